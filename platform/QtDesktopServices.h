@@ -1,0 +1,40 @@
+#pragma once
+// The real desktop: Qt dialogs and message boxes, xdg-open through QDesktopServices, QProcess.
+// Unattended mode (the host's screenshot run) never shows a window: message boxes go to standard
+// error and take their default answer, dialogs are cancelled and modal forms give mrCancel.
+
+#include "platform/DesktopServices.h"
+
+namespace brivel {
+
+class QtDesktopServices final : public DesktopServices {
+ public:
+  explicit QtDesktopServices(bool unattended = false) : unattended_(unattended) {}
+
+  bool Unattended() const { return unattended_; }
+  void SetUnattended(bool unattended) { unattended_ = unattended; }
+
+  using DesktopServices::MessageBox;
+  MsgResult MessageBox(const MessageBoxRequest& request) override;
+  std::optional<QString> OpenFileName(const FileDialogRequest& request) override;
+  std::optional<QString> SaveFileName(const FileDialogRequest& request) override;
+  std::optional<QString> FolderName(const QString& title, const QString& initialDir) override;
+  std::optional<QColor> ChooseColor(const QColor& initial) override;
+  int ShowModal(QWidget& form) override;
+  bool OpenDocument(const QString& pathOrUrl) override;
+  bool StartProgram(const QString& program, const QStringList& arguments) override;
+  QString TempPath() override;
+  QString UserName() override;
+  QString ComputerName() override;
+  QStringList IPv4Addresses() override;
+  MemoryStatus Memory() override;
+  DiskSpace Disk(const QString& path) override;
+
+ private:
+  bool unattended_ = false;
+};
+
+// The Qt name filter for a classic "Description|pattern|..." filter ("Texto (*.txt);;...").
+QString QtNameFilter(const QString& classicFilter);
+
+}  // namespace brivel
