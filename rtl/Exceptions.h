@@ -9,36 +9,36 @@
 namespace rtl {
 
 class Exception : public std::exception {
-public:
+ public:
   explicit Exception(QString message) : message_(std::move(message)), utf8_(message_.toStdString()) {}
   const QString& Message() const noexcept { return message_; }
   const char* what() const noexcept override { return utf8_.c_str(); }
 
-private:
+ private:
   QString message_;
   std::string utf8_;
 };
 
 // A dataset, field or server-side data failure.
 class EDatabaseError : public Exception {
-public:
+ public:
   using Exception::Exception;
 };
 
 // A text that does not convert to the type asked for.
 class EConvertError : public Exception {
-public:
+ public:
   using Exception::Exception;
 };
 
 // A file or stream that cannot be read or written.
 class EInOutError : public Exception {
-public:
+ public:
   using Exception::Exception;
 };
 
 class EOutOfMemory : public Exception {
-public:
+ public:
   using Exception::Exception;
 };
 
