@@ -1,0 +1,35 @@
+#include "platform/BusyCursor.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+namespace brivel {
+
+namespace {
+int depth = 0;
+bool HasGui() {
+  return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+}  // namespace
+
+BusyCursor::BusyCursor() {
+  ++depth;
+  if (HasGui()) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+BusyCursor::~BusyCursor() {
+  --depth;
+  // ResetCursor may already have dropped our override.
+  if (HasGui() && QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+}
+
+int BusyCursor::Depth() {
+  return depth;
+}
+
+void ResetCursor() {
+  if (!HasGui()) return;
+  while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+}
+
+}  // namespace brivel

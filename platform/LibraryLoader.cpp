@@ -1,0 +1,65 @@
+#include "platform/LibraryLoader.h"
+
+#include <dlfcn.h>
+
+#include <QFileInfo>
+#include <QStringList>
+
+namespace {
+thread_local QString lastError;
+}
+
+namespace brivel {
+
+QString LinuxLibraryName(const QString& windowsName) {
+  const QString base = QFileInfo(windowsName).fileName();
+  if (!base.endsWith(QStringLiteral(".dll"), Qt::CaseInsensitive)) return base;
+  return QStringLiteral("lib") + base.left(base.size() - 4) + QStringLiteral(".so");
+}
+
+QStringList LibraryCandidates(const QString& fileName) {
+  if (fileName.contains(u'/')) return {fileName};
+  const QString name = LinuxLibraryName(fileName);
+  // Next to this library first (the module's folder), then the loader's search path.
+  return {ModuleFolder(reinterpret_cast<const void*>(&LinuxLibraryName)) + u'/' + name, name};
+}
+
+QString LastLibraryError() {
+  return lastError;
+}
+
+QString ModulePath(const void* address) {
+  Dl_info info{};
+  if (!dladdr(address, &info) || !info.dli_fname) return QString();
+  return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absoluteFilePath();
+}
+
+QString ModuleFolder(const void* address) {
+  return QFileInfo(ModulePath(address)).absolutePath();
+}
+
+}  // namespace brivel
+
+HMODULE LoadLibrary(const QString& fileName) {
+  QStringList errors;
+  for (const QString& candidate : brivel::LibraryCandidates(fileName)) {
+    if (candidate.contains(u'/') && !QFileInfo::exists(candidate)) continue;
+    if (void* handle = dlopen(candidate.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL)) {
+      lastError.clear();
+      return static_cast<HMODULE>(handle);
+    }
+    errors << QString::fromLocal8Bit(dlerror());
+  }
+  lastError =
+      errors.isEmpty() ? QStringLiteral("No se encontró la librería %1").arg(fileName) : errors.join(u'\n');
+  return nullptr;
+}
+
+FARPROC GetProcAddress(HMODULE module, const char* name) {
+  if (!module || !name) return nullptr;
+  return dlsym(module, name);
+}
+
+bool FreeLibrary(HMODULE module) {
+  return module && dlclose(module) == 0;
+}
