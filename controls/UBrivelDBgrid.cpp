@@ -1,0 +1,162 @@
+#include "controls/UBrivelDBgrid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPalette>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Paints each cell with the grid's row and focus colours.
+class RowColorDelegate final : public QStyledItemDelegate {
+ public:
+  explicit RowColorDelegate(TBrivelDBgrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem cell(option);
+    initStyleOption(&cell, index);
+    const QColor background = grid_->CellBackground(index.row(), index.column());
+    painter->fillRect(cell.rect, background);
+    cell.backgroundBrush = background;
+    cell.palette.setColor(QPalette::Text, grid_->CellForeground(index.row(), index.column()));
+    cell.palette.setColor(QPalette::HighlightedText, grid_->CellForeground(index.row(), index.column()));
+    cell.state &= ~QStyle::State_Selected;
+    cell.state &= ~QStyle::State_HasFocus;
+    // Drawn by the style without its own selection highlight.
+    const QWidget* widget = cell.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+  }
+
+ private:
+  TBrivelDBgrid* grid_;
+};
+
+}  // namespace
+
+TBrivelDBgrid::TBrivelDBgrid(QWidget* owner) : QTableView(owner) {
+  FColorA = Qt::white;
+  FColorB = InfoBackgroundColor();
+  FColorF = HighlightColor();
+  setItemDelegate(new RowColorDelegate(this));
+  setSelectionBehavior(QAbstractItemView::SelectItems);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::AllEditTriggers);
+  horizontalHeader()->setSectionsClickable(true);
+  horizontalHeader()->setHighlightSections(false);
+  verticalHeader()->setDefaultSectionSize(18);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  setShowGrid(true);
+}
+
+QColor TBrivelDBgrid::InfoBackgroundColor() {
+  return QColor(0xff, 0xff, 0xe1);
+}
+QColor TBrivelDBgrid::HighlightColor() {
+  return QColor(0x00, 0x78, 0xd7);
+}
+
+void TBrivelDBgrid::SetColorFilaA(const QColor& color) {
+  FColorA = color;
+  Repaint();
+}
+void TBrivelDBgrid::SetColorFilaB(const QColor& color) {
+  FColorB = color;
+  Repaint();
+}
+void TBrivelDBgrid::SetColorFoco(const QColor& color) {
+  FColorF = color;
+  Repaint();
+}
+
+void TBrivelDBgrid::EstablecerColores(bool pBoDefault, QChar pChItem, const QVariant& pColor) {
+  const QColor color = pColor.canConvert<QColor>() && pColor.typeId() == QMetaType::QColor
+                           ? pColor.value<QColor>()
+                           : ColorFromNumber(pColor.toInt());
+  switch (pChItem.toUpper().unicode()) {
+    case 'A':
+      FColorA = color;
+      break;
+    case 'B':
+      FColorB = color;
+      break;
+    case 'F':
+      FColorF = color;
+      break;
+    case 'G':
+      if (pBoDefault) {
+        FColorA = FColorB = InfoBackgroundColor();
+      } else {
+        FColorA = Qt::white;
+        FColorB = InfoBackgroundColor();
+        FColorF = HighlightColor();
+      }
+      break;
+    default:
+      return;
+  }
+  Repaint();
+  emit ColorsChanged();
+}
+
+void TBrivelDBgrid::SetColumnColor(int column, const QColor& color) {
+  columnColors_.insert(column, color);
+  Repaint();
+}
+
+bool TBrivelDBgrid::IsSpecialColumnColor(const QColor& color) {
+  if (!color.isValid()) return false;
+  const QRgb rgb = color.rgb() & 0xffffff;
+  // Light grey, the inactive-caption colour, the scroll-bar colour and grey.
+  return rgb == (ColorFromNumber(15329769).rgb() & 0xffffff) || rgb == 0xbfcddb || rgb == 0xc8c8c8 ||
+         rgb == (ColorFromNumber(8421504).rgb() & 0xffffff);
+}
+
+QColor TBrivelDBgrid::CellBackground(int row, int column) const {
+  const QColor own = columnColors_.value(column);
+  const bool special = IsSpecialColumnColor(own);
+  if (currentIndex().isValid() && row == currentIndex().row()) return special ? own : FColorF;
+  if (special) return own;
+  const int recNo = row + 1;
+  return recNo % 2 != 0 ? FColorA : FColorB;
+}
+
+QColor TBrivelDBgrid::CellForeground(int row, int column) const {
+  const bool current = currentIndex().isValid() && row == currentIndex().row();
+  if (current && !IsSpecialColumnColor(columnColors_.value(column))) return Qt::white;
+  return Qt::black;
+}
+
+QColor TBrivelDBgrid::ColorFromNumber(int number) {
+  return QColor(number & 0xff, (number >> 8) & 0xff, (number >> 16) & 0xff);
+}
+
+int TBrivelDBgrid::ColorToNumber(const QColor& color) {
+  return color.red() | (color.green() << 8) | (color.blue() << 16);
+}
+
+QString TBrivelDBgrid::ColorToText(const QColor& color) {
+  static const QList<QPair<int, const char*>> names{
+      {0x000000, "clBlack"},  {0x000080, "clMaroon"},  {0x008000, "clGreen"}, {0x008080, "clOlive"},
+      {0x800000, "clNavy"},   {0x800080, "clPurple"},  {0x808000, "clTeal"},  {0x808080, "clGray"},
+      {0xC0C0C0, "clSilver"}, {0x0000FF, "clRed"},     {0x00FF00, "clLime"},  {0x00FFFF, "clYellow"},
+      {0xFF0000, "clBlue"},   {0xFF00FF, "clFuchsia"}, {0xFFFF00, "clAqua"},  {0xFFFFFF, "clWhite"},
+  };
+  if (color == InfoBackgroundColor()) return QStringLiteral("clInfoBk");
+  if (color == HighlightColor()) return QStringLiteral("clHighlight");
+  const int number = ColorToNumber(color);
+  for (const auto& [value, name] : names)
+    if (value == number) return QString::fromLatin1(name);
+  return QStringLiteral("$%1").arg(number, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+void TBrivelDBgrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QTableView::currentChanged(current, previous);
+  // The row colours follow the current record.
+  viewport()->update();
+}
+
+void TBrivelDBgrid::Repaint() {
+  viewport()->update();
+}

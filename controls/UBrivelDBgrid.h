@@ -1,0 +1,61 @@
+#pragma once
+// The data grid of the master forms: a table view over a dataset model with alternating row
+// colours (A for odd record numbers, B for even ones), a focus colour for the current row and
+// special column colours that stay in every row.
+
+#include <QColor>
+#include <QHash>
+#include <QTableView>
+#include <QVariant>
+
+class TBrivelDBgrid : public QTableView {
+  Q_OBJECT
+
+ public:
+  explicit TBrivelDBgrid(QWidget* owner = nullptr);
+
+  QColor ColorFilaA() const { return FColorA; }
+  QColor ColorFilaB() const { return FColorB; }
+  QColor ColorFoco() const { return FColorF; }
+  void SetColorFilaA(const QColor& color);
+  void SetColorFilaB(const QColor& color);
+  void SetColorFoco(const QColor& color);
+
+  // "A", "B" and "F" set one colour from `pColor`; "G" restores a scheme: with pBoDefault both
+  // rows take the info-background colour, otherwise the creation defaults come back.
+  void EstablecerColores(bool pBoDefault, QChar pChItem, const QVariant& pColor = QVariant());
+
+  // A column's own colour; the special ones keep their colour in every row.
+  void SetColumnColor(int column, const QColor& color);
+  QColor ColumnColor(int column) const { return columnColors_.value(column); }
+  static bool IsSpecialColumnColor(const QColor& color);
+
+  // The background a cell of `row` (0-based record position) and `column` gets.
+  QColor CellBackground(int row, int column) const;
+  // The text colour of that cell.
+  QColor CellForeground(int row, int column) const;
+
+  // The colour as the classic 24-bit number (blue in the high byte) and back.
+  static QColor ColorFromNumber(int number);
+  static int ColorToNumber(const QColor& color);
+  // The colour's classic name ("clWhite", "clInfoBk" ...) or its number as text.
+  static QString ColorToText(const QColor& color);
+
+  // The system colours these grids use.
+  static QColor InfoBackgroundColor();
+  static QColor HighlightColor();
+
+ signals:
+  void ColorsChanged();
+
+ protected:
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+ private:
+  void Repaint();
+
+  QColor FColorA;
+  QColor FColorB;
+  QColor FColorF;
+  QHash<int, QColor> columnColors_;
+};
