@@ -1,73 +1,523 @@
 #include "rtl/DateTimeFormat.h"
 
+#include <cmath>
+
 #include "rtl/Exceptions.h"
 
 namespace rtl {
+namespace {
+
+const QDate kFloatEpoch(1899, 12, 30);
+constexpr qint64 kMsecsPerDay = 86400000;
+
+int Run(const QString& s, qsizetype i) {
+  const QChar c = s[i].toUpper();
+  qsizetype j = i;
+  while (j < s.size() && s[j].toUpper() == c) ++j;
+  return int(j - i);
+}
+
+bool MatchesAt(const QString& s, qsizetype i, QLatin1StringView word) {
+  return QStringView(s).mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+}
+
+// An hour token is on the 12-hour clock when an am/pm marker follows it before the next hour token;
+// any other 'a' ends the search, as the classic scan does.
+bool TwelveHourAfter(const QString& picture, qsizetype from) {
+  QChar quote;
+  for (qsizetype i = from; i < picture.size(); ++i) {
+    const QChar c = picture[i];
+    if (!quote.isNull()) {
+      if (c == quote) quote = QChar();
+    } else if (c == u'"' || c == u'\'') {
+      quote = c;
+    } else if (c == u'h' || c == u'H') {
+      return false;
+    } else if (c == u'a' || c == u'A') {
+      return MatchesAt(picture, i, QLatin1StringView("am/pm")) ||
+             MatchesAt(picture, i, QLatin1StringView("a/p")) ||
+             MatchesAt(picture, i, QLatin1StringView("ampm"));
+    }
+  }
+  return false;
+}
+
+QString Padded(int value, int width) {
+  return QString::number(value).rightJustified(width, u'0');
+}
+
+// Upper or lower case of marker following the case of the picture's first letter.
+QString InCaseOf(QChar pictureLetter, const QString& marker) {
+  return pictureLetter.isLower() ? marker.toLower() : marker.toUpper();
+}
+
+class DateTimeWriter {
+ public:
+  DateTimeWriter(const QDate& date, const QTime& time, const FormatSettings& fs)
+      : date_(date), time_(time), fs_(fs) {}
+
+  void Append(const QString& picture, int depth) {
+    QChar lastToken;
+    for (qsizetype i = 0; i < picture.size();) {
+      const QChar c = picture[i];
+      QChar token = c.toUpper();
+      if (token >= u'A' && token <= u'Z') {
+        if (token == u'M' && lastToken == u'H') token = u'N';
+        lastToken = token;
+      }
+      const int count = (c.isLetter() && c.unicode() < 128) ? Run(picture, i) : 1;
+      switch (token.unicode()) {
+        case u'Y':
+          out_ += count <= 2 ? Padded(date_.year() % 100, 2) : Padded(date_.year(), 4);
+          break;
+        case u'M':
+          AppendMonth(count);
+          break;
+        case u'D':
+          AppendDay(count, depth);
+          break;
+        case u'H': {
+          int hour = time_.hour();
+          if (TwelveHourAfter(picture, i + count)) hour = hour % 12 == 0 ? 12 : hour % 12;
+          out_ += Padded(hour, count >= 2 ? 2 : 1);
+          break;
+        }
+        case u'N':
+          out_ += Padded(time_.minute(), count >= 2 ? 2 : 1);
+          break;
+        case u'S':
+          out_ += Padded(time_.second(), count >= 2 ? 2 : 1);
+          break;
+        case u'Z':
+          out_ += Padded(time_.msec(), count >= 3 ? 3 : 1);
+          break;
+        case u'T':
+          Nested(count == 1 ? fs_.ShortTimeFormat : fs_.LongTimeFormat, depth);
+          break;
+        case u'C':
+          Nested(fs_.ShortDateFormat, depth);
+          if (time_.msecsSinceStartOfDay() != 0) {
+            out_ += u' ';
+            Nested(fs_.LongTimeFormat, depth);
+          }
+          break;
+        case u'A':
+          i += AppendMarker(picture, i) - count;
+          break;
+        case u'/':
+          out_ += fs_.DateSeparator;
+          break;
+        case u':':
+          out_ += fs_.TimeSeparator;
+          break;
+        case u'"':
+        case u'\'': {
+          const qsizetype end = picture.indexOf(c, i + 1);
+          const qsizetype stop = end < 0 ? picture.size() : end;
+          out_ += QStringView(picture).mid(i + 1, stop - i - 1);
+          i = stop + 1;
+          continue;
+        }
+        default:
+          out_ += QStringView(picture).mid(i, count);
+          break;
+      }
+      i += count;
+    }
+  }
+
+  const QString& Text() const { return out_; }
+
+ private:
+  void Nested(const QString& picture, int depth) {
+    if (depth < 2) Append(picture, depth + 1);  // settings that name themselves stop here
+  }
+
+  void AppendMonth(int count) {
+    const int m = date_.month();
+    if (count <= 2)
+      out_ += Padded(m, count);
+    else
+      out_ += count == 3 ? fs_.ShortMonthNames[m - 1] : fs_.LongMonthNames[m - 1];
+  }
+
+  void AppendDay(int count, int depth) {
+    const int weekday = date_.dayOfWeek() % 7;  // Sunday first
+    switch (count) {
+      case 1:
+      case 2:
+        out_ += Padded(date_.day(), count);
+        break;
+      case 3:
+        out_ += fs_.ShortDayNames[weekday];
+        break;
+      case 4:
+        out_ += fs_.LongDayNames[weekday];
+        break;
+      case 5:
+        Nested(fs_.ShortDateFormat, depth);
+        break;
+      default:
+        Nested(fs_.LongDateFormat, depth);
+        break;
+    }
+  }
+
+  // Writes the am/pm marker at picture[i] and returns the characters it used.
+  int AppendMarker(const QString& picture, qsizetype i) {
+    const bool pm = time_.hour() >= 12;
+    if (MatchesAt(picture, i, QLatin1StringView("am/pm"))) {
+      out_ += InCaseOf(picture[i], pm ? QStringLiteral("pm") : QStringLiteral("am"));
+      return 5;
+    }
+    if (MatchesAt(picture, i, QLatin1StringView("a/p"))) {
+      out_ += InCaseOf(picture[i], pm ? QStringLiteral("p") : QStringLiteral("a"));
+      return 3;
+    }
+    if (MatchesAt(picture, i, QLatin1StringView("ampm"))) {
+      out_ += pm ? fs_.TimePMString : fs_.TimeAMString;
+      return 4;
+    }
+    out_ += picture[i];
+    return 1;
+  }
+
+  QDate date_;
+  QTime time_;
+  const FormatSettings& fs_;
+  QString out_;
+};
+
+// --- parsing ---
+
+class Scanner {
+ public:
+  explicit Scanner(const QString& text) : s_(&text) {}
+
+  void SkipBlanks() {
+    while (pos_ < s_->size() && (*s_)[pos_].unicode() <= u' ') ++pos_;
+  }
+  bool AtEnd() const { return pos_ >= s_->size(); }
+  // Reads up to maxDigits digits after blanks; digits tells how many were read.
+  bool Number(int& value, int& digits, int maxDigits = 4) {
+    SkipBlanks();
+    value = 0;
+    digits = 0;
+    while (pos_ < s_->size() && digits < maxDigits && (*s_)[pos_] >= u'0' && (*s_)[pos_] <= u'9') {
+      value = value * 10 + ((*s_)[pos_++].unicode() - u'0');
+      ++digits;
+    }
+    return digits > 0;
+  }
+  bool Char(QChar c) {
+    SkipBlanks();
+    if (pos_ < s_->size() && (*s_)[pos_] == c) {
+      ++pos_;
+      return true;
+    }
+    return false;
+  }
+  // Matches word (without case) at the current position, blanks first.
+  bool Word(const QString& word) {
+    SkipBlanks();
+    if (word.isEmpty() || QStringView(*s_).mid(pos_, word.size()).compare(word, Qt::CaseInsensitive) != 0)
+      return false;
+    pos_ += word.size();
+    return true;
+  }
+  // The longest of names matching here; returns its index or -1.
+  int Name(const QString* names, int count) {
+    SkipBlanks();
+    int best = -1;
+    qsizetype bestLength = 0;
+    for (int k = 0; k < count; ++k) {
+      const QString& n = names[k];
+      if (n.size() > bestLength &&
+          QStringView(*s_).mid(pos_, n.size()).compare(n, Qt::CaseInsensitive) == 0) {
+        best = k;
+        bestLength = n.size();
+      }
+    }
+    pos_ += bestLength;
+    return best;
+  }
+  bool Literal(QChar c) {
+    if (pos_ < s_->size() && (*s_)[pos_].toCaseFolded() == c.toCaseFolded()) {
+      ++pos_;
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  const QString* s_;
+  qsizetype pos_ = 0;
+};
+
+enum class DateOrder { DMY, MDY, YMD };
+
+DateOrder OrderOf(const QString& picture) {
+  QChar quote;
+  for (QChar c : picture) {
+    if (!quote.isNull()) {
+      if (c == quote) quote = QChar();
+    } else if (c == u'"' || c == u'\'') {
+      quote = c;
+    } else {
+      const QChar u = c.toUpper();
+      if (u == u'D') return DateOrder::DMY;
+      if (u == u'M') return DateOrder::MDY;
+      if (u == u'Y' || u == u'E') return DateOrder::YMD;
+    }
+  }
+  return DateOrder::DMY;
+}
+
+int FullYear(int year, int digits, const FormatSettings& fs) {
+  if (year > 99 || digits > 2) return year;
+  const int current = QDate::currentDate().year();
+  const int window = fs.TwoDigitYearCenturyWindow;
+  if (window <= 0) return year + current / 100 * 100;
+  const int base = current - window;
+  year += base / 100 * 100;
+  if (year < base) year += 100;
+  return year;
+}
+
+bool MakeDate(int y, int m, int d, QDate& value) {
+  if (y < 1 || y > 9999 || !QDate::isValid(y, m, d)) return false;
+  value = QDate(y, m, d);
+  return true;
+}
+
+// Numbers separated by the date separator, in the order of the short date format.
+bool ScanNumericDate(Scanner& sc, const FormatSettings& fs, QDate& value) {
+  int n1, n2, n3 = 0, l1, l2, l3 = 0;
+  if (!sc.Number(n1, l1) || !sc.Char(fs.DateSeparator) || !sc.Number(n2, l2)) return false;
+  const bool withYear = sc.Char(fs.DateSeparator);
+  if (withYear && !sc.Number(n3, l3)) return false;
+  const DateOrder order = OrderOf(fs.ShortDateFormat);
+  int y, m, d;
+  if (!withYear) {
+    y = QDate::currentDate().year();
+    if (order == DateOrder::DMY)
+      d = n1, m = n2;
+    else
+      m = n1, d = n2;
+  } else if (order == DateOrder::DMY) {
+    d = n1, m = n2, y = FullYear(n3, l3, fs);
+  } else if (order == DateOrder::MDY) {
+    m = n1, d = n2, y = FullYear(n3, l3, fs);
+  } else {
+    y = FullYear(n1, l1, fs), m = n2, d = n3;
+  }
+  return MakeDate(y, m, d, value);
+}
+
+// Text laid out exactly as the short date format (month names, no separators ...).
+bool ScanPictureDate(Scanner& sc, const FormatSettings& fs, QDate& value) {
+  const QString& picture = fs.ShortDateFormat;
+  int y = QDate::currentDate().year(), m = 0, d = 0;
+  bool haveDay = false, haveMonth = false;
+  for (qsizetype i = 0; i < picture.size();) {
+    const QChar c = picture[i];
+    const QChar u = c.toUpper();
+    const int count = (c.isLetter() && c.unicode() < 128) ? Run(picture, i) : 1;
+    int number = 0, digits = 0;
+    if (u == u'D' && count <= 2) {
+      if (!sc.Number(d, digits, 2)) return false;
+      haveDay = true;
+    } else if (u == u'D') {
+      if (sc.Name(fs.LongDayNames.data(), 7) < 0 && sc.Name(fs.ShortDayNames.data(), 7) < 0) return false;
+    } else if (u == u'M' && count <= 2) {
+      if (!sc.Number(m, digits, 2)) return false;
+      haveMonth = true;
+    } else if (u == u'M') {
+      int k = sc.Name(fs.LongMonthNames.data(), 12);
+      if (k < 0) k = sc.Name(fs.ShortMonthNames.data(), 12);
+      if (k < 0) return false;
+      m = k + 1;
+      haveMonth = true;
+    } else if (u == u'Y') {
+      if (!sc.Number(number, digits, count <= 2 ? 2 : 4)) return false;
+      y = FullYear(number, digits, fs);
+    } else if (c == u'/') {
+      if (!sc.Char(fs.DateSeparator)) return false;
+    } else if (c == u'"' || c == u'\'') {
+      const qsizetype end = picture.indexOf(c, i + 1);
+      const qsizetype stop = end < 0 ? picture.size() : end;
+      if (!sc.Word(picture.mid(i + 1, stop - i - 1))) return false;
+      i = stop + 1;
+      continue;
+    } else if (c.unicode() <= u' ') {
+      sc.SkipBlanks();
+    } else {
+      for (int k = 0; k < count; ++k)
+        if (!sc.Literal(c)) return false;
+    }
+    i += count;
+  }
+  return haveDay && haveMonth && MakeDate(y, m, d, value);
+}
+
+bool ScanDate(Scanner& sc, const FormatSettings& fs, QDate& value) {
+  Scanner numeric = sc;
+  if (ScanNumericDate(numeric, fs, value)) {
+    sc = numeric;
+    return true;
+  }
+  Scanner pictured = sc;
+  if (ScanPictureDate(pictured, fs, value)) {
+    sc = pictured;
+    return true;
+  }
+  return false;
+}
+
+// Returns +1 for pm, -1 for am, 0 when there is no marker.
+int ScanMarker(Scanner& sc, const FormatSettings& fs) {
+  const QString pm[] = {fs.TimePMString, QStringLiteral("PM"), QStringLiteral("P")};
+  const QString am[] = {fs.TimeAMString, QStringLiteral("AM"), QStringLiteral("A")};
+  for (int k = 0; k < 3; ++k) {
+    if (sc.Word(pm[k])) return 1;
+    if (sc.Word(am[k])) return -1;
+  }
+  return 0;
+}
+
+bool ScanTime(Scanner& sc, const FormatSettings& fs, QTime& value) {
+  int hour, minute = 0, second = 0, msec = 0, digits;
+  if (!sc.Number(hour, digits, 2)) return false;
+  if (sc.Char(fs.TimeSeparator)) {
+    if (!sc.Number(minute, digits, 2)) return false;
+    if (sc.Char(fs.TimeSeparator)) {
+      if (!sc.Number(second, digits, 2)) return false;
+      if (sc.Char(u'.') || sc.Char(fs.DecimalSeparator)) {
+        if (!sc.Number(msec, digits, 3)) return false;
+        for (; digits < 3; ++digits) msec *= 10;  // ".5" is half a second
+      }
+    }
+  }
+  const int marker = ScanMarker(sc, fs);
+  if (marker != 0) {
+    if (hour < 1 || hour > 12) return false;
+    hour = hour % 12 + (marker > 0 ? 12 : 0);
+  }
+  if (!QTime::isValid(hour, minute, second, msec)) return false;
+  value = QTime(hour, minute, second, msec);
+  return true;
+}
+
+}  // namespace
 
 QString FormatDateTime(const QString& picture, const QDateTime& value) {
   return FormatDateTime(picture, value, ProcessFormatSettings());
 }
-QString FormatDateTime(const QString&, const QDateTime& value, const FormatSettings&) {
-  return value.toString(Qt::ISODate);
+
+QString FormatDateTime(const QString& picture, const QDateTime& value, const FormatSettings& settings) {
+  if (!value.isValid()) return {};
+  DateTimeWriter writer(value.date(), value.time(), settings);
+  writer.Append(picture.isEmpty() ? QStringLiteral("c") : picture, 0);
+  return writer.Text();
 }
+
 QString DateToStr(const QDate& value) {
   return DateToStr(value, ProcessFormatSettings());
 }
-QString DateToStr(const QDate& value, const FormatSettings& s) {
-  return FormatDateTime(s.ShortDateFormat, CivilDateTime(value), s);
+QString DateToStr(const QDate& value, const FormatSettings& settings) {
+  return FormatDateTime(settings.ShortDateFormat, CivilDateTime(value), settings);
 }
+
 QString TimeToStr(const QTime& value) {
   return TimeToStr(value, ProcessFormatSettings());
 }
-QString TimeToStr(const QTime& value, const FormatSettings& s) {
-  return FormatDateTime(s.LongTimeFormat, CivilDateTime(QDate(1899, 12, 30), value), s);
+QString TimeToStr(const QTime& value, const FormatSettings& settings) {
+  if (!value.isValid()) return {};
+  return FormatDateTime(settings.LongTimeFormat, CivilDateTime(kFloatEpoch, value), settings);
 }
+
 QString DateTimeToStr(const QDateTime& value) {
   return DateTimeToStr(value, ProcessFormatSettings());
 }
-QString DateTimeToStr(const QDateTime& value, const FormatSettings& s) {
-  return FormatDateTime(u"c"_qs, value, s);
+QString DateTimeToStr(const QDateTime& value, const FormatSettings& settings) {
+  return FormatDateTime(QStringLiteral("c"), value, settings);
 }
+
 QDate StrToDate(const QString& text) {
   return StrToDate(text, ProcessFormatSettings());
 }
-QDate StrToDate(const QString& text, const FormatSettings& s) {
-  QDate d;
-  if (!TryStrToDate(text, d, s)) throw EConvertError(QStringLiteral("'%1' no es una fecha válida").arg(text));
-  return d;
+QDate StrToDate(const QString& text, const FormatSettings& settings) {
+  QDate value;
+  if (!TryStrToDate(text, value, settings))
+    throw EConvertError(QStringLiteral("'%1' no es una fecha válida").arg(text));
+  return value;
 }
+
 bool TryStrToDate(const QString& text, QDate& value) {
   return TryStrToDate(text, value, ProcessFormatSettings());
 }
-bool TryStrToDate(const QString&, QDate&, const FormatSettings&) {
-  return false;
+bool TryStrToDate(const QString& text, QDate& value, const FormatSettings& settings) {
+  Scanner sc(text);
+  QDate date;
+  if (!ScanDate(sc, settings, date)) return false;
+  sc.SkipBlanks();
+  if (!sc.AtEnd()) return false;
+  value = date;
+  return true;
 }
+
 QTime StrToTime(const QString& text) {
   return StrToTime(text, ProcessFormatSettings());
 }
-QTime StrToTime(const QString& text, const FormatSettings& s) {
-  QTime t;
-  if (!TryStrToTime(text, t, s)) throw EConvertError(QStringLiteral("'%1' no es una hora válida").arg(text));
-  return t;
+QTime StrToTime(const QString& text, const FormatSettings& settings) {
+  QTime value;
+  if (!TryStrToTime(text, value, settings))
+    throw EConvertError(QStringLiteral("'%1' no es una hora válida").arg(text));
+  return value;
 }
-bool TryStrToTime(const QString&, QTime&, const FormatSettings&) {
-  return false;
+
+bool TryStrToTime(const QString& text, QTime& value, const FormatSettings& settings) {
+  Scanner sc(text);
+  QTime time;
+  if (!ScanTime(sc, settings, time)) return false;
+  sc.SkipBlanks();
+  if (!sc.AtEnd()) return false;
+  value = time;
+  return true;
 }
+
 QDateTime StrToDateTime(const QString& text) {
   return StrToDateTime(text, ProcessFormatSettings());
 }
-QDateTime StrToDateTime(const QString& text, const FormatSettings& s) {
-  QDateTime v;
-  if (!TryStrToDateTime(text, v, s))
+QDateTime StrToDateTime(const QString& text, const FormatSettings& settings) {
+  QDateTime value;
+  if (!TryStrToDateTime(text, value, settings))
     throw EConvertError(QStringLiteral("'%1' no es una fecha y hora válida").arg(text));
-  return v;
+  return value;
 }
+
 bool TryStrToDateTime(const QString& text, QDateTime& value) {
   return TryStrToDateTime(text, value, ProcessFormatSettings());
 }
-bool TryStrToDateTime(const QString&, QDateTime&, const FormatSettings&) {
-  return false;
+
+bool TryStrToDateTime(const QString& text, QDateTime& value, const FormatSettings& settings) {
+  Scanner sc(text);
+  QDate date = kFloatEpoch;  // a time alone is a time of the floating date-time's day zero
+  QTime time(0, 0);
+  Scanner dated = sc;
+  if (ScanDate(dated, settings, date)) {
+    sc = dated;
+    sc.SkipBlanks();
+    if (!sc.AtEnd() && !ScanTime(sc, settings, time)) return false;
+  } else if (!ScanTime(sc, settings, time)) {
+    return false;
+  }
+  sc.SkipBlanks();
+  if (!sc.AtEnd()) return false;
+  value = CivilDateTime(date, time);
+  return true;
 }
+
 QDateTime CivilDateTime(const QDate& date, const QTime& time) {
   return QDateTime(date, time);
 }
@@ -77,11 +527,26 @@ QDateTime Now() {
 QDate Today() {
   return QDate::currentDate();
 }
-double DateTimeToFloat(const QDateTime&) {
-  return 0;
+
+double DateTimeToFloat(const QDateTime& value) {
+  if (!value.isValid()) return 0;
+  const qint64 days = kFloatEpoch.daysTo(value.date());
+  const double fraction = double(value.time().msecsSinceStartOfDay()) / kMsecsPerDay;
+  return days >= 0 ? double(days) + fraction : double(days) - fraction;
 }
-QDateTime FloatToDateTime(double) {
-  return {};
+
+QDateTime FloatToDateTime(double value) {
+  // 0001-01-01 and 9999-12-31 bound the classic range.
+  if (!std::isfinite(value) || value < -693593.0 || value >= 2958466.0)
+    throw EConvertError(QStringLiteral("'%1' no es una fecha y hora válida").arg(value));
+  const double days = std::trunc(value);
+  qint64 msecs = std::llround(std::fabs(value - days) * kMsecsPerDay);
+  QDate date = kFloatEpoch.addDays(qint64(days));
+  if (msecs >= kMsecsPerDay) {
+    msecs -= kMsecsPerDay;
+    date = date.addDays(1);
+  }
+  return CivilDateTime(date, QTime::fromMSecsSinceStartOfDay(int(msecs)));
 }
 
 }  // namespace rtl
