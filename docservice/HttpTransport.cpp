@@ -1,0 +1,185 @@
+#include "docservice/HttpTransport.h"
+
+#include <curl/curl.h>
+
+#include <QElapsedTimer>
+#include <exception>
+#include <mutex>
+
+#include "docservice/SoapErrors.h"
+
+namespace brivel::docservice {
+namespace {
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// State shared with the libcurl callbacks of one transfer.
+struct Transfer {
+  CURL* curl = nullptr;
+  ReplyConsumer* consumer = nullptr;
+  TransportSettings settings;
+  qint64 received = 0;
+  bool sizeAnnounced = false;
+  bool tooLarge = false;
+  bool stalled = false;
+  std::exception_ptr error;
+  QElapsedTimer sinceActivity;
+  curl_off_t lastUp = -1, lastDown = -1;
+};
+
+size_t OnData(char* data, size_t size, size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  try {
+    if (!t.sizeAnnounced) {
+      t.sizeAnnounced = true;
+      curl_off_t length = -1;
+      if (curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
+        if (length > t.settings.maxReplyBytes) {
+          t.tooLarge = true;
+          return 0;
+        }
+        t.consumer->ExpectSize(length);
+      }
+    }
+    t.received += qint64(n);
+    if (t.received > t.settings.maxReplyBytes) {
+      t.tooLarge = true;
+      return 0;
+    }
+    t.consumer->Consume(data, qsizetype(n));
+    return n;
+  } catch (...) {
+    t.error = std::current_exception();
+    return 0;
+  }
+}
+
+// Stops a transfer that has made no progress for the reply time-out.
+int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+  auto& t = *static_cast<Transfer*>(user);
+  if (down != t.lastDown || up != t.lastUp) {
+    t.lastDown = down;
+    t.lastUp = up;
+    t.sinceActivity.restart();
+    return 0;
+  }
+  if (t.sinceActivity.elapsed() > t.settings.replyTimeoutMs) {
+    t.stalled = true;
+    return 1;
+  }
+  return 0;
+}
+
+QString TransportMessage(CURLcode code, const char* detail, const QString& url) {
+  const QString why = QString::fromUtf8(*detail ? detail : curl_easy_strerror(code));
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return QStringLiteral("No se encontró el servidor del servicio de documentos %1: %2").arg(url, why);
+    case CURLE_COULDNT_CONNECT:
+      return QStringLiteral("No se pudo conectar con el servicio de documentos %1: %2").arg(url, why);
+    case CURLE_OPERATION_TIMEDOUT:
+      return QStringLiteral("Se agotó el tiempo de espera del servicio de documentos %1: %2").arg(url, why);
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+      return QStringLiteral("No se pudo verificar la conexión segura con el servicio de documentos %1: %2")
+          .arg(url, why);
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+      return QStringLiteral("La dirección del servicio de documentos no es válida: %1").arg(url);
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+      return QStringLiteral("La respuesta del servicio de documentos %1 llegó incompleta: %2").arg(url, why);
+    default:
+      return QStringLiteral("Error de comunicación con el servicio de documentos %1: %2").arg(url, why);
+  }
+}
+
+}  // namespace
+
+QString HttpStatusMessage(int status, const QString& url) {
+  return QStringLiteral("El servicio de documentos %1 respondió con el error HTTP %2").arg(url).arg(status);
+}
+
+namespace {
+
+class CurlTransport final : public HttpTransport {
+ public:
+  explicit CurlTransport(const TransportSettings& settings) : settings_(settings) { GlobalInit(); }
+
+  int Post(const QString& url, const QString& soapAction, const QByteArray& body,
+           ReplyConsumer& consumer) override {
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    if (!curl) throw ESoapTransportError(QStringLiteral("No se pudo preparar la conexión HTTP"));
+    const QByteArray action = "SOAPAction: \"" + soapAction.toUtf8() + "\"";
+    curl_slist* rawHeaders = nullptr;
+    rawHeaders = curl_slist_append(rawHeaders, "Content-Type: text/xml; charset=utf-8");
+    rawHeaders = curl_slist_append(rawHeaders, action.constData());
+    rawHeaders = curl_slist_append(rawHeaders, "Expect:");
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(rawHeaders, &curl_slist_free_all);
+
+    Transfer t;
+    t.curl = curl.get();
+    t.consumer = &consumer;
+    t.settings = settings_;
+    t.sinceActivity.start();
+    char detail[CURL_ERROR_SIZE] = {};
+    const QByteArray target = url.toUtf8();
+    CURL* c = curl.get();
+    curl_easy_setopt(c, CURLOPT_URL, target.constData());
+    // The address comes from configuration data: only web protocols, and no redirects elsewhere.
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(settings_.connectTimeoutMs));
+    curl_easy_setopt(c, CURLOPT_POST, 1L);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.constData());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(c, CURLOPT_USERAGENT, "Brivel-SOAP/1.0");
+    curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 512L * 1024L);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &OnData);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
+
+    const CURLcode rc = curl_easy_perform(c);
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    // An error page the consumer cannot read is reported by its status, not by its content.
+    if (t.error && status != 200 && status != 0) throw ESoapTransportError(HttpStatusMessage(status, url));
+    if (t.error) std::rethrow_exception(t.error);
+    if (t.tooLarge)
+      throw ESoapTransportError(
+          QStringLiteral("La respuesta del servicio de documentos supera el límite de %1 bytes")
+              .arg(settings_.maxReplyBytes));
+    if (t.stalled)
+      throw ESoapTransportError(QStringLiteral("El servicio de documentos %1 no respondió en %2 ms")
+                                    .arg(url)
+                                    .arg(settings_.replyTimeoutMs));
+    if (rc != CURLE_OK) throw ESoapTransportError(TransportMessage(rc, detail, url));
+    return int(status);
+  }
+
+ private:
+  TransportSettings settings_;
+};
+
+}  // namespace
+
+std::unique_ptr<HttpTransport> NewCurlTransport(const TransportSettings& settings) {
+  return std::make_unique<CurlTransport>(settings);
+}
+
+}  // namespace brivel::docservice

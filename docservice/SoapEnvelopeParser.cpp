@@ -1,0 +1,170 @@
+#include "docservice/SoapEnvelopeParser.h"
+
+#include <cstring>
+
+#include "docservice/SoapErrors.h"
+#include "docservice/SoapNamespaces.h"
+
+namespace brivel::docservice {
+
+const XmlNode* XmlNode::Child(const QString& childNs, const QString& childName) const {
+  for (const auto& c : children)
+    if (c->name == childName && c->ns == childNs) return c.get();
+  return nullptr;
+}
+
+SoapEnvelopeParser::SoapEnvelopeParser(QString bytesElement) : bytesElement_(std::move(bytesElement)) {
+  reader_.setNamespaceProcessing(true);
+}
+
+void SoapEnvelopeParser::ExpectSize(qint64 messageSize) {
+  expectedSize_ = messageSize;
+}
+
+const XmlNode* SoapEnvelopeParser::Header() const {
+  return root_ ? root_->Child(kSoapEnvelopeNamespace, QStringLiteral("Header")) : nullptr;
+}
+
+const XmlNode* SoapEnvelopeParser::Body() const {
+  return root_ ? root_->Child(kSoapEnvelopeNamespace, QStringLiteral("Body")) : nullptr;
+}
+
+void SoapEnvelopeParser::Fail(const QString& why) const {
+  throw ESoapReplyError(QStringLiteral("Mensaje SOAP no válido: %1").arg(why));
+}
+
+void SoapEnvelopeParser::Feed(const char* data, qsizetype size) {
+  qsizetype pos = 0;
+  while (pos < size) {
+    if (diverting_) {
+      FeedDiverted(data, size, pos);
+      continue;
+    }
+    // Markup goes to the XML reader one tag at a time, so that right after the start tag of the
+    // bytes element the reader holds nothing more and the text can bypass it.
+    const void* gt = std::memchr(data + pos, '>', size_t(size - pos));
+    const qsizetype end = gt ? static_cast<const char*>(gt) - data + 1 : size;
+    FeedMarkup(data + pos, end - pos);
+    pos = end;
+  }
+}
+
+void SoapEnvelopeParser::FeedDiverted(const char* data, qsizetype size, qsizetype& pos) {
+  const char* begin = data + pos;
+  const auto* lt = static_cast<const char*>(std::memchr(begin, '<', size_t(size - pos)));
+  const char* stop = lt ? lt : data + size;
+  // A character reference needs the XML reader; the rest of this text goes through it.
+  if (const auto* amp = static_cast<const char*>(std::memchr(begin, '&', size_t(stop - begin)))) {
+    stop = amp;
+    diverting_ = false;
+  }
+  decoder_->Feed(begin, stop - begin);
+  pos = stop - data;
+  if (lt && stop == lt) diverting_ = false;
+}
+
+void SoapEnvelopeParser::FeedMarkup(const char* data, qsizetype size) {
+  if (complete_) {
+    // Only whitespace may follow the envelope.
+    for (qsizetype i = 0; i < size; ++i)
+      if (!QChar::isSpace(uchar(data[i]))) Fail(QStringLiteral("contenido después del sobre"));
+    return;
+  }
+  reader_.addData(QByteArray(data, size));
+  Drain();
+}
+
+void SoapEnvelopeParser::Drain() {
+  for (;;) {
+    const QXmlStreamReader::TokenType token = reader_.readNext();
+    switch (token) {
+      case QXmlStreamReader::Invalid:
+        if (reader_.error() == QXmlStreamReader::PrematureEndOfDocumentError) return;
+        Fail(QStringLiteral("%1 (línea %2, columna %3)")
+                 .arg(reader_.errorString())
+                 .arg(reader_.lineNumber())
+                 .arg(reader_.columnNumber()));
+      case QXmlStreamReader::DTD:
+        Fail(QStringLiteral("no se admiten declaraciones DTD"));
+      case QXmlStreamReader::EntityReference:
+        Fail(QStringLiteral("referencia a una entidad no declarada"));
+      case QXmlStreamReader::StartElement:
+        OnStartElement();
+        break;
+      case QXmlStreamReader::EndElement:
+        OnEndElement();
+        break;
+      case QXmlStreamReader::Characters:
+        if (open_.empty()) break;
+        if (open_.back() == bytesNode_) {
+          const QByteArray latin = reader_.text().toLatin1();
+          decoder_->Feed(latin.constData(), latin.size());
+        } else if (open_.size() > 1) {
+          open_.back()->text += reader_.text();
+        }
+        break;
+      case QXmlStreamReader::EndDocument:
+        complete_ = true;
+        return;
+      default:
+        break;
+    }
+    if (bytesNode_ && !diverting_ && open_.back() == bytesNode_ && token == QXmlStreamReader::StartElement) {
+      diverting_ = true;
+    }
+  }
+}
+
+void SoapEnvelopeParser::OnStartElement() {
+  auto node = std::make_unique<XmlNode>();
+  node->ns = reader_.namespaceUri().toString();
+  node->name = reader_.name().toString();
+  const QStringView nil = reader_.attributes().value(kXsiNamespace, QStringLiteral("nil"));
+  node->nil = nil == QLatin1String("true") || nil == QLatin1String("1");
+  XmlNode* raw = node.get();
+  if (!root_) {
+    if (node->ns != kSoapEnvelopeNamespace || node->name != QLatin1String("Envelope"))
+      Fail(QStringLiteral("se esperaba un sobre SOAP 1.1 y llegó el elemento «%1»").arg(node->name));
+    root_ = std::move(node);
+  } else {
+    if (open_.size() == 1 && raw->ns == kSoapEnvelopeNamespace && raw->name == QLatin1String("Body"))
+      inBody_ = true;
+    if (bytesNode_) Fail(QStringLiteral("el elemento «%1» no puede contener elementos").arg(bytesElement_));
+    open_.back()->children.push_back(std::move(node));
+  }
+  open_.push_back(raw);
+  if (inBody_ && !bytesSeen_ && !bytesElement_.isEmpty() && raw->name == bytesElement_) {
+    bytesSeen_ = true;
+    if (!raw->nil) {
+      bytesNode_ = raw;
+      if (expectedSize_ > 0) bytes_.reserve(qsizetype(expectedSize_ / 4 * 3 + 3));
+      decoder_.emplace(bytes_);
+    }
+  }
+}
+
+void SoapEnvelopeParser::OnEndElement() {
+  XmlNode* node = open_.back();
+  if (node == bytesNode_) {
+    decoder_->Finish();
+    bytesNode_ = nullptr;
+  }
+  if (open_.size() == 2 && inBody_) inBody_ = false;
+  open_.pop_back();
+}
+
+void SoapEnvelopeParser::Finish() {
+  if (!complete_)
+    Fail(root_ ? QStringLiteral("el mensaje está incompleto") : QStringLiteral("el mensaje está vacío"));
+}
+
+std::unique_ptr<SoapEnvelopeParser> ParseSoapEnvelope(const QByteArray& message,
+                                                      const QString& bytesElement) {
+  auto parser = std::make_unique<SoapEnvelopeParser>(bytesElement);
+  parser->ExpectSize(message.size());
+  parser->Feed(message.constData(), message.size());
+  parser->Finish();
+  return parser;
+}
+
+}  // namespace brivel::docservice

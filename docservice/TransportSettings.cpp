@@ -1,0 +1,32 @@
+#include "docservice/TransportSettings.h"
+
+#include <QString>
+#include <climits>
+
+namespace brivel::docservice {
+namespace {
+
+// A positive integer from the environment, or the fallback.
+qint64 EnvNumber(const char* name, qint64 fallback) {
+  bool ok = false;
+  const qint64 v = qEnvironmentVariable(name).toLongLong(&ok);
+  return ok && v > 0 ? v : fallback;
+}
+
+}  // namespace
+
+TransportSettings TransportSettings::FromEnvironment() {
+  TransportSettings s;
+  s.connectTimeoutMs =
+      int(qMin<qint64>(EnvNumber("BRIVEL_SOAP_CONNECT_TIMEOUT_MS", s.connectTimeoutMs), INT_MAX));
+  s.replyTimeoutMs = int(qMin<qint64>(EnvNumber("BRIVEL_SOAP_REPLY_TIMEOUT_MS", s.replyTimeoutMs), INT_MAX));
+  s.maxReplyBytes = EnvNumber("BRIVEL_SOAP_MAX_REPLY_BYTES", s.maxReplyBytes);
+  return s;
+}
+
+TransportSettings& ProcessTransportSettings() {
+  static TransportSettings settings = TransportSettings::FromEnvironment();
+  return settings;
+}
+
+}  // namespace brivel::docservice

@@ -1,0 +1,25 @@
+#pragma once
+// Settings of the HTTP transport of the document services. Defaults can be overridden with the
+// environment variables BRIVEL_SOAP_CONNECT_TIMEOUT_MS, BRIVEL_SOAP_REPLY_TIMEOUT_MS and
+// BRIVEL_SOAP_MAX_REPLY_BYTES (read once, at first use), or by assigning the process instance.
+
+#include <QtGlobal>
+
+namespace brivel::docservice {
+
+struct TransportSettings {
+  // Time allowed to establish the connection (and the TLS handshake).
+  int connectTimeoutMs = 10'000;
+  // Longest pause allowed while the request goes out or the reply comes in.
+  int replyTimeoutMs = 120'000;
+  // Replies larger than this fail as transport errors.
+  qint64 maxReplyBytes = qint64(512) * 1024 * 1024;
+
+  // Defaults with the environment overrides applied.
+  static TransportSettings FromEnvironment();
+};
+
+// The process-wide settings every new SOAP HTTP client starts from. Meant for the caller's thread.
+TransportSettings& ProcessTransportSettings();
+
+}  // namespace brivel::docservice
