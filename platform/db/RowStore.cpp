@@ -1,0 +1,328 @@
+#include "platform/db/RowStore.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/db/CivilTime.h"
+
+namespace brivel::db {
+namespace {
+
+constexpr std::uint32_t kWideBit = 0x80000000u;
+
+int FixedSize(TFieldType type) {
+  switch (type) {
+    case TFieldType::ftBoolean:
+      return 1;
+    case TFieldType::ftSmallint:
+    case TFieldType::ftWord:
+      return 2;
+    case TFieldType::ftInteger:
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:
+      return 4;
+    case TFieldType::ftLargeint:
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftDateTime:
+      return 8;
+    default:
+      return 0;  // variable
+  }
+}
+
+bool IsText(TFieldType type) {
+  return type != TFieldType::ftBlob;
+}
+
+bool FitsLatin1(const QString& s) {
+  return std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() < 256; });
+}
+
+std::size_t VarBytes(TFieldType type, const QVariant& v) {
+  if (!IsText(type)) return static_cast<std::size_t>(v.toByteArray().size());
+  const QString s = v.toString();
+  return FitsLatin1(s) ? s.size() : s.size() * 2;
+}
+
+template <typename T>
+void Put(std::byte* at, T value) {
+  std::memcpy(at, &value, sizeof value);
+}
+
+template <typename T>
+T Get(RowRef at) {
+  T value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+void PutFixed(TFieldType type, const QVariant& v, std::byte* at) {
+  switch (type) {
+    case TFieldType::ftBoolean:
+      Put<std::uint8_t>(at, v.toBool() ? 1 : 0);
+      break;
+    case TFieldType::ftSmallint:
+      Put<std::int16_t>(at, static_cast<std::int16_t>(v.toInt()));
+      break;
+    case TFieldType::ftWord:
+      Put<std::uint16_t>(at, static_cast<std::uint16_t>(v.toUInt()));
+      break;
+    case TFieldType::ftInteger:
+      Put<std::int32_t>(at, v.toInt());
+      break;
+    case TFieldType::ftDate:
+      Put<std::int32_t>(at, CivilDays(v.toDate()));
+      break;
+    case TFieldType::ftTime:
+      Put<std::int32_t>(at, v.toTime().msecsSinceStartOfDay());
+      break;
+    case TFieldType::ftLargeint:
+      Put<std::int64_t>(at, v.toLongLong());
+      break;
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+      Put<double>(at, v.toDouble());
+      break;
+    case TFieldType::ftDateTime:
+      Put<std::int64_t>(at, CivilMs(v.toDateTime()));
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+RowLayout::RowLayout(const std::vector<TFieldType>& types) : types_(types) {
+  const int n = static_cast<int>(types.size());
+  nullBytes_ = (n + 7) / 8;
+  int offset = nullBytes_;
+  slot_.assign(n, -1);
+  varIdx_.assign(n, -1);
+  for (int i = 0; i < n; ++i) {
+    const int size = FixedSize(types[i]);
+    if (size > 0) {
+      slot_[i] = offset;
+      offset += size;
+    } else {
+      varIdx_[i] = varCount_++;
+    }
+  }
+  fixedEnd_ = offset;
+}
+
+std::size_t RowLayout::EncodedSize(const std::vector<QVariant>& values) const {
+  std::size_t size = fixedEnd_ + 4 * varCount_;
+  for (int i = 0; i < ColumnCount(); ++i)
+    if (slot_[i] < 0 && !values[i].isNull()) size += VarBytes(types_[i], values[i]);
+  return size;
+}
+
+void RowLayout::EncodeInto(const std::vector<QVariant>& values, std::byte* out) const {
+  std::memset(out, 0, fixedEnd_);
+  std::byte* ends = out + fixedEnd_;
+  std::byte* varBase = ends + 4 * varCount_;
+  std::uint32_t used = 0;
+  for (int i = 0; i < ColumnCount(); ++i) {
+    const QVariant& v = values[i];
+    const bool null = v.isNull();
+    if (null) out[i >> 3] |= static_cast<std::byte>(1u << (i & 7));
+    if (slot_[i] >= 0) {
+      if (!null) PutFixed(types_[i], v, out + slot_[i]);
+      continue;
+    }
+    std::uint32_t wide = 0;
+    if (!null && IsText(types_[i])) {
+      const QString s = v.toString();
+      if (FitsLatin1(s)) {
+        for (qsizetype k = 0; k < s.size(); ++k) varBase[used + k] = static_cast<std::byte>(s[k].unicode());
+        used += static_cast<std::uint32_t>(s.size());
+      } else {
+        std::memcpy(varBase + used, s.utf16(), s.size() * 2);
+        used += static_cast<std::uint32_t>(s.size() * 2);
+        wide = kWideBit;
+      }
+    } else if (!null) {
+      const QByteArray b = v.toByteArray();
+      std::memcpy(varBase + used, b.constData(), b.size());
+      used += static_cast<std::uint32_t>(b.size());
+    }
+    Put<std::uint32_t>(ends + 4 * varIdx_[i], used | wide);
+  }
+}
+
+std::int64_t RowLayout::Int(RowRef row, int col) const {
+  RowRef at = row + slot_[col];
+  switch (types_[col]) {
+    case TFieldType::ftBoolean:
+      return Get<std::uint8_t>(at);
+    case TFieldType::ftSmallint:
+      return Get<std::int16_t>(at);
+    case TFieldType::ftWord:
+      return Get<std::uint16_t>(at);
+    case TFieldType::ftInteger:
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:
+      return Get<std::int32_t>(at);
+    case TFieldType::ftLargeint:
+    case TFieldType::ftDateTime:
+      return Get<std::int64_t>(at);
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+      return static_cast<std::int64_t>(Get<double>(at));
+    default:
+      return 0;
+  }
+}
+
+double RowLayout::Float(RowRef row, int col) const {
+  const TFieldType t = types_[col];
+  if (t == TFieldType::ftFloat || t == TFieldType::ftCurrency) return Get<double>(row + slot_[col]);
+  return static_cast<double>(Int(row, col));
+}
+
+void RowLayout::VarRange(RowRef row, int col, std::uint32_t& begin, std::uint32_t& end, bool& wide) const {
+  RowRef ends = row + fixedEnd_;
+  const int v = varIdx_[col];
+  begin = v == 0 ? 0 : (Get<std::uint32_t>(ends + 4 * (v - 1)) & ~kWideBit);
+  const std::uint32_t word = Get<std::uint32_t>(ends + 4 * v);
+  end = word & ~kWideBit;
+  wide = (word & kWideBit) != 0;
+}
+
+void RowLayout::Text(RowRef row, int col, QString& out) const {
+  std::uint32_t begin, end;
+  bool wide;
+  VarRange(row, col, begin, end, wide);
+  RowRef data = row + fixedEnd_ + 4 * varCount_ + begin;
+  const qsizetype length = wide ? (end - begin) / 2 : (end - begin);
+  out.resize(length);
+  QChar* dst = out.data();
+  if (wide) {
+    std::memcpy(dst, data, length * 2);
+  } else {
+    for (qsizetype k = 0; k < length; ++k) dst[k] = QChar(static_cast<char16_t>(data[k]));
+  }
+}
+
+QByteArray RowLayout::Bytes(RowRef row, int col) const {
+  std::uint32_t begin, end;
+  bool wide;
+  VarRange(row, col, begin, end, wide);
+  RowRef data = row + fixedEnd_ + 4 * varCount_ + begin;
+  return QByteArray(reinterpret_cast<const char*>(data), end - begin);
+}
+
+QVariant RowLayout::Value(RowRef row, int col) const {
+  if (IsNull(row, col)) return {};
+  switch (types_[col]) {
+    case TFieldType::ftBoolean:
+      return Bool(row, col);
+    case TFieldType::ftSmallint:
+    case TFieldType::ftWord:
+    case TFieldType::ftInteger:
+      return static_cast<int>(Int(row, col));
+    case TFieldType::ftLargeint:
+      return static_cast<qlonglong>(Int(row, col));
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+      return Float(row, col);
+    case TFieldType::ftDate:
+      return FromCivilDays(static_cast<std::int32_t>(Int(row, col)));
+    case TFieldType::ftTime:
+      return QTime::fromMSecsSinceStartOfDay(static_cast<int>(Int(row, col)));
+    case TFieldType::ftDateTime:
+      return FromCivilMs(Int(row, col));
+    case TFieldType::ftBlob:
+      return Bytes(row, col);
+    default: {
+      QString s;
+      Text(row, col, s);
+      return s;
+    }
+  }
+}
+
+std::size_t RowLayout::RowSize(RowRef row) const {
+  if (varCount_ == 0) return fixedEnd_;
+  const std::uint32_t last = Get<std::uint32_t>(row + fixedEnd_ + 4 * (varCount_ - 1)) & ~kWideBit;
+  return fixedEnd_ + 4 * varCount_ + last;
+}
+
+std::byte* RowArena::Allocate(std::size_t size) {
+  if (size > left_) {
+    const std::size_t chunk = std::max(kChunk, size);
+    chunks_.push_back(std::make_unique<std::byte[]>(chunk));
+    next_ = chunks_.back().get();
+    left_ = chunk;
+    bytes_ += chunk;
+  }
+  std::byte* at = next_;
+  next_ += size;
+  left_ -= size;
+  return at;
+}
+
+void RowArena::Clear() {
+  chunks_.clear();
+  next_ = nullptr;
+  left_ = 0;
+  bytes_ = 0;
+}
+
+void RowStore::Reset(const std::vector<TFieldType>& types) {
+  layout_ = RowLayout(types);
+  arena_.Clear();
+  rows_.clear();
+  rows_.shrink_to_fit();
+  ids_.clear();
+  ids_.shrink_to_fit();
+  nextId_ = 1;
+}
+
+std::optional<std::size_t> RowStore::IndexOf(std::uint32_t id) const {
+  const auto it = std::find(ids_.begin(), ids_.end(), id);
+  if (it == ids_.end()) return std::nullopt;
+  return static_cast<std::size_t>(it - ids_.begin());
+}
+
+RowRef RowStore::Store(const std::vector<QVariant>& values) {
+  const std::size_t size = layout_.EncodedSize(values);
+  std::byte* block = arena_.Allocate(size);
+  layout_.EncodeInto(values, block);
+  return block;
+}
+
+std::uint32_t RowStore::Append(RowRef row) {
+  rows_.push_back(row);
+  ids_.push_back(nextId_);
+  return nextId_++;
+}
+
+std::uint32_t RowStore::InsertAt(std::size_t index, RowRef row) {
+  Reinsert(index, row, nextId_);
+  return nextId_++;
+}
+
+void RowStore::Reinsert(std::size_t index, RowRef row, std::uint32_t id) {
+  index = std::min(index, rows_.size());
+  rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(index), row);
+  ids_.insert(ids_.begin() + static_cast<std::ptrdiff_t>(index), id);
+}
+
+void RowStore::Remove(std::size_t index) {
+  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index));
+  ids_.erase(ids_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void RowStore::Reserve(std::size_t rows) {
+  rows_.reserve(rows);
+  ids_.reserve(rows);
+}
+
+std::size_t RowStore::MemoryBytes() const {
+  return arena_.Bytes() + rows_.capacity() * sizeof(RowRef) + ids_.capacity() * sizeof(std::uint32_t);
+}
+
+}  // namespace brivel::db

@@ -1,0 +1,373 @@
+#include "platform/db/TClientDataSet.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include "rtl/Exceptions.h"
+#include "wire/Conversions.h"
+
+using brivel::db::Change;
+using brivel::db::RowRef;
+namespace wire = brivel::wire;
+
+namespace {
+
+wire::FieldType ToWireType(TFieldType t) {
+  return static_cast<wire::FieldType>(t);
+}
+
+TFieldType FromWireType(int t) {
+  return t >= 0 && t <= static_cast<int>(TFieldType::ftBlob) ? static_cast<TFieldType>(t)
+                                                             : TFieldType::ftUnknown;
+}
+
+void FillParams(const TParams& params, google::protobuf::RepeatedPtrField<wire::Param>& out) {
+  for (const auto& p : params) {
+    wire::Param* w = out.Add();
+    w->set_name(p->Name().toStdString());
+    w->set_type(ToWireType(p->DataType()));
+    *w->mutable_value() = wire::ToWire(p->IsNull() ? wire::NullVariant() : p->Value());
+  }
+}
+
+// Restores a flag when the scope ends, also on an exception.
+class FlagGuard final {
+ public:
+  explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
+  ~FlagGuard() { flag_ = false; }
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+TClientDataSet::TClientDataSet(QObject* owner) : TDataSet(owner) {}
+
+TClientDataSet::~TClientDataSet() = default;
+
+void TClientDataSet::SetProviderName(const QString& name) {
+  if (name == providerName_) return;
+  Close();
+  providerName_ = name;
+}
+
+void TClientDataSet::SetRemoteServer(TCustomRemoteServer* server) {
+  if (server == remoteServer_) return;
+  Close();
+  remoteServer_ = server;
+}
+
+void TClientDataSet::SetCommandText(const QString& text) {
+  commandText_ = text;
+  Close();
+  if (!text.isEmpty()) params_.ParseSQL(text);
+}
+
+wire::IAppServer& TClientDataSet::Server() {
+  if (!remoteServer_) DatabaseError(QStringLiteral("Falta la conexión con el servidor (RemoteServer)"));
+  return remoteServer_->AppServer();
+}
+
+void TClientDataSet::CreateDataSet() {
+  if (FieldDefs().empty())
+    for (const auto& f : Fields())
+      if (f->FieldKind() == TFieldKind::fkData)
+        FieldDefs().push_back({f->FieldName(), f->DataType(), f->Size()});
+  if (FieldDefs().empty()) DatabaseError(QStringLiteral("No se puede crear un conjunto de datos sin campos"));
+  Close();
+  pending_ = std::make_unique<brivel::db::DataPacket>();
+  pending_->fields = FieldDefs();
+  pending_->rows.Reset(ColumnTypes());
+  Open();
+}
+
+void TClientDataSet::InternalOpen() {
+  if (pending_) {
+    std::unique_ptr<brivel::db::DataPacket> packet = std::move(pending_);
+    FieldDefs() = packet->fields;
+    ReplaceRows(std::move(packet->rows));
+    log_.Clear();
+    for (const Change& c : packet->changes) log_.Restore(c);
+    return;
+  }
+  if (providerName_.isEmpty()) DatabaseError(QStringLiteral("Falta el proveedor o el paquete de datos"));
+  std::vector<TFieldDef> defs;
+  brivel::db::RowStore rows;
+  Fetch(defs, rows);
+  FieldDefs() = std::move(defs);
+  ReplaceRows(std::move(rows));
+  log_.Clear();
+}
+
+void TClientDataSet::Fetch(std::vector<TFieldDef>& defs, brivel::db::RowStore& rows) {
+  wire::GetRecordsRequest request;
+  request.set_provider(providerName_.toStdString());
+  request.set_command_text(commandText_.toStdString());
+  request.set_packet_rows(PacketRecords);
+  FillParams(params_, *request.mutable_params());
+  std::vector<wire::FieldType> types;
+  std::vector<QVariant> values;
+  bool first = true;
+  Server().GetRecords(request, [&](const wire::RecordPacket& packet) {
+    if (first) {
+      first = false;
+      std::vector<TFieldType> columns;
+      for (const wire::FieldDef& f : packet.fields()) {
+        TFieldDef d{QString::fromStdString(f.name()),
+                    FromWireType(f.type()),
+                    f.size(),
+                    f.required(),
+                    f.read_only(),
+                    f.key()};
+        defs.push_back(d);
+        columns.push_back(d.DataType);
+        types.push_back(f.type());
+      }
+      rows.Reset(columns);
+      values.resize(types.size());
+    }
+    for (const wire::Row& row : packet.rows()) {
+      if (row.values_size() != static_cast<int>(types.size()))
+        DatabaseError(QStringLiteral("El servidor envió una fila con %1 valores para %2 campos")
+                          .arg(row.values_size())
+                          .arg(types.size()));
+      for (int c = 0; c < row.values_size(); ++c) {
+        QVariant v = wire::FromValue(row.values(c), types[c]);
+        values[c] = v.isNull() ? QVariant() : std::move(v);
+      }
+      rows.Append(rows.Store(values));
+    }
+  });
+  if (first)
+    DatabaseError(
+        QStringLiteral("El proveedor '%1' no envió la definición de los campos").arg(providerName_));
+}
+
+void TClientDataSet::InternalClose() {
+  log_.Clear();
+}
+
+void TClientDataSet::InternalPost(TUpdateKind kind, std::size_t, std::uint32_t id, RowRef oldRow, RowRef) {
+  if (kind == TUpdateKind::ukInsert)
+    log_.Inserted(id);
+  else
+    log_.Modified(id, oldRow);
+}
+
+void TClientDataSet::InternalDelete(std::size_t index, std::uint32_t id, RowRef row) {
+  log_.Deleted(id, row, index);
+}
+
+RowRef TClientDataSet::OriginalRow(std::uint32_t id, RowRef current) const {
+  const Change* c = log_.Find(id);
+  if (!c) return current;
+  return c->kind == TUpdateKind::ukInsert ? nullptr : c->original;
+}
+
+TUpdateStatus TClientDataSet::UpdateStatus() const {
+  if (!Active() || Rows().Count() == 0 || State() == TDataSetState::dsInsert)
+    return TUpdateStatus::usUnmodified;
+  const Change* c = log_.Find(Rows().Id(CurrentIndex()));
+  if (!c) return TUpdateStatus::usUnmodified;
+  return c->kind == TUpdateKind::ukInsert ? TUpdateStatus::usInserted : TUpdateStatus::usModified;
+}
+
+std::vector<QVariant> TClientDataSet::RowValues(RowRef row) const {
+  const auto& layout = Rows().Layout();
+  std::vector<QVariant> values(layout.ColumnCount());
+  for (int c = 0; c < layout.ColumnCount(); ++c) values[c] = layout.Value(row, c);
+  return values;
+}
+
+QVariantList TClientDataSet::ToList(RowRef row) const {
+  QVariantList list;
+  if (!row) return list;
+  for (QVariant& v : RowValues(row)) list << v;
+  return list;
+}
+
+int TClientDataSet::ApplyUpdates(int maxErrors) {
+  CheckActive();
+  CheckBrowseMode();
+  if (log_.Count() == 0) return 0;
+  const std::vector<Change> sent = log_.Ordered();
+  std::unordered_map<std::uint32_t, RowRef> current;
+  for (std::size_t i = 0; i < Rows().Count(); ++i)
+    if (log_.Find(Rows().Id(i))) current.emplace(Rows().Id(i), Rows().Row(i));
+
+  wire::ApplyRequest request;
+  request.set_provider(providerName_.toStdString());
+  request.set_command_text(commandText_.toStdString());
+  request.set_max_errors(maxErrors);
+  FillParams(params_, *request.mutable_params());
+  for (const TFieldDef& d : FieldDefs()) {
+    wire::FieldDef* f = request.add_fields();
+    f->set_name(d.Name.toStdString());
+    f->set_type(ToWireType(d.DataType));
+    f->set_size(d.Size);
+    f->set_required(d.Required);
+    f->set_read_only(d.ReadOnly);
+    f->set_key(d.IsKey);
+  }
+  const auto& layout = Rows().Layout();
+  for (const Change& c : sent) {
+    wire::DeltaRecord* r = request.add_records();
+    r->set_record_id(c.id);
+    r->set_kind(static_cast<wire::UpdateKind>(c.kind));
+    const RowRef now = c.kind == TUpdateKind::ukDelete ? nullptr : current[c.id];
+    for (int col = 0; col < layout.ColumnCount(); ++col) {
+      const wire::FieldType type = ToWireType(layout.Type(col));
+      const QVariant oldValue = c.original ? layout.Value(c.original, col) : QVariant();
+      const QVariant newValue = now ? layout.Value(now, col) : QVariant();
+      if (c.original) *r->add_old_values() = wire::ToValue(oldValue, type);
+      if (now) *r->add_new_values() = wire::ToValue(newValue, type);
+      if (c.kind == TUpdateKind::ukModify)
+        r->add_changed(oldValue != newValue || oldValue.isNull() != newValue.isNull());
+    }
+  }
+
+  wire::ApplyReply reply;
+  {
+    FlagGuard applying(applying_);
+    reply = Server().ApplyUpdates(request);  // raises with every change still in the log
+  }
+  const bool rolledBack = maxErrors >= 0 && reply.error_count() > maxErrors;
+  if (!rolledBack) {
+    std::unordered_set<std::int64_t> refused;
+    for (const wire::ApplyError& e : reply.errors()) refused.insert(e.record_id());
+    for (const Change& c : sent)
+      if (!refused.count(c.id)) log_.Erase(c.id);
+  }
+  Reconcile(reply, sent);
+  return reply.error_count();
+}
+
+void TClientDataSet::Reconcile(const wire::ApplyReply& reply, const std::vector<Change>& sent) {
+  std::unordered_map<std::int64_t, const Change*> byId;
+  for (const Change& c : sent) byId.emplace(c.id, &c);
+  FlagGuard applying(applying_);
+  for (const wire::ApplyError& error : reply.errors()) {
+    const auto it = byId.find(error.record_id());
+    if (it == byId.end() || !log_.Find(it->second->id)) continue;
+    const TReconcileAction action = AskReconcile(*it->second, error);
+    Resolve(*it->second, error, action);
+    if (action == TReconcileAction::raAbort) break;
+  }
+}
+
+TReconcileAction TClientDataSet::AskReconcile(const Change& change, const wire::ApplyError& error) {
+  TReconcileAction action = TReconcileAction::raSkip;
+  if (!OnReconcileError) return action;
+  EReconcileError e(QString::fromStdString(error.message()), error.error_code(), change.kind);
+  for (const auto& d : FieldDefs()) e.FieldNames << d.Name;
+  const auto index = Rows().IndexOf(change.id);
+  e.OldValues = ToList(change.original);
+  if (index && change.kind != TUpdateKind::ukDelete) e.NewValues = ToList(Rows().Row(*index));
+  e.HasCurrent = error.has_current();
+  if (e.HasCurrent) {
+    const auto& layout = Rows().Layout();
+    for (int c = 0; c < error.current_values().values_size() && c < layout.ColumnCount(); ++c)
+      e.CurrentValues << wire::FromValue(error.current_values().values(c), ToWireType(layout.Type(c)));
+  }
+  if (index && State() == TDataSetState::dsBrowse) Resync(*index);
+  OnReconcileError(*this, e, change.kind, action);
+  return action;
+}
+
+void TClientDataSet::RevertChange(const Change& change) {
+  const auto index = Rows().IndexOf(change.id);
+  switch (change.kind) {
+    case TUpdateKind::ukInsert:
+      if (index) Rows().Remove(*index);
+      break;
+    case TUpdateKind::ukModify:
+      if (index) Rows().Replace(*index, change.original);
+      break;
+    case TUpdateKind::ukDelete:
+      if (!index) Rows().Reinsert(change.deletedIndex, change.original, change.id);
+      break;
+  }
+}
+
+void TClientDataSet::Resolve(const Change& change, const wire::ApplyError& error, TReconcileAction action) {
+  const bool editing = State() == TDataSetState::dsEdit || State() == TDataSetState::dsInsert;
+  const auto& layout = Rows().Layout();
+  std::vector<QVariant> server;
+  if (error.has_current())
+    for (int c = 0; c < layout.ColumnCount() && c < error.current_values().values_size(); ++c) {
+      QVariant v = wire::FromValue(error.current_values().values(c), ToWireType(layout.Type(c)));
+      server.push_back(v.isNull() ? QVariant() : v);
+    }
+  const bool haveServer = static_cast<int>(server.size()) == layout.ColumnCount();
+  switch (action) {
+    case TReconcileAction::raSkip:
+    case TReconcileAction::raAbort:
+    case TReconcileAction::raCorrect:
+      return;  // stays in the log as it is now
+    case TReconcileAction::raMerge: {
+      Change* c = log_.Find(change.id);
+      const auto index = Rows().IndexOf(change.id);
+      if (!haveServer || !c || !c->original || !index) return;
+      std::vector<QVariant> mine = RowValues(Rows().Row(*index));
+      const std::vector<QVariant> fetched = RowValues(c->original);
+      for (int col = 0; col < layout.ColumnCount(); ++col)
+        if (mine[col] == fetched[col] && mine[col].isNull() == fetched[col].isNull()) mine[col] = server[col];
+      c->original = Rows().Store(server);
+      Rows().Replace(*index, Rows().Store(mine));
+      break;
+    }
+    case TReconcileAction::raCancel:
+      RevertChange(change);
+      log_.Erase(change.id);
+      break;
+    case TReconcileAction::raRefresh: {
+      const auto index = Rows().IndexOf(change.id);
+      if (haveServer) {
+        const RowRef fresh = Rows().Store(server);
+        if (index)
+          Rows().Replace(*index, fresh);
+        else
+          Rows().Reinsert(change.deletedIndex, fresh, change.id);
+      } else if (index) {
+        Rows().Remove(*index);  // gone from the server
+      }
+      log_.Erase(change.id);
+      break;
+    }
+  }
+  if (!editing) Resync(CurrentIndex());
+}
+
+void TClientDataSet::CancelUpdates() {
+  if (!Active()) return;
+  Cancel();
+  std::vector<Change> changes = log_.Ordered();
+  for (auto it = changes.rbegin(); it != changes.rend(); ++it) RevertChange(*it);
+  log_.Clear();
+  Resync(CurrentIndex());
+}
+
+void TClientDataSet::MergeChangeLog() {
+  log_.Clear();
+}
+
+void TClientDataSet::Refresh() {
+  if (log_.Count() > 0)
+    DatabaseError(QStringLiteral("Debe aplicar o cancelar los cambios antes de refrescar los datos"));
+  TDataSet::Refresh();
+}
+
+void TClientDataSet::SaveToFile(const QString& fileName) const {
+  CheckActive();
+  if (State() == TDataSetState::dsEdit || State() == TDataSetState::dsInsert)
+    DatabaseError(QStringLiteral("Debe grabar o cancelar el registro en edición antes de guardar"));
+  brivel::db::WriteDataPacket(fileName, const_cast<TClientDataSet*>(this)->FieldDefs(), Rows(), log_);
+}
+
+void TClientDataSet::LoadFromFile(const QString& fileName) {
+  auto packet = std::make_unique<brivel::db::DataPacket>(brivel::db::ReadDataPacket(fileName));
+  Close();
+  pending_ = std::move(packet);
+  Open();
+}

@@ -1,0 +1,107 @@
+#pragma once
+// A dataset filled by a named provider of the application server. Rows stay in memory in
+// compact form; inserts, modifications (with the row as fetched) and deletions are kept in a
+// change log until ApplyUpdates sends them as one delta. Each record the server refuses goes
+// through OnReconcileError, whose action decides what happens to it.
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+
+#include "platform/db/ChangeLog.h"
+#include "platform/db/DataPacketXml.h"
+#include "platform/db/TCustomRemoteServer.h"
+#include "platform/db/TDataSet.h"
+#include "platform/db/TParams.h"
+#include "rtl/Exceptions.h"
+
+// A record the server refused, as OnReconcileError sees it.
+class EReconcileError final : public rtl::EDatabaseError {
+ public:
+  EReconcileError(QString message, int errorCode, TUpdateKind kind)
+      : rtl::EDatabaseError(std::move(message)), ErrorCode(errorCode), UpdateKind(kind) {}
+  int ErrorCode;
+  TUpdateKind UpdateKind;
+  QStringList FieldNames;      // data fields, in order
+  QVariantList OldValues;      // as fetched (modify, delete)
+  QVariantList NewValues;      // as posted (modify, insert)
+  QVariantList CurrentValues;  // on the server now; empty when unknown
+  bool HasCurrent = false;
+};
+
+enum class TUpdateStatus : std::uint8_t { usUnmodified, usModified, usInserted, usDeleted };
+
+class TClientDataSet : public TDataSet {
+ public:
+  using TReconcileErrorEvent =
+      std::function<void(TClientDataSet&, const EReconcileError&, TUpdateKind, TReconcileAction&)>;
+
+  explicit TClientDataSet(QObject* owner = nullptr);
+  ~TClientDataSet() override;
+
+  const QString& ProviderName() const { return providerName_; }
+  void SetProviderName(const QString& name);
+  TCustomRemoteServer* RemoteServer() const { return remoteServer_; }
+  void SetRemoteServer(TCustomRemoteServer* server);
+  const QString& CommandText() const { return commandText_; }
+  // Closes the dataset and re-reads the ":NAME" parameters of the text.
+  virtual void SetCommandText(const QString& text);
+  TParams& Params() { return params_; }
+  const TParams& Params() const { return params_; }
+  TParam& ParamByName(const QString& name) { return params_.ParamByName(name); }
+  // Rows per packet asked of the server; 0 lets it choose.
+  int PacketRecords = 0;
+
+  TReconcileErrorEvent OnReconcileError;
+
+  // Makes an empty local dataset from FieldDefs (no provider).
+  void CreateDataSet();
+
+  int ChangeCount() const { return log_.Count(); }
+  TUpdateStatus UpdateStatus() const;
+  // Sends the change log; returns the number of refused records. maxErrors -1 means no limit.
+  // Raises (keeping every change) when the server cannot take the delta at all.
+  int ApplyUpdates(int maxErrors);
+  // Forgets every pending change and puts the rows back as fetched.
+  void CancelUpdates();
+  // Takes the current rows as the fetched ones without sending anything.
+  void MergeChangeLog();
+  void Refresh() override;
+
+  // The data packet format: see DataPacketXml.h. Saving keeps the change log; loading opens the
+  // dataset with the file's rows and changes. A file that cannot be read or is not a packet raises
+  // rtl::EInOutError and leaves the dataset as it was.
+  void SaveToFile(const QString& fileName) const;
+  void LoadFromFile(const QString& fileName);
+
+  // Whether an ApplyUpdates is running (descendants skip their own automatic apply then).
+  bool Applying() const { return applying_; }
+
+ protected:
+  void InternalOpen() override;
+  void InternalClose() override;
+  void InternalPost(TUpdateKind kind, std::size_t index, std::uint32_t id, brivel::db::RowRef oldRow,
+                    brivel::db::RowRef newRow) override;
+  void InternalDelete(std::size_t index, std::uint32_t id, brivel::db::RowRef row) override;
+  brivel::db::RowRef OriginalRow(std::uint32_t id, brivel::db::RowRef current) const override;
+
+ private:
+  void Fetch(std::vector<TFieldDef>& defs, brivel::db::RowStore& rows);
+  brivel::wire::IAppServer& Server();
+  void RevertChange(const brivel::db::Change& change);
+  void Reconcile(const brivel::wire::ApplyReply& reply, const std::vector<brivel::db::Change>& sent);
+  TReconcileAction AskReconcile(const brivel::db::Change& change, const brivel::wire::ApplyError& error);
+  void Resolve(const brivel::db::Change& change, const brivel::wire::ApplyError& error,
+               TReconcileAction action);
+  std::vector<QVariant> RowValues(brivel::db::RowRef row) const;
+  QVariantList ToList(brivel::db::RowRef row) const;
+
+  QString providerName_;
+  TCustomRemoteServer* remoteServer_ = nullptr;
+  QString commandText_;
+  TParams params_;
+  brivel::db::ChangeLog log_;
+  std::unique_ptr<brivel::db::DataPacket> pending_;  // rows to open with instead of asking the provider
+  bool applying_ = false;
+};

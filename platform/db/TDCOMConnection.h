@@ -1,0 +1,79 @@
+#pragma once
+// The connection to the application server. ComputerName is "host[:port]" (blank: this
+// machine, 127.0.0.1). Without a port in ComputerName the port of the server identity is read
+// from the registry, HKEY_CLASSES_ROOT\CLSID\{ServerGUID} value "Port" (integer), else 21100.
+// Connecting asks the server to confirm ServerGUID and ServerName. The transport is a swappable
+// factory, so tests can hand in an in-process server.
+//
+// Registry layout of a server identity (all under HKEY_CLASSES_ROOT):
+//   CLSID\{GUID}   ProgID = "Name.Class" (text), Port = 21100 (integer, optional)
+//   Name.Class     CLSID = "{GUID}" (text)
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+#include "platform/db/TCustomRemoteServer.h"
+
+struct TConnectTarget {
+  QString host;
+  int port = 0;
+  QString classId;  // "{GUID}"
+  QString progId;
+};
+
+using TAppServerConnector = std::function<std::unique_ptr<brivel::wire::IAppServer>(const TConnectTarget&)>;
+
+class TDCOMConnection : public TCustomRemoteServer {
+ public:
+  static constexpr int kDefaultPort = 21100;
+
+  explicit TDCOMConnection(QObject* owner = nullptr);
+  ~TDCOMConnection() override;
+
+  QString Name() const { return objectName(); }
+  void SetName(const QString& name) { setObjectName(name); }
+
+  const QString& ComputerName() const { return computerName_; }
+  void SetComputerName(const QString& value);
+  const QString& ServerGUID() const { return serverGuid_; }
+  void SetServerGUID(const QString& value);
+  const QString& ServerName() const { return serverName_; }
+  void SetServerName(const QString& value);
+
+  bool Connected() const override { return appServer_ != nullptr; }
+  // Connecting raises rtl::EDatabaseError with the transport's or the server's reason.
+  void SetConnected(bool value) override;
+  brivel::wire::IAppServer& AppServer() override;
+
+  // Late-bound call: args are passed by reference and hold what the server left in them.
+  QVariant Invoke(const QString& method, QVariantList& args);
+  QVariant Invoke(const QString& method) {
+    QVariantList none;
+    return Invoke(method, none);
+  }
+
+  // The transport for this connection; empty uses DefaultConnector().
+  TAppServerConnector Connector;
+  static TAppServerConnector& DefaultConnector();
+
+  // Where ComputerName and the registry say the server listens.
+  TConnectTarget Target() const;
+  // The class identifier the registry gives a programmatic identifier, or empty.
+  static QString ClassIdOfProgId(const QString& progId);
+  static QString ProgIdOfClassId(const QString& classId);
+
+  std::function<void(TDCOMConnection&)> BeforeConnect, AfterConnect, BeforeDisconnect, AfterDisconnect;
+
+ protected:
+  virtual void DoConnect();
+  virtual void DoDisconnect();
+
+ private:
+  QString computerName_;
+  QString serverGuid_;
+  QString serverName_;
+  std::unique_ptr<brivel::wire::IAppServer> appServer_;
+};

@@ -1,0 +1,99 @@
+#pragma once
+// A field of a dataset: name, type, kind and presentation, with typed access to the value of the
+// dataset's current record. Writes go through the dataset, which checks its state.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+#include "platform/db/DBTypes.h"
+
+class TDataSet;
+
+class TField final {
+ public:
+  TField(TDataSet* dataSet, QString fieldName, TFieldType type, int size = 0,
+         TFieldKind kind = TFieldKind::fkData);
+  TField(const TField&) = delete;
+  TField& operator=(const TField&) = delete;
+
+  TDataSet* DataSet() const { return dataSet_; }
+  const QString& FieldName() const { return fieldName_; }
+  TFieldType DataType() const { return type_; }
+  int Size() const { return size_; }
+  TFieldKind FieldKind() const { return kind_; }
+  // Position among the dataset's fields (0-based).
+  int Index() const { return index_; }
+
+  // Label shown to users and named by error messages; the field name until set.
+  QString DisplayLabel() const { return displayLabel_.isEmpty() ? fieldName_ : displayLabel_; }
+  void SetDisplayLabel(const QString& label) { displayLabel_ = label; }
+  QString DisplayName() const { return DisplayLabel(); }
+
+  bool Visible = true;
+  bool Required = false;
+  bool ReadOnly = false;
+  int Tag = 0;
+  bool Currency = false;
+  int DisplayWidth = 0;
+  QString DisplayFormat;
+  QString EditMask;
+  bool IsKey = false;  // part of the provider's key
+
+  // Lookup fields: KeyFields of this dataset matched against LookupKeyFields of LookupDataSet.
+  TDataSet* LookupDataSet = nullptr;
+  QString KeyFields;
+  QString LookupKeyFields;
+  QString LookupResultField;
+
+  std::function<void(TField&)> OnChange;
+  std::function<void(TField&)> OnValidate;
+
+  bool IsNull() const;
+  QVariant AsVariant() const { return Value(); }
+  QVariant Value() const;
+  QString AsString() const;
+  int AsInteger() const;
+  qlonglong AsLargeInt() const;
+  double AsFloat() const;
+  bool AsBoolean() const;
+  QDateTime AsDateTime() const;
+  QByteArray AsBytes() const;
+  // The value as shown in grids and labels: display format applied.
+  QString DisplayText() const;
+  QString Text() const { return AsString(); }
+
+  // Writes raise rtl::EDatabaseError outside edit/insert state or on a read-only field or
+  // dataset, and rtl::EConvertError when the value does not convert to the field's type.
+  void SetValue(const QVariant& value);
+  void SetAsVariant(const QVariant& value) { SetValue(value); }
+  void SetAsString(const QString& text);
+  void SetAsInteger(int value) { SetValue(value); }
+  void SetAsFloat(double value) { SetValue(value); }
+  void SetAsBoolean(bool value) { SetValue(value); }
+  void SetAsDateTime(const QDateTime& value) { SetValue(value); }
+  void SetText(const QString& text) { SetAsString(text); }
+  void Clear() { SetValue(QVariant()); }
+
+  // Value as fetched, before the pending change of the current record (client datasets).
+  QVariant OldValue() const;
+
+  // Converts a value for this field or raises rtl::EConvertError naming the display label.
+  QVariant Convert(const QVariant& value) const;
+
+ private:
+  friend class TDataSet;
+  friend class TFields;
+
+  TDataSet* dataSet_;
+  QString fieldName_;
+  TFieldType type_;
+  int size_;
+  TFieldKind kind_;
+  QString displayLabel_;
+  int index_ = -1;
+  int column_ = -1;  // stored column of a data field, slot of a calculated/lookup field
+  mutable QString textCache_;
+};
