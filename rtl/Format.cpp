@@ -56,23 +56,29 @@ class Formatter {
     return args_[arg_++];
   }
 
+  // Decimal digits at the current position, -1 when there are none.
+  int Digits() {
+    int n = -1;
+    while (i_ < format_.size() && format_[i_] >= u'0' && format_[i_] <= u'9')
+      n = qMin(qMax(0, n) * 10 + (format_[i_++].unicode() - u'0'), 1 << 20);
+    return n;
+  }
+
+  // Digits, or '*' taking the number from the next argument.
   int Number() {
     if (i_ < format_.size() && format_[i_] == u'*') {
       ++i_;
       const QVariant& a = NextArg();
       if (!IsInteger(a)) Fail();
-      return a.toInt();
+      return qBound(0, a.toInt(), 1 << 20);
     }
-    int n = -1;
-    while (i_ < format_.size() && format_[i_] >= u'0' && format_[i_] <= u'9')
-      n = qMax(0, n) * 10 + (format_[i_++].unicode() - u'0');
-    return n;
+    return Digits();
   }
 
   Spec ParseSpec() {
     Spec s;
     const qsizetype start = i_;
-    int n = Number();
+    const int n = Digits();
     if (i_ < format_.size() && format_[i_] == u':') {  // explicit argument index
       if (n < 0) Fail();
       arg_ = n;

@@ -103,10 +103,7 @@ QString DequotedStr(const QString& s, QChar quote) {
 }
 
 QString Copy(const QString& s, int index, int count) {
-  if (index < 1) {
-    count += index - 1;
-    index = 1;
-  }
+  if (index < 1) index = 1;
   if (count <= 0 || index > s.size()) return {};
   return s.mid(index - 1, count);
 }

@@ -183,6 +183,7 @@ qint64 VarToInt64(const QVariant& v) {
 }
 
 int VarToInt(const QVariant& v) {
+  if (VarIsClear(v) || VarIsArray(v)) ThrowCast(v, "Integer");
   const qint64 wide = VarToInt64(v);
   if (wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max())
     ThrowCast(v, "Integer");
