@@ -1,0 +1,289 @@
+#include "appserver/core/DeltaApplier.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "appserver/core/SqlValues.h"
+#include "rtl/Exceptions.h"
+#include "wire/Conversions.h"
+
+namespace brivel::appserver {
+
+namespace {
+
+// Raised inside one record; reported as that record's error.
+struct RecordRefused {
+  QString message;
+  int code;
+};
+
+bool IsNull(const wire::Value& v) {
+  return v.kind_case() == wire::Value::kIsNull || v.kind_case() == wire::Value::KIND_NOT_SET;
+}
+
+bool SameValue(const wire::Value& a, const wire::Value& b) {
+  return a.SerializeAsString() == b.SerializeAsString();
+}
+
+bool Comparable(const ColumnDef& c) {
+  return c.kind != ColumnKind::Blob;
+}
+
+// Directory tables: only the server's own administration writes them.
+bool IsDirectoryTable(const TableDef& table) {
+  return table.name == QLatin1String("GN_UEMPR") || table.name == QLatin1String("GN_MIGRA");
+}
+
+// Columns of GN_USUAR a user may change on their own row.
+bool IsSelfServiceColumn(const TableDef& table, const ColumnDef& column) {
+  if (table.name != QLatin1String("GN_USUAR")) return true;
+  return column.name == "NOM_USUA" || column.name == "USU_MBOX" || column.name == "PAS_MBOX" ||
+         column.name.startsWith(QLatin1String("ACT_"));
+}
+
+}  // namespace
+
+void DeltaApplier::Exec(const QString& sql) {
+  QSqlQuery q(context_.db);
+  if (!q.exec(sql))
+    throw rtl::EDatabaseError(QStringLiteral("Error al aplicar los cambios: %1").arg(q.lastError().text()));
+}
+
+std::vector<DeltaApplier::Mapped> DeltaApplier::MapFields(const wire::ApplyRequest& request,
+                                                          const TableDef& table) const {
+  std::vector<Mapped> mapped;
+  for (int i = 0; i < request.fields_size(); ++i) {
+    const wire::FieldDef& f = request.fields(i);
+    const ColumnDef* column = table.Column(QString::fromStdString(f.name()));
+    if (!column || f.read_only()) continue;
+    if (table.ProtectionOf(column->name) == Protection::Hidden && column->name == QLatin1String("PAS_USUA"))
+      continue;
+    mapped.push_back({i, column});
+  }
+  return mapped;
+}
+
+void DeltaApplier::CheckCompany(const QVariant& company) const {
+  if (context_.scope.allCompanies) return;
+  if (!company.isValid() || company.isNull()) return;  // NOT NULL refuses it
+  if (!context_.scope.companies.contains(company.toInt())) {
+    throw RecordRefused{QStringLiteral("La empresa %1 no está autorizada para el usuario %2")
+                            .arg(company.toString(), context_.scope.user),
+                        kRefused};
+  }
+}
+
+void DeltaApplier::CheckRowOwner(const wire::DeltaRecord& record, const TableDef& table,
+                                 const std::vector<Mapped>& mapped) const {
+  if (table.name != QLatin1String("GN_USUAR") || context_.scope.allCompanies) return;
+  for (const Mapped& m : mapped) {
+    if (m.column->name != QLatin1String("COD_USUA")) continue;
+    const auto& values = record.kind() == wire::UK_INSERT ? record.new_values() : record.old_values();
+    if (m.field < values.size() &&
+        QString::fromStdString(values[m.field].text_value())
+                .trimmed()
+                .compare(context_.scope.user, Qt::CaseInsensitive) == 0 &&
+        record.kind() == wire::UK_MODIFY) {
+      return;
+    }
+  }
+  throw RecordRefused{QStringLiteral("Solo puede modificar los datos de su propio usuario"), kRefused};
+}
+
+QString DeltaApplier::KeyCondition(const wire::DeltaRecord& record, const TableDef& table,
+                                   const std::vector<Mapped>& mapped, bool withChanged,
+                                   QVariantList& binds) const {
+  QStringList conditions;
+  bool keyComplete = !table.primaryKey.isEmpty();
+  for (const QString& key : table.primaryKey) {
+    bool found = false;
+    for (const Mapped& m : mapped) found |= m.column->name == key;
+    keyComplete &= found;
+  }
+  for (size_t i = 0; i < mapped.size(); ++i) {
+    const Mapped& m = mapped[i];
+    if (m.field >= record.old_values_size()) continue;
+    const bool isKey = table.primaryKey.contains(m.column->name);
+    const bool changed = withChanged && m.field < record.changed_size() && record.changed(m.field);
+    const bool use = keyComplete ? (isKey || changed) : true;
+    if (!use || !Comparable(*m.column) || table.ProtectionOf(m.column->name) != Protection::None) continue;
+    const wire::Value& old = record.old_values(m.field);
+    if (IsNull(old)) {
+      conditions << QStringLiteral("%1 IS NULL").arg(m.column->name);
+    } else {
+      conditions << QStringLiteral("%1 = ?").arg(m.column->name);
+      binds << ToBindValue(old, m.column->FieldType(), context_.engine);
+    }
+  }
+  if (conditions.isEmpty())
+    throw RecordRefused{QStringLiteral("El registro no trae los valores de su llave"), kRefused};
+  if (table.CompanyScoped() && !context_.scope.allCompanies) {
+    QStringList codes;
+    for (int c : context_.scope.companies) codes << QString::number(c);
+    conditions << (codes.isEmpty() ? QStringLiteral("1 = 0")
+                                   : QStringLiteral("COD_EMPR IN (%1)").arg(codes.join(", ")));
+  }
+  return conditions.join(QStringLiteral(" AND "));
+}
+
+bool DeltaApplier::CurrentValues(const wire::DeltaRecord& record, const TableDef& table,
+                                 const std::vector<Mapped>& mapped, int fieldCount, wire::Row* out) {
+  QVariantList binds;
+  QStringList keys;
+  for (const QString& key : table.primaryKey) {
+    for (const Mapped& m : mapped) {
+      if (m.column->name != key || m.field >= record.old_values_size()) continue;
+      keys << QStringLiteral("%1 = ?").arg(key);
+      binds << ToBindValue(record.old_values(m.field), m.column->FieldType(), context_.engine);
+    }
+  }
+  if (keys.isEmpty() || keys.size() != table.primaryKey.size()) return false;
+  QStringList columns;
+  for (const Mapped& m : mapped) {
+    const Protection p = table.ProtectionOf(m.column->name);
+    columns << (p == Protection::None ? m.column->name : QStringLiteral("NULL"));
+  }
+  QSqlQuery q(context_.db);
+  q.prepare(
+      QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(columns.join(", "), table.name, keys.join(" AND ")));
+  for (const QVariant& b : binds) q.addBindValue(b);
+  if (!q.exec() || !q.next()) return false;
+  for (int i = 0; i < fieldCount; ++i) out->add_values()->set_is_null(true);
+  for (size_t i = 0; i < mapped.size(); ++i) {
+    ReadValue(q.value(static_cast<int>(i)), mapped[i].column->FieldType(),
+              out->mutable_values(mapped[i].field));
+  }
+  return true;
+}
+
+QString DeltaApplier::ApplyRecord(const wire::DeltaRecord& record, const TableDef& table,
+                                  const std::vector<Mapped>& mapped, wire::ApplyError& error) {
+  QString sql;
+  QVariantList binds;
+  const Mapped* company = nullptr;
+  for (const Mapped& m : mapped) {
+    if (m.column->name == QLatin1String("COD_EMPR")) company = &m;
+  }
+  auto valueOf = [&](const google::protobuf::RepeatedPtrField<wire::Value>& values, const Mapped& m) {
+    return m.field < values.size() ? ToBindValue(values[m.field], m.column->FieldType(), context_.engine)
+                                   : QVariant();
+  };
+  CheckRowOwner(record, table, mapped);
+  switch (record.kind()) {
+    case wire::UK_INSERT: {
+      if (company) CheckCompany(valueOf(record.new_values(), *company));
+      QStringList columns;
+      QStringList marks;
+      for (const Mapped& m : mapped) {
+        if (m.field >= record.new_values_size() || IsNull(record.new_values(m.field))) continue;
+        QVariant v = valueOf(record.new_values(), m);
+        if (table.ProtectionOf(m.column->name) == Protection::OwnerSecret)
+          v = context_.secrets->Seal(v.toString());
+        columns << m.column->name;
+        marks << QStringLiteral("?");
+        binds << v;
+      }
+      if (columns.isEmpty())
+        throw RecordRefused{QStringLiteral("El registro nuevo no tiene valores"), kRefused};
+      sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table.name, columns.join(", "), marks.join(", "));
+      break;
+    }
+    case wire::UK_MODIFY: {
+      QStringList sets;
+      for (const Mapped& m : mapped) {
+        if (m.field >= record.new_values_size()) continue;
+        bool changed = m.field < record.changed_size()
+                           ? record.changed(m.field)
+                           : (m.field >= record.old_values_size() ||
+                              !SameValue(record.old_values(m.field), record.new_values(m.field)));
+        if (!changed) continue;
+        if (!IsSelfServiceColumn(table, *m.column)) {
+          throw RecordRefused{QStringLiteral("La columna %1 no se puede modificar").arg(m.column->name),
+                              kRefused};
+        }
+        QVariant v = valueOf(record.new_values(), m);
+        if (table.ProtectionOf(m.column->name) == Protection::OwnerSecret && !v.isNull()) {
+          v = context_.secrets->Seal(v.toString());
+        }
+        if (&m == company) CheckCompany(v);
+        sets << QStringLiteral("%1 = ?").arg(m.column->name);
+        binds << v;
+      }
+      if (sets.isEmpty()) return QString();
+      sql = QStringLiteral("UPDATE %1 SET %2 WHERE ").arg(table.name, sets.join(", "));
+      sql += KeyCondition(record, table, mapped, true, binds);
+      break;
+    }
+    case wire::UK_DELETE:
+      sql = QStringLiteral("DELETE FROM %1 WHERE ").arg(table.name) +
+            KeyCondition(record, table, mapped, false, binds);
+      break;
+    default:
+      throw RecordRefused{QStringLiteral("Tipo de cambio desconocido"), kRefused};
+  }
+  if (context_.logStatement) context_.logStatement(sql, {});
+  QSqlQuery q(context_.db);
+  if (!q.prepare(sql)) throw RecordRefused{q.lastError().databaseText(), kDatabaseFailure};
+  for (const QVariant& b : binds) q.addBindValue(b);
+  if (!q.exec()) {
+    throw RecordRefused{QStringLiteral("No se pudo aplicar el cambio: %1").arg(q.lastError().databaseText()),
+                        kDatabaseFailure};
+  }
+  if (record.kind() != wire::UK_INSERT) {
+    const int affected = q.numRowsAffected();
+    if (affected == 0) {
+      error.set_has_current(
+          CurrentValues(record, table, mapped, record.old_values_size(), error.mutable_current_values()));
+      throw RecordRefused{QStringLiteral("El registro fue modificado o eliminado por otro usuario"),
+                          kConflict};
+    }
+    if (affected > 1) throw RecordRefused{QStringLiteral("El cambio afecta más de un registro"), kRefused};
+  }
+  return QString();
+}
+
+wire::ApplyReply DeltaApplier::Apply(const wire::ApplyRequest& request, const TableDef& table) {
+  if (IsDirectoryTable(table)) {
+    throw rtl::EDatabaseError(
+        QStringLiteral("La tabla %1 no se puede modificar desde el cliente").arg(table.name));
+  }
+  const std::vector<Mapped> mapped = MapFields(request, table);
+  wire::ApplyReply reply;
+  Exec(context_.engine == Engine::Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+  try {
+    for (const wire::DeltaRecord& record : request.records()) {
+      Exec(QStringLiteral("SAVEPOINT brivel_record"));
+      wire::ApplyError error;
+      try {
+        ApplyRecord(record, table, mapped, error);
+        Exec(QStringLiteral("RELEASE SAVEPOINT brivel_record"));
+      } catch (const RecordRefused& refused) {
+        Exec(QStringLiteral("ROLLBACK TO SAVEPOINT brivel_record"));
+        Exec(QStringLiteral("RELEASE SAVEPOINT brivel_record"));
+        error.set_record_id(record.record_id());
+        error.set_kind(record.kind());
+        error.set_message(refused.message.toStdString());
+        error.set_error_code(refused.code);
+        *reply.add_errors() = error;
+      } catch (const rtl::EConvertError& e) {
+        Exec(QStringLiteral("ROLLBACK TO SAVEPOINT brivel_record"));
+        Exec(QStringLiteral("RELEASE SAVEPOINT brivel_record"));
+        error.set_record_id(record.record_id());
+        error.set_kind(record.kind());
+        error.set_message(e.Message().toStdString());
+        error.set_error_code(kRefused);
+        *reply.add_errors() = error;
+      }
+    }
+    reply.set_error_count(reply.errors_size());
+    const bool tooMany = request.max_errors() >= 0 && reply.error_count() > request.max_errors();
+    Exec(tooMany ? QStringLiteral("ROLLBACK") : QStringLiteral("COMMIT"));
+  } catch (...) {
+    QSqlQuery(context_.db).exec(QStringLiteral("ROLLBACK"));
+    throw;
+  }
+  return reply;
+}
+
+}  // namespace brivel::appserver

@@ -1,0 +1,143 @@
+#include "appserver/core/ServerCore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTextStream>
+#include <cstdio>
+
+#include "appserver/core/Schema.h"
+#include "appserver/core/Session.h"
+#include "appserver/core/SqlValues.h"
+#include "rtl/Exceptions.h"
+
+namespace brivel::appserver {
+
+namespace {
+
+QString DefaultKeyFile(const DatabaseUrl& url) {
+  if (url.engine == Engine::Sqlite) return url.path + QStringLiteral(".key");
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         QStringLiteral("/Brivel/appserver.key");
+}
+
+void Run(QSqlDatabase& db, const QString& sql, const QVariantList& values) {
+  QSqlQuery q(db);
+  q.prepare(sql);
+  for (const QVariant& v : values) q.addBindValue(v);
+  if (!q.exec()) throw rtl::EDatabaseError(q.lastError().text());
+}
+
+}  // namespace
+
+ServerCore::ServerCore(ServerSettings settings) : settings_(std::move(settings)) {
+  url_ = DatabaseUrl::Parse(settings_.databaseUrl);
+  if (url_.engine == Engine::Sqlite) QDir().mkpath(QFileInfo(url_.path).absolutePath());
+  secrets_ = std::make_unique<SecretBox>(
+      SecretBox::FromKeyFile(settings_.keyFile.isEmpty() ? DefaultKeyFile(url_) : settings_.keyFile));
+  WithConnection([this](QSqlDatabase& db) { Schema::Migrate(db, url_.engine); });
+  RegisterFunction(QStringLiteral("FechaServidor"),
+                   [](Session&, const QVariantList&) { return QVariantList{QVariant(Now())}; });
+  RegisterFunction(QStringLiteral("VersionServidor"),
+                   [](Session&, const QVariantList&) { return QVariantList{QVariant(Version())}; });
+}
+
+ServerCore::~ServerCore() = default;
+
+QString ServerCore::Version() {
+  return QStringLiteral("1.0.0");
+}
+
+QDateTime ServerCore::Now() {
+  const QDateTime now = QDateTime::currentDateTime();
+  return QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
+}
+
+void ServerCore::ConfirmIdentity(const QString& classId, const QString& progId) {
+  for (const ServerIdentity& id : kServerIdentities) {
+    const bool classOk =
+        classId.isEmpty() || classId.compare(QLatin1String(id.classId), Qt::CaseInsensitive) == 0;
+    const bool progOk =
+        progId.isEmpty() || progId.compare(QLatin1String(id.progId), Qt::CaseInsensitive) == 0;
+    if (classOk && progOk && !(classId.isEmpty() && progId.isEmpty())) return;
+  }
+  throw rtl::EDatabaseError(QStringLiteral("Clase no registrada: %1 %2")
+                                .arg(classId.isEmpty() ? QStringLiteral("(vacía)") : classId, progId));
+}
+
+void ServerCore::RegisterFunction(const QString& name, GenericFunction function) {
+  functions_[name.toUpper()] = std::move(function);
+}
+
+const GenericFunction* ServerCore::Function(const QString& name) const {
+  const auto it = functions_.find(name.trimmed().toUpper());
+  return it == functions_.end() ? nullptr : &it->second;
+}
+
+void ServerCore::Log(const QString& line) const {
+  const QString stamped = QDateTime::currentDateTime().toString(Qt::ISODate) + QStringLiteral(" ") + line;
+  std::lock_guard lock(logMutex_);
+  if (settings_.log) {
+    settings_.log(stamped);
+  } else {
+    std::fprintf(stderr, "%s\n", stamped.toLocal8Bit().constData());
+  }
+}
+
+void ServerCore::LogStatement(const QString& sql, const QStringList& params) const {
+  if (!settings_.logStatements) return;
+  Log(QStringLiteral("sentencia: %1%2")
+          .arg(sql, params.isEmpty() ? QString() : QStringLiteral(" parámetros: ") + params.join(", ")));
+}
+
+void ServerCore::WithConnection(const std::function<void(QSqlDatabase&)>& work) const {
+  QSqlDatabase db = OpenConnection(url_, settings_.busyTimeoutMs);
+  try {
+    work(db);
+  } catch (...) {
+    CloseConnection(db);
+    throw;
+  }
+  CloseConnection(db);
+}
+
+void ServerCore::AddCompany(int code, const QString& name, const QString& initials, double nit,
+                            const QByteArray& logo, bool isDefault) {
+  WithConnection([&](QSqlDatabase& db) {
+    Run(db,
+        QStringLiteral(
+            "INSERT INTO GN_EMPRE (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, INI_EMPR, NOM_EMPR, BMP_REPO, "
+            "NIT_EMPR, PAI_EMPR, EMP_DEFA) VALUES ('BRIVEL', ?, 'A', ?, ?, ?, ?, ?, 169, ?)"),
+        {DateTimeText(Now()), code, initials, name,
+         logo.isNull() ? QVariant(QMetaType(QMetaType::QByteArray)) : logo, nit, isDefault ? "S" : "N"});
+  });
+}
+
+void ServerCore::AddUser(const QString& code, const QString& name, const QString& password,
+                         const QString& typeLetter, const QString& mailbox, const QString& mailPassword) {
+  const QString hash = HashPassword(password);
+  const QVariant sealed = mailPassword.isEmpty() ? QVariant() : QVariant(secrets_->Seal(mailPassword));
+  WithConnection([&](QSqlDatabase& db) {
+    Run(db,
+        QStringLiteral(
+            "INSERT INTO GN_USUAR (ACT_USUA, ACT_HORA, ACT_ESTA, COD_USUA, NOM_USUA, PAS_USUA, TIP_USUA, "
+            "USU_MBOX, PAS_MBOX, IND_ACTI) VALUES ('BRIVEL', ?, 'A', ?, ?, ?, ?, ?, ?, 'S')"),
+        {DateTimeText(Now()), code, name, hash, typeLetter,
+         mailbox.isEmpty() ? QVariant() : QVariant(mailbox), sealed});
+  });
+}
+
+void ServerCore::GrantCompany(const QString& user, int company, const QString& typeLetter,
+                              const QString& permissions) {
+  WithConnection([&](QSqlDatabase& db) {
+    Run(db,
+        QStringLiteral(
+            "INSERT INTO GN_UEMPR (ACT_USUA, ACT_HORA, ACT_ESTA, COD_USUA, COD_EMPR, TIP_USUA, PER_USUA) "
+            "VALUES ('BRIVEL', ?, 'A', ?, ?, ?, ?)"),
+        {DateTimeText(Now()), user, company, typeLetter, permissions});
+  });
+}
+
+}  // namespace brivel::appserver

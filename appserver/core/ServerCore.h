@@ -1,0 +1,88 @@
+#pragma once
+// State shared by every session of one server: settings, database location, catalog, providers,
+// named server functions, the key for secrets at rest, and the log.
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "appserver/core/Catalog.h"
+#include "appserver/core/Database.h"
+#include "appserver/core/Providers.h"
+#include "appserver/core/Secrets.h"
+
+namespace brivel::appserver {
+
+class Session;
+
+struct ServerSettings {
+  QString databaseUrl = QStringLiteral("sqlite:brivel.db");
+  // Date format (classic picture) in which the database compares date texts; sent at login.
+  QString dateFormat = QStringLiteral("yyyy-mm-dd");
+  // Key for secrets at rest; empty: "<sqlite file>.key" or $XDG_CONFIG_HOME/Brivel/appserver.key.
+  QString keyFile;
+  bool logStatements = false;
+  int busyTimeoutMs = 15000;
+  // Receives every log line; empty: standard error.
+  std::function<void(const QString&)> log;
+};
+
+// The two server identities this server hosts.
+struct ServerIdentity {
+  const char* classId;
+  const char* progId;
+};
+inline constexpr ServerIdentity kServerIdentities[] = {
+    {"{7FEE1370-313A-4963-B17C-7FC81F64B205}", "KGnLgpav.KGnLgPavDmr"},
+    {"{907B211F-16A9-4557-B3AA-A2F27DB79C17}", "KGnLgpavBD.KGnLgpav"},
+};
+
+// A named server function of Generic: arguments in, results out; throws rtl::Exception to fail.
+using GenericFunction = std::function<QVariantList(Session& session, const QVariantList& args)>;
+
+class ServerCore final {
+ public:
+  // Opens (creating and migrating when needed) the database. Throws rtl::EDatabaseError.
+  explicit ServerCore(ServerSettings settings);
+  ~ServerCore();
+
+  const ServerSettings& Settings() const { return settings_; }
+  const DatabaseUrl& Url() const { return url_; }
+  const Catalog& Tables() const { return Catalog::Current(); }
+  const Providers& ProviderList() const { return Providers::Standard(); }
+  const SecretBox& Secrets() const { return *secrets_; }
+  static QString Version();
+
+  // Throws rtl::EDatabaseError("Clase no registrada ...") for an identity this server does not host.
+  static void ConfirmIdentity(const QString& classId, const QString& progId);
+
+  void RegisterFunction(const QString& name, GenericFunction function);
+  const GenericFunction* Function(const QString& name) const;  // case-insensitive
+
+  void Log(const QString& line) const;
+  void LogStatement(const QString& sql, const QStringList& params) const;
+
+  // Administration, on a connection of its own (used by init-demo and by tests).
+  void AddCompany(int code, const QString& name, const QString& initials, double nit, const QByteArray& logo,
+                  bool isDefault);
+  void AddUser(const QString& code, const QString& name, const QString& password, const QString& typeLetter,
+               const QString& mailbox = QString(), const QString& mailPassword = QString());
+  void GrantCompany(const QString& user, int company, const QString& typeLetter, const QString& permissions);
+
+  // The server's clock, to the second.
+  static QDateTime Now();
+
+ private:
+  void WithConnection(const std::function<void(QSqlDatabase&)>& work) const;
+
+  ServerSettings settings_;
+  DatabaseUrl url_;
+  std::unique_ptr<SecretBox> secrets_;
+  std::map<QString, GenericFunction> functions_;
+  mutable std::mutex logMutex_;
+};
+
+}  // namespace brivel::appserver

@@ -1,0 +1,217 @@
+// The provider core in process: field definitions from the schema, bound parameters, delta
+// apply with conflicts and error limits, company scope and protected columns.
+#include <gtest/gtest.h>
+
+#include "rtl/Exceptions.h"
+#include "tests/appserver/Fetch.h"
+#include "tests/appserver/TestDatabase.h"
+
+using namespace brivel;
+using namespace brivel::appserver;
+using namespace brivel::appserver::testing;
+
+namespace {
+
+const QString kLogSql = QStringLiteral(
+    "SELECT ACT_USUA,ACT_HORA,ACT_ESTA,COD_EMPR,CAS_CONT,ADJ_GUID,RMT_LOGE,COD_RETO,MEN_RETO,RAD_DOCU\n"
+    "      ,EXP_DOCU,CAST(IDE_DOCU as varchar) "
+    "IDE_DOCU,IDE_UPFL,TIP_DOCU,SER_PAVI,SUB_PAVI,DEP_PAVI,CON_PAVI,"
+    "PAI_PAVI,DTO_PAVI,\n\t     MPI_PAVI,COD_USUA,NOM_FILE,FEC_TRAN\n  FROM GN_LGPAV");
+
+struct FieldCase {
+  const char* provider;
+  const char* sql;
+  const char* field;
+  wire::FieldType type;
+  int size;
+  bool readOnly;
+  bool key;
+  bool required;
+};
+
+}  // namespace
+
+TEST(ProviderCore, FieldDefinitionsComeFromDeclaredColumnTypes) {
+  TestDatabase db;
+  auto server = db.Login("LUIS");
+  const std::string log = kLogSql.toStdString();
+  const FieldCase cases[] = {
+      {"SPrvdrGnLgpav", log.c_str(), "ACT_USUA", wire::FT_STRING, 8, false, false, true},
+      {"SPrvdrGnLgpav", log.c_str(), "ACT_HORA", wire::FT_DATETIME, 0, false, false, true},
+      {"SPrvdrGnLgpav", log.c_str(), "COD_EMPR", wire::FT_SMALLINT, 0, false, true, true},
+      {"SPrvdrGnLgpav", log.c_str(), "RMT_LOGE", wire::FT_INTEGER, 0, false, true, true},
+      {"SPrvdrGnLgpav", log.c_str(), "MEN_RETO", wire::FT_MEMO, 0, false, false, true},
+      {"SPrvdrGnLgpav", log.c_str(), "RAD_DOCU", wire::FT_FLOAT, 0, false, false, false},
+      {"SPrvdrGnLgpav", log.c_str(), "IDE_DOCU", wire::FT_STRING, 30, true, false, false},
+      {"SPrvdrGnLgpav", log.c_str(), "COD_USUA", wire::FT_FIXEDCHAR, 8, false, false, false},
+      {"SPrvdrGnLgpav", log.c_str(), "NOM_FILE", wire::FT_STRING, 100, false, false, false},
+      {"DtsGnEmpre", "SELECT COD_EMPR, INI_EMPR, NOM_EMPR, BMP_REPO, NIT_EMPR, PAI_EMPR FROM GN_EMPRE",
+       "BMP_REPO", wire::FT_BLOB, 0, false, false, false},
+      {"DtsGnEmpre", "SELECT COD_EMPR, INI_EMPR, NOM_EMPR, BMP_REPO, NIT_EMPR, PAI_EMPR FROM GN_EMPRE",
+       "INI_EMPR", wire::FT_FIXEDCHAR, 10, false, false, false},
+      // Lower-case text and "*" give the same names and types.
+      {"DtsPGnUempr", "select * from gn_uempr where cod_usua = 'LUIS'", "PER_USUA", wire::FT_FIXEDCHAR, 9,
+       false, false, true},
+      {"DtsPGnUsuar", "select cod_usua,nom_usua from gn_usuar", "NOM_USUA", wire::FT_STRING, 40, false, false,
+       true},
+      // Columns of another table than the provider's main table are not updatable.
+      {"DtsPTemporal",
+       "SELECT L.RMT_LOGE, E.NOM_EMPR FROM GN_LGPAV L, GN_EMPRE E WHERE L.COD_EMPR = E.COD_EMPR", "NOM_EMPR",
+       wire::FT_FIXEDCHAR, 80, true, false, false},
+      {"DtsPTemporal", "SELECT COUNT(*) AS CUENTA FROM GN_LGPAV", "CUENTA", wire::FT_INTEGER, 0, true, false,
+       false},
+      {"DtsPTemporal", "SELECT MAX(RMT_LOGE) + 0 AS SIGUIENTE, MAX(RMT_LOGE) ULTIMO FROM GN_LGPAV", "ULTIMO",
+       wire::FT_INTEGER, 0, true, false, false},
+  };
+  for (const FieldCase& c : cases) {
+    SCOPED_TRACE(std::string(c.sql) + " / " + c.field);
+    const Result r = Fetch(*server, c.provider, QString::fromUtf8(c.sql));
+    const wire::FieldDef& f = r.fields.at(r.Index(c.field));
+    EXPECT_EQ(f.type(), c.type);
+    EXPECT_EQ(f.size(), c.size);
+    EXPECT_EQ(f.read_only(), c.readOnly);
+    EXPECT_EQ(f.key(), c.key);
+    EXPECT_EQ(f.required(), c.required);
+  }
+}
+
+TEST(ProviderCore, ReadsValuesOfEveryKindAndBindsParameters) {
+  TestDatabase db;
+  auto server = db.Login("LUIS");
+  const Result r = Fetch(*server, "SPrvdrGnLgpav", kLogSql + " WHERE RMT_LOGE = :P_RMT ORDER BY RMT_LOGE",
+                         {MakeParam("P_RMT", wire::FT_INTEGER, 1)});
+  ASSERT_EQ(r.rows.size(), 1u);
+  EXPECT_EQ(r.Value(0, "ACT_HORA").toDateTime(), QDateTime(QDate(2026, 3, 1), QTime(10, 0)));
+  EXPECT_EQ(r.Value(0, "IDE_DOCU").toString(), "123456789012");
+  EXPECT_EQ(r.Value(0, "RAD_DOCU").toDouble(), 20260001.0);
+  EXPECT_EQ(r.Value(0, "COD_USUA").toString(), "INTERFAZ");
+  EXPECT_TRUE(r.Value(0, "IDE_UPFL").isNull());
+
+  // Dates in the server's date format compare as dates; a hostile text stays a value.
+  const Result since =
+      Fetch(*server, "SPrvdrGnLgpav", "SELECT RMT_LOGE FROM GN_LGPAV WHERE ACT_HORA >= '2026-03-02'");
+  EXPECT_EQ(since.rows.size(), 2u);
+  const Result hostile =
+      Fetch(*server, "SPrvdrGnWebse",
+            "SELECT WES_URLU FROM GN_WEBSE WHERE COD_EMPR = :P_COD_EMPR AND TIP_SERV = :P_TIP_SERV",
+            {MakeParam("P_COD_EMPR", wire::FT_SMALLINT, 1),
+             MakeParam("P_TIP_SERV", wire::FT_STRING, "G' OR '1'='1")});
+  EXPECT_TRUE(hostile.rows.empty());
+  EXPECT_THROW(Fetch(*server, "SPrvdrGnLgpav", "SELECT RMT_LOGE FROM GN_LGPAV WHERE RMT_LOGE = :P_FALTA"),
+               rtl::EDatabaseError);
+  EXPECT_THROW(Fetch(*server, "SPrvdrGnLgpav", "SELECT RMT_LOGE FROM GN_LGPAV WHERE RMT_LOGE = :P",
+                     {MakeParam("P", wire::FT_INTEGER, "doce")}),
+               rtl::EConvertError);
+}
+
+TEST(ProviderCore, AppliesInsertModifyAndDeleteToTheMainTable) {
+  TestDatabase db;
+  auto server = db.Login("LUIS");
+  const QString sql = QStringLiteral("SELECT * FROM GN_NOTAS WHERE FOR_NOTA = 'KGnLgpav'");
+  Result r = Fetch(*server, "DtsPGnNotas", sql);
+  ASSERT_TRUE(r.rows.empty());
+  const QDateTime when(QDate(2026, 5, 1), QTime(8, 30, 15));
+  wire::ApplyReply reply = server->ApplyUpdates(MakeApply(
+      r, "DtsPGnNotas", sql,
+      {Insert(r, {{"FOR_NOTA", "KGnLgpav"}, {"RMT_NOTA", 1}, {"TEM_NOTA", "Primera"}, {"FEC_NOTA", when}}, 1),
+       Insert(r, {{"FOR_NOTA", "KGnLgpav"}, {"RMT_NOTA", 2}, {"TEM_NOTA", "Segunda"}, {"LIT_NOTA", "largo"}},
+              2)}));
+  EXPECT_EQ(reply.error_count(), 0);
+  r = Fetch(*server, "DtsPGnNotas", sql + " ORDER BY RMT_NOTA");
+  ASSERT_EQ(r.rows.size(), 2u);
+  EXPECT_EQ(r.Value(0, "FEC_NOTA").toDateTime(), when);
+
+  reply = server->ApplyUpdates(
+      MakeApply(r, "DtsPGnNotas", sql, {Modify(r, 0, {{"TEM_NOTA", "Cambiada"}}, 1), Delete(r, 1, 2)}));
+  EXPECT_EQ(reply.error_count(), 0);
+  const Result after = Fetch(*server, "DtsPGnNotas", sql);
+  ASSERT_EQ(after.rows.size(), 1u);
+  EXPECT_EQ(after.Value(0, "TEM_NOTA").toString(), "Cambiada");
+  EXPECT_EQ(after.Value(0, "FEC_NOTA").toDateTime(), when);
+}
+
+TEST(ProviderCore, StaleRecordIsAConflictWithCurrentValuesAndTheErrorLimitKeepsNothing) {
+  TestDatabase db;
+  auto server = db.Login("LUIS");
+  const QString sql = QStringLiteral("SELECT * FROM GN_WEBSE ORDER BY COD_EMPR");
+  const Result r = Fetch(*server, "SPrvdrGnWebse", sql);
+  ASSERT_EQ(r.rows.size(), 2u);
+  db.Exec("UPDATE GN_WEBSE SET WES_URLU = 'http://otro' WHERE COD_EMPR = 1");
+
+  // No limit: the good record is kept, the stale one reported with what the server holds now.
+  wire::ApplyReply reply = server->ApplyUpdates(MakeApply(
+      r, "SPrvdrGnWebse", sql,
+      {Modify(r, 0, {{"WES_URLU", "http://mio"}}, 7), Modify(r, 1, {{"WES_URLU", "http://dos-nuevo"}}, 8)}));
+  ASSERT_EQ(reply.error_count(), 1);
+  EXPECT_EQ(reply.errors(0).record_id(), 7);
+  EXPECT_EQ(reply.errors(0).kind(), wire::UK_MODIFY);
+  EXPECT_FALSE(reply.errors(0).message().empty());
+  ASSERT_TRUE(reply.errors(0).has_current());
+  EXPECT_EQ(reply.errors(0).current_values().values(r.Index("WES_URLU")).text_value(), "http://otro");
+  EXPECT_EQ(db.Scalar("SELECT WES_URLU FROM GN_WEBSE WHERE COD_EMPR = 2").toString(), "http://dos-nuevo");
+
+  // Limit 0: one failure undoes the whole delta.
+  const Result fresh = Fetch(*server, "SPrvdrGnWebse", sql);
+  db.Exec("UPDATE GN_WEBSE SET WES_URLU = 'http://tercero' WHERE COD_EMPR = 2");
+  reply = server->ApplyUpdates(MakeApply(fresh, "SPrvdrGnWebse", sql,
+                                         {Modify(fresh, 0, {{"WES_URLU", "http://uno-nuevo"}}, 1),
+                                          Modify(fresh, 1, {{"WES_URLU", "http://x"}}, 2)},
+                                         0));
+  EXPECT_EQ(reply.error_count(), 1);
+  EXPECT_EQ(db.Scalar("SELECT WES_URLU FROM GN_WEBSE WHERE COD_EMPR = 1").toString(), "http://otro");
+}
+
+TEST(ProviderCore, SessionSeesAndWritesOnlyGrantedCompanies) {
+  TestDatabase db;
+  auto ana = db.Login("ANA");  // company 1 only
+  const Result log = Fetch(*ana, "SPrvdrGnLgpav", kLogSql);
+  EXPECT_EQ(log.rows.size(), 2u);
+  for (const QVariantList& row : log.rows) EXPECT_EQ(row.at(log.Index("COD_EMPR")).toInt(), 1);
+  // Also through joins, sub-queries and aliases.
+  const Result joined = Fetch(*ana, "DtsPTemporal",
+                              "SELECT A.RMT_LOGE FROM GN_LGPAV A WHERE A.COD_EMPR IN (SELECT COD_EMPR FROM "
+                              "GN_EMPRE WHERE COD_EMPR = 2)");
+  EXPECT_TRUE(joined.rows.empty());
+
+  const QString sql = QStringLiteral("SELECT * FROM GN_WEBSE");
+  const Result webse = Fetch(*ana, "SPrvdrGnWebse", sql);
+  ASSERT_EQ(webse.rows.size(), 1u);
+  const wire::ApplyReply reply = ana->ApplyUpdates(MakeApply(
+      webse, "SPrvdrGnWebse", sql,
+      {Insert(webse, {{"COD_EMPR", 2}, {"TIP_SERV", "X"}}, 1), Modify(webse, 0, {{"COD_EMPR", 2}}, 2)}));
+  EXPECT_EQ(reply.error_count(), 2);
+  EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM GN_WEBSE WHERE COD_EMPR = 2").toInt(), 1);
+}
+
+TEST(ProviderCore, ProtectedColumnsAreNeverReadableAndTheMailPasswordOnlyByItsOwner) {
+  TestDatabase db;
+  auto ana = db.Login("ANA");
+  const Result users =
+      Fetch(*ana, "DtsPTemporal", "SELECT COD_USUA, PAS_USUA, PAS_MBOX FROM GN_USUAR ORDER BY COD_USUA");
+  ASSERT_EQ(users.rows.size(), 3u);
+  for (size_t i = 0; i < users.rows.size(); ++i) {
+    const QString code = users.rows[i].at(0).toString();
+    EXPECT_TRUE(users.rows[i].at(1).isNull()) << code.toStdString();
+    if (code == "ANA") {
+      EXPECT_EQ(users.rows[i].at(2).toString(), "buzon-ana");
+    } else {
+      EXPECT_TRUE(users.rows[i].at(2).isNull()) << code.toStdString();
+    }
+  }
+  // At rest the mail password is sealed, not the clear text.
+  const QString stored = db.Scalar("SELECT PAS_MBOX FROM GN_USUAR WHERE COD_USUA = 'ANA'").toString();
+  EXPECT_FALSE(stored.isEmpty());
+  EXPECT_FALSE(stored.contains("buzon"));
+  const Result webse = Fetch(*ana, "SPrvdrGnWebse", "SELECT * FROM GN_WEBSE");
+  EXPECT_TRUE(webse.Value(0, "BDE_PASS").isNull());
+  const Result qualified = Fetch(*ana, "DtsPTemporal", "SELECT GN_WEBSE.BDE_PASS FROM GN_WEBSE");
+  EXPECT_TRUE(qualified.rows.at(0).at(0).isNull());
+}
+
+TEST(ProviderCore, TrustedLocalServerNeedsNoLogin) {
+  TestDatabase db;
+  auto server = LocalAppServer::Trusted(*db.core);
+  EXPECT_EQ(Fetch(*server, "SPrvdrGnLgpav", kLogSql).rows.size(), 3u);
+  LocalAppServer gated(*db.core);
+  EXPECT_THROW(Fetch(gated, "SPrvdrGnLgpav", kLogSql), rtl::EDatabaseError);
+}
