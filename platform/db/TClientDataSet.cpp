@@ -362,7 +362,7 @@ void TClientDataSet::SaveToFile(const QString& fileName) const {
   CheckActive();
   if (State() == TDataSetState::dsEdit || State() == TDataSetState::dsInsert)
     DatabaseError(QStringLiteral("Debe grabar o cancelar el registro en edición antes de guardar"));
-  brivel::db::WriteDataPacket(fileName, const_cast<TClientDataSet*>(this)->FieldDefs(), Rows(), log_);
+  brivel::db::WriteDataPacket(fileName, FieldDefs(), Rows(), log_);
 }
 
 void TClientDataSet::LoadFromFile(const QString& fileName) {

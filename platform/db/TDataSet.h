@@ -40,6 +40,7 @@ class TDataSet : public QObject {
   // data field per definition. REQUIRES: the dataset is closed.
   TField& AddField(const QString& name, TFieldType type, int size = 0, TFieldKind kind = TFieldKind::fkData);
   std::vector<TFieldDef>& FieldDefs() { return fieldDefs_; }
+  const std::vector<TFieldDef>& FieldDefs() const { return fieldDefs_; }
   const TFields& Fields() const { return fields_; }
   int FieldCount() const { return fields_.Count(); }
   TField* FindField(const QString& name) const { return fields_.FindField(name); }
