@@ -415,7 +415,8 @@ QString FormatDateTime(const QString& picture, const QDateTime& value) {
 }
 
 QString FormatDateTime(const QString& picture, const QDateTime& value, const FormatSettings& settings) {
-  if (!value.isValid()) return {};
+  // date() and time() stay right even for a wall-clock time the local zone skips.
+  if (!value.date().isValid()) return {};
   DateTimeWriter writer(value.date(), value.time(), settings);
   writer.Append(picture.isEmpty() ? QStringLiteral("c") : picture, 0);
   return writer.Text();
@@ -529,7 +530,7 @@ QDate Today() {
 }
 
 double DateTimeToFloat(const QDateTime& value) {
-  if (!value.isValid()) return 0;
+  if (!value.date().isValid()) return 0;
   const qint64 days = kFloatEpoch.daysTo(value.date());
   const double fraction = double(value.time().msecsSinceStartOfDay()) / kMsecsPerDay;
   return days >= 0 ? double(days) + fraction : double(days) - fraction;

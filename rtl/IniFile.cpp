@@ -18,12 +18,13 @@ namespace {
 struct Line {
   enum Kind { Other, Section, Key } kind = Other;
   QString raw;
-  QString name;   // section name or key, trimmed, as written
-  QString value;  // trimmed, quotes kept
+  QString name;    // section name or key, trimmed, as written
+  QString value;   // trimmed, quotes kept
+  QString prefix;  // a key line up to its value, so a rewrite keeps the spacing around '='
 };
 
 Line ParseLine(const QString& raw) {
-  Line line{Line::Other, raw, {}, {}};
+  Line line{Line::Other, raw, {}, {}, {}};
   const QString t = raw.trimmed();
   if (t.isEmpty() || t.startsWith(u';') || t.startsWith(u'#')) return line;
   if (t.startsWith(u'[')) {
@@ -37,6 +38,9 @@ Line ParseLine(const QString& raw) {
   line.kind = Line::Key;
   line.name = t.left(eq).trimmed();
   line.value = t.mid(eq + 1).trimmed();
+  qsizetype valueStart = raw.indexOf(u'=') + 1;
+  while (valueStart < raw.size() && raw[valueStart].isSpace()) ++valueStart;
+  line.prefix = raw.left(valueStart);
   return line;
 }
 
@@ -209,11 +213,11 @@ struct IniFile::Impl {
       Line& l = lines[at];
       if (l.value == stored) return;
       l.value = stored;
-      l.raw = l.name + u'=' + stored;
+      l.raw = l.prefix + stored;
       Changed();
       return;
     }
-    const Line line{Line::Key, key.trimmed() + u'=' + stored, key.trimmed(), stored};
+    const Line line = ParseLine(key.trimmed() + u'=' + stored);
     qsizetype header = FindSection(section);
     if (header < 0) {
       if (!lines.empty() && !lines.back().raw.trimmed().isEmpty()) lines.push_back(ParseLine(QString()));

@@ -56,14 +56,14 @@ TEST_F(IniFileTest, SectionKeysComeInFileOrderAndKeepItWhenRewritten) {
 }
 
 TEST_F(IniFileTest, SectionsAndKeysCompareWithoutCase) {
-  WriteBytes("[Grilla]\nColorFilaA=clWhite\n");
+  WriteBytes("[Grilla]\n  ColorFilaA = clWhite\n");
   IniFile ini(Path());
   EXPECT_EQ(ini.ReadString("GRILLA", "colorfilaa"), "clWhite");
   EXPECT_TRUE(ini.SectionExists("grilla"));
   EXPECT_TRUE(ini.ValueExists("GRILLA", "COLORFILAA"));
   EXPECT_FALSE(ini.ValueExists("GRILLA", "ColorFoco"));
   ini.WriteString("GRILLA", "COLORFILAA", "clRed");
-  EXPECT_EQ(ReadBytes(), "[Grilla]\nColorFilaA=clRed\n");  // the line keeps its spelling
+  EXPECT_EQ(ReadBytes(), "[Grilla]\n  ColorFilaA = clRed\n");  // the line keeps its spelling and spacing
 }
 
 TEST_F(IniFileTest, NewKeysGoAfterTheLastKeyOfTheirSectionAndNewSectionsAtTheEnd) {
