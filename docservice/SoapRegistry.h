@@ -4,6 +4,7 @@
 // their XML names. Proxies take the wire details of every call from here.
 
 #include <QString>
+#include <deque>
 #include <vector>
 
 namespace brivel::docservice {
@@ -59,11 +60,11 @@ class InvokableRegistry final {
   void RegisterType(TypeInfo info);
   // The interface of that name, or null.
   const InterfaceInfo* Interface(const QString& name) const;
-  const std::vector<TypeInfo>& Types() const { return types_; }
+  const std::deque<TypeInfo>& Types() const { return types_; }
 
  private:
-  std::vector<InterfaceInfo> interfaces_;
-  std::vector<TypeInfo> types_;
+  std::deque<InterfaceInfo> interfaces_;  // stable addresses: callers keep references
+  std::deque<TypeInfo> types_;
 };
 
 }  // namespace brivel::docservice

@@ -1,0 +1,344 @@
+// Wire form of both contracts and of the header writers, the streaming envelope reader, and the
+// file helpers of the client objects.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include "docservice/MTOMClientLibrary.h"
+#include "docservice/SHTTPRIOServiceManager.h"
+#include "docservice/SMTOMServiceManager.h"
+#include "docservice/SoapEnvelopeParser.h"
+#include "docservice/SoapErrors.h"
+#include "docservice/SoapMessageCodec.h"
+#include "docservice/SoapNamespaces.h"
+#include "rtl/FormatSettings.h"
+
+using namespace brivel::docservice;
+
+namespace {
+
+struct Element {
+  QString ns, name, text;
+};
+
+// Children of the element at path (local names from the envelope down), as {ns, name, text}.
+std::vector<Element> ChildrenAt(const QByteArray& xml, const QStringList& path) {
+  const auto message = ParseSoapEnvelope(xml);
+  const XmlNode* node = message->Envelope();
+  for (const QString& step : path.mid(1)) {
+    const XmlNode* next = nullptr;
+    for (const auto& c : node->children)
+      if (c->name == step) next = c.get();
+    if (!next) return {};
+    node = next;
+  }
+  std::vector<Element> out;
+  for (const auto& c : node->children) out.push_back({c->ns, c->name, c->text});
+  return out;
+}
+
+QStringList Names(const std::vector<Element>& elements) {
+  QStringList names;
+  for (const auto& e : elements) names << e.name;
+  return names;
+}
+
+QByteArray Request(const InterfaceInfo& contract, const QString& op,
+                   std::vector<const TSOAPHeader*> headers = {},
+                   const std::function<void(QXmlStreamWriter&)>& params = {}) {
+  SoapHttpClient client;
+  for (const auto* h : headers) client.SendHeader(h);
+  return client.BuildRequest(contract, contract.Operation(op), params);
+}
+
+QByteArray Reply(const QString& inner) {
+  return QStringLiteral(
+             "<s:Envelope "
+             "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>%1</s:Body></s:Envelope>")
+      .arg(inner)
+      .toUtf8();
+}
+
+}  // namespace
+
+TEST(SoapContract, EveryOperationHasItsActionNamespaceAndResultElement) {
+  struct Case {
+    const InterfaceInfo& contract;
+    const char* op;
+    const char* action;
+  };
+  const Case cases[] = {
+      {HTTPRIOServiceManagerContract(), "IsServiceOnline",
+       "Corvatek.HTTPRIO.Documentation/IHTTPRIOServiceManager/IsServiceOnline"},
+      {HTTPRIOServiceManagerContract(), "GetFileUploadByKey",
+       "Corvatek.HTTPRIO.Documentation/IHTTPRIOServiceManager/GetFileUploadByKey"},
+      {MTOMServiceManagerContract(), "GetFileNameFromDataBaseW",
+       "Corvatek.MTOM.Documentation/IMTOMServiceManager/GetFileNameFromDataBaseW"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.op);
+    EXPECT_EQ(c.contract.SoapAction(QLatin1String(c.op)), QLatin1String(c.action));
+    const auto body = ChildrenAt(Request(c.contract, QLatin1String(c.op)), {"Envelope", "Body"});
+    ASSERT_EQ(body.size(), 1u);
+    EXPECT_EQ(body[0].ns, c.contract.serviceNamespace);
+    EXPECT_EQ(body[0].name, QLatin1String(c.op));
+    EXPECT_EQ(c.contract.Operation(QLatin1String(c.op)).resultElement,
+              QLatin1String(c.op) + QStringLiteral("Result"));
+  }
+  const QStringList httprio{"DeleteFileByKey",
+                            "GetFileNameByKey",
+                            "GetFileUploadByKey",
+                            "LoadInIntegrationServer",
+                            "GetInterfaceInstalledOnServer",
+                            "GetURLDocumentViewerOnServer",
+                            "IsServiceOnline"};
+  QStringList declared;
+  for (const auto& op : HTTPRIOServiceManagerContract().operations) declared << op.name;
+  EXPECT_EQ(declared, httprio);
+  EXPECT_EQ(MTOMServiceManagerContract().operations.size(), 24u);
+  EXPECT_THROW(HTTPRIOServiceManagerContract().Operation("NoSuchOperation"), rtl::Exception);
+}
+
+TEST(SoapContract, FactoryDefaultsToTheLocalServiceAddress) {
+  EXPECT_EQ(OpenHTTPRIOServiceManager(false, QString(), nullptr)->Client().TargetAddress(),
+            QStringLiteral("http://localhost:52057/SHTTPRIOServiceManager.svc"));
+  const auto described = OpenHTTPRIOServiceManager(true, QString(), nullptr);
+  EXPECT_EQ(described->Client().WSDLLocation,
+            QStringLiteral("http://localhost:52057/SHTTPRIOServiceManager.svc?wsdl"));
+  EXPECT_EQ(described->Client().Service, QStringLiteral("SHTTPRIOServiceManager"));
+  EXPECT_EQ(described->Client().Port, QStringLiteral("BasicHttpBinding_IHTTPRIOServiceManager"));
+  EXPECT_EQ(described->Client().TargetAddress(),
+            QStringLiteral("http://localhost:52057/SHTTPRIOServiceManager.svc"));
+  // A given client is reused and keeps living with the proxy.
+  auto client = std::make_shared<SoapHttpClient>();
+  const auto proxy = OpenHTTPRIOServiceManager(false, QStringLiteral("http://h:1/x.svc"), client);
+  EXPECT_EQ(&proxy->Client(), client.get());
+  EXPECT_EQ(client->URL, QStringLiteral("http://h:1/x.svc"));
+}
+
+TEST(HeaderWriters, ElementsSitDirectlyUnderHeaderInTheMtomServiceNamespace) {
+  T_KEY_HEADER key;
+  key.EMPRESA = -3;
+  key.PROGRAMA = QStringLiteral("KGnLgpav");
+  key.PASSWORD = QStringLiteral("a<b&c");
+  const QByteArray xml = Request(HTTPRIOServiceManagerContract(), "GetFileNameByKey", {&key});
+  const auto header = ChildrenAt(xml, {"Envelope", "Header"});
+  EXPECT_EQ(Names(header), (QStringList{"EMPRESA", "EMPLEADO", "REGISTRO", "PROGRAMA", "TIPOLOGIA", "PID",
+                                        "USUARIO", "PASSWORD"}));
+  for (const auto& e : header) EXPECT_EQ(e.ns, kMtomServiceNamespace) << e.name.toStdString();
+  EXPECT_EQ(header[0].text, QStringLiteral("-3"));
+  EXPECT_EQ(header[1].text, QStringLiteral("0"));  // unset fields are written too
+  EXPECT_EQ(header[7].text, QStringLiteral("a<b&c"));
+  // Each element declares the namespace itself; no wrapper, no mustUnderstand.
+  EXPECT_TRUE(xml.contains("<EMPRESA xmlns=\"Corvatek.MTOM.Documentation\">-3</EMPRESA>")) << xml.constData();
+  EXPECT_FALSE(xml.contains("mustUnderstand"));
+}
+
+TEST(HeaderWriters, PavikKeyOrderAndNames) {
+  T_KEY_PAVIK key;
+  key.Medio = 99;
+  key.FileName = QStringLiteral("archivo.pdf");
+  key.Nombre = QStringLiteral("Ana");
+  key.Identificacion = 79123456;
+  const auto header = ChildrenAt(Request(HTTPRIOServiceManagerContract(), "LoadInIntegrationServer", {&key}),
+                                 {"Envelope", "Header"});
+  EXPECT_EQ(Names(header), (QStringList{"EMPRESA",    "USUARIO", "DOCUMENTO",    "GUID",         "FLUJO",
+                                        "NOMBRE",     "TIPO",    "DEPENDENCIA",  "SERIE",        "SUBSERIE",
+                                        "CONTINENTE", "PAIS",    "DEPARTAMENTO", "MUNICIPIO",    "DIRECCION",
+                                        "TELEFONO",   "MAIL",    "APELLIDO",     "TIPORADICADO", "ENOMBRE"}));
+  EXPECT_EQ(header[2].text, QStringLiteral("79123456"));
+  EXPECT_EQ(header[5].text, QStringLiteral("archivo.pdf"));
+  EXPECT_EQ(header[19].text, QStringLiteral("Ana"));
+  for (const auto& e : header) EXPECT_NE(e.text, QStringLiteral("99"));
+}
+
+TEST(HeaderWriters, RadicadoIsWrittenAsGeneralFloatText) {
+  rtl::FormatSettings& settings = rtl::ProcessFormatSettings();
+  const QChar saved = settings.DecimalSeparator;
+  settings.DecimalSeparator = u',';
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "0"},
+      {12345678901234.0, "12345678901234"},
+      {999999999999999.0, "999999999999999"},
+      {1234.5, "1234,5"},
+      {-7, "-7"},
+  };
+  for (const auto& c : cases) {
+    T_KEY_SEARCH_PAVIK key;
+    key.Radicado = c.value;
+    key.Expediente = QStringLiteral("EXP-1");
+    const auto header = ChildrenAt(Request(HTTPRIOServiceManagerContract(), "GetFileUploadByKey", {&key}),
+                                   {"Envelope", "Header"});
+    ASSERT_EQ(Names(header), (QStringList{"RADICADO", "EXPEDIENTE", "IDENTIFICADOR"}));
+    EXPECT_EQ(header[0].text, QLatin1String(c.text)) << c.value;
+  }
+  // More than 15 integral digits go to exponent form.
+  T_KEY_SEARCH_PAVIK big;
+  big.Radicado = 1234567890123456789.0;
+  const auto header = ChildrenAt(Request(HTTPRIOServiceManagerContract(), "GetFileUploadByKey", {&big}),
+                                 {"Envelope", "Header"});
+  EXPECT_TRUE(header[0].text.contains(u'E')) << header[0].text.toStdString();
+  settings.DecimalSeparator = saved;
+}
+
+TEST(MessageTypes, OnlyAssignedMembersGoOnTheWire) {
+  T_KEY_FILE key;
+  key.CODIGO_EMPRESA = 0;  // assigned, even though it is the initial value
+  const auto params = ChildrenAt(Request(MTOMServiceManagerContract(), "GetFileNameFromDataBaseW", {},
+                                         [&](QXmlStreamWriter& xml) {
+                                           WriteObject(xml, kMtomServiceNamespace, "P_KEY_FILE", key,
+                                                       kMtomDataContractNamespace);
+                                         }),
+                                 {"Envelope", "Body", "GetFileNameFromDataBaseW", "P_KEY_FILE"});
+  ASSERT_EQ(params.size(), 1u);
+  EXPECT_EQ(params[0].name, QStringLiteral("CODIGO_EMPRESA"));
+  EXPECT_EQ(params[0].ns, kMtomDataContractNamespace);
+  EXPECT_EQ(params[0].text, QStringLiteral("0"));
+}
+
+TEST(MessageTypes, FileMemberTravelsAsFileAndNestedTypesRoundTrip) {
+  ObjectFileMTOM out;
+  auto info = std::make_unique<T_FILE_DATABASE>();
+  info->FILE_ = QStringLiteral("c/a.pdf");
+  info->Tipo = 4;
+  out.InfoFile = std::move(info);
+  out.InfoMessage = std::make_unique<T_SALIDA>(2, QStringLiteral("parcial"));
+  out.ObjectFile = QByteArray("\x00\x01\xff", 3);
+  const QByteArray xml =
+      Request(MTOMServiceManagerContract(), "LoadFileOnNativeStorage", {}, [&](QXmlStreamWriter& w) {
+        WriteObject(w, kMtomServiceNamespace, "parameters", out, kMtomDataContractNamespace);
+      });
+  const auto file =
+      ChildrenAt(xml, {"Envelope", "Body", "LoadFileOnNativeStorage", "parameters", "InfoFile"});
+  EXPECT_EQ(Names(file), (QStringList{"FILE", "Tipo"}));
+
+  const auto message = ParseSoapEnvelope(xml);
+  const XmlNode* params = message->Body()->FirstChild()->FirstChild();
+  ObjectFileMTOM back;
+  ReadObject(*params, back, kMtomDataContractNamespace);
+  ASSERT_TRUE(back.InfoFile.Value());
+  EXPECT_EQ(back.InfoFile.Value()->FILE_.Value(), QStringLiteral("c/a.pdf"));
+  EXPECT_EQ(back.InfoFile.Value()->Tipo.Value(), 4);
+  EXPECT_FALSE(back.InfoFile.Value()->GUID.IsSpecified());
+  ASSERT_TRUE(back.InfoMessage.Value());
+  EXPECT_EQ(back.InfoMessage.Value()->DESCRIPCION_SALIDA.Value(), QStringLiteral("parcial"));
+  EXPECT_EQ(back.ObjectFile.Value(), QByteArray("\x00\x01\xff", 3));
+
+  ObjectFileSOAP options;
+  options.OptionsFile = T_OPTIONS::SaveToFileService;
+  const auto opt = ChildrenAt(Request(MTOMServiceManagerContract(), "LoadFileInServer", {},
+                                      [&](QXmlStreamWriter& w) {
+                                        WriteObject(w, kMtomServiceNamespace, "parameters", options,
+                                                    kMtomDataContractNamespace);
+                                      }),
+                              {"Envelope", "Body", "LoadFileInServer", "parameters"});
+  ASSERT_EQ(opt.size(), 1u);
+  EXPECT_EQ(opt[0].text, QStringLiteral("SaveToFileService"));
+}
+
+TEST(MessageTypes, OutcomeReadsMissingAndNilMembersAsInitialValues) {
+  const QString dc = kHttprioDataContractNamespace;
+  struct Case {
+    const char* members;
+    int code;
+    const char* description;
+  };
+  const Case cases[] = {
+      {"<a:CODIGO_SALIDA>3</a:CODIGO_SALIDA><a:DESCRIPCION_SALIDA>x</a:DESCRIPCION_SALIDA>", 3, "x"},
+      {"<a:CODIGO_SALIDA>5</a:CODIGO_SALIDA>", 5, ""},
+      {"<a:DESCRIPCION_SALIDA>solo texto</a:DESCRIPCION_SALIDA>", 0, "solo texto"},
+      {"<a:CODIGO_SALIDA> -1 </a:CODIGO_SALIDA><a:DESCRIPCION_SALIDA i:nil=\"true\"/>", -1, ""},
+      // Members in another namespace are not this outcome's.
+      {"<CODIGO_SALIDA>9</CODIGO_SALIDA>", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.members);
+    const QByteArray xml =
+        Reply(QStringLiteral("<R xmlns:a=\"%1\" "
+                             "xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\">%2</R>")
+                  .arg(dc, QLatin1String(c.members)));
+    const auto message = ParseSoapEnvelope(xml);
+    T_SALIDA outcome;
+    ReadObject(*message->Body()->FirstChild(), outcome, dc);
+    EXPECT_EQ(outcome.CODIGO_SALIDA.Value(), c.code);
+    EXPECT_EQ(outcome.DESCRIPCION_SALIDA.Value(), QLatin1String(c.description));
+  }
+  const auto bad = ParseSoapEnvelope(
+      Reply(QStringLiteral("<R xmlns:a=\"%1\"><a:CODIGO_SALIDA>uno</a:CODIGO_SALIDA></R>").arg(dc)));
+  T_SALIDA outcome;
+  EXPECT_THROW(ReadObject(*bad->Body()->FirstChild(), outcome, dc), ESoapReplyError);
+}
+
+TEST(EnvelopeParser, DecodesBytesFedInAnyPieces) {
+  QByteArray doc(70'000, Qt::Uninitialized);
+  for (auto& b : doc) b = char(QRandomGenerator::global()->generate());
+  // Line breaks in the text and a character reference, both legal in base64Binary.
+  QByteArray text = doc.toBase64();
+  text.insert(76, "\r\n");
+  text.insert(200, "&#10;");
+  const QByteArray xml =
+      Reply(QStringLiteral("<r:XResponse xmlns:r=\"u\"><r:XResult>%1</r:XResult><r:Y>z</r:Y></r:XResponse>")
+                .arg(QString::fromLatin1(text)));
+  for (qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(4096), xml.size()}) {
+    SCOPED_TRACE(piece);
+    SoapEnvelopeParser parser(QStringLiteral("XResult"));
+    for (qsizetype pos = 0; pos < xml.size(); pos += piece)
+      parser.Feed(xml.constData() + pos, qMin(piece, xml.size() - pos));
+    parser.Finish();
+    EXPECT_TRUE(parser.BytesSeen());
+    EXPECT_EQ(parser.TakeBytes(), doc);
+    const XmlNode* response = parser.Body()->FirstChild();
+    EXPECT_EQ(response->Child("u", "Y")->text, QStringLiteral("z"));
+  }
+}
+
+TEST(EnvelopeParser, RefusesWhatIsNotAPlainSoapEnvelope) {
+  const char* cases[] = {
+      // Entity declarations, internal (expansion bombs) or external (local files), never load.
+      "<!DOCTYPE s:Envelope [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
+      "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>&b;</s:Body></s:Envelope>",
+      "<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+      "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>&e;</s:Body></s:Envelope>",
+      "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>&e;</s:Body></s:Envelope>",
+      // SOAP 1.2 or no envelope at all.
+      "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Body/></s:Envelope>",
+      "<html><body>Error</body></html>",
+      // Truncated, and garbage after the envelope.
+      "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><a>",
+      "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body/></s:Envelope><otro/>",
+      // Invalid base64 in the byte element.
+      "<s:Envelope "
+      "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><XResult>QUJD*</XResult></s:Body>"
+      "</s:Envelope>",
+  };
+  for (const char* c : cases) {
+    SCOPED_TRACE(c);
+    EXPECT_THROW(ParseSoapEnvelope(QByteArray(c), QStringLiteral("XResult")), ESoapReplyError);
+  }
+}
+
+TEST(ClientFiles, WholeFilesConvertToBytesAndBack) {
+  QTemporaryDir dir;
+  THTTPrioClientObject client;
+  THTTPrioPavikClientObject pavik;
+  for (qsizetype size :
+       {qsizetype(0), qsizetype(1), qsizetype(1023), qsizetype(1024), qsizetype(2048), qsizetype(5000)}) {
+    SCOPED_TRACE(size);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i) bytes[i] = char(i * 31 + 7);
+    const QString name = dir.filePath(QStringLiteral("f%1.bin").arg(size));
+    client.ByteArrayToFile(QByteArray(9000, 'x'), name);  // replaced, not appended to
+    pavik.ByteArrayToFile(bytes, name);
+    EXPECT_EQ(QFileInfo(name).size(), size);
+    EXPECT_EQ(client.FileToByteArray(name), bytes);
+  }
+  EXPECT_THROW(client.FileToByteArray(dir.filePath("no-existe.bin")), rtl::EInOutError);
+  EXPECT_THROW(pavik.ByteArrayToFile("x", dir.filePath("no/existe/f.bin")), rtl::EInOutError);
+}
