@@ -12,7 +12,9 @@ thread_local QString lastError;
 namespace brivel {
 
 QString LinuxLibraryName(const QString& windowsName) {
-  const QString base = QFileInfo(windowsName).fileName();
+  QString base = windowsName;
+  base.replace(u'\\', u'/');
+  base = base.section(u'/', -1);
   if (!base.endsWith(QStringLiteral(".dll"), Qt::CaseInsensitive)) return base;
   return QStringLiteral("lib") + base.left(base.size() - 4) + QStringLiteral(".so");
 }

@@ -5,6 +5,7 @@
 // extern "C" functions.
 
 #include <QString>
+#include <QStringList>
 
 using HMODULE = struct HMODULE__*;
 using FARPROC = void*;

@@ -1,6 +1,7 @@
 #pragma once
 // Header texts for mail: non-ASCII words go out as UTF-8 encoded words, file names as UTF-8
-// parameters with a plain fallback, and no control character reaches a header line.
+// parameters with a plain fallback, lines are folded to 78 characters where the text allows, and no
+// control character reaches a header line.
 
 #include <QByteArray>
 #include <QString>
@@ -9,17 +10,18 @@
 
 namespace brivel::mail {
 
-// An unstructured header value (a subject): printable ASCII as it is, anything else as a run of
-// "=?UTF-8?B?...?=" words of at most 75 characters, folded onto continuation lines. Line breaks
-// and other control characters become blanks.
-QByteArray EncodeHeaderText(const QString& text);
+// An unstructured header value (a subject) placed after `used` characters of its line (the header
+// name, colon and blank): printable ASCII as it is, folded at blanks, anything else as a run of
+// "=?UTF-8?B?...?=" words on continuation lines. Line breaks and other control characters become
+// blanks.
+QByteArray EncodeHeaderText(const QString& text, qsizetype used = 0);
 
-// "Name <local@domain>", with the name quoted or encoded as needed; the bare address when the name
-// is empty.
-QByteArray FormatMailbox(const MailAddress& mailbox);
+// "Name <local@domain>" after `used` characters of its line, with the name quoted or encoded as
+// needed; the bare address when the name is empty.
+QByteArray FormatMailbox(const MailAddress& mailbox, qsizetype used = 0);
 
-// `name="value"` for a MIME parameter; a non-ASCII value also gets the `name*=UTF-8''...` form that
-// readers prefer, with the plain form as an encoded word for older ones.
+// `name="value"` for a MIME parameter. A non-ASCII value goes as encoded words inside the quotes
+// and, in addition, as the `name*0*=UTF-8''...` form that readers prefer, split over short lines.
 QByteArray EncodeParameter(const QByteArray& name, const QString& value);
 
 }  // namespace brivel::mail

@@ -45,12 +45,14 @@ QByteArray DomainOf(const QString& address) {
 
 QByteArray Headers(const MailMessage& message, const QDateTime& date) {
   QByteArrayList to;
-  for (const MailAddress& recipient : message.to) to.append(FormatMailbox(recipient));
+  for (const MailAddress& recipient : message.to) {
+    to.append(FormatMailbox(recipient, to.isEmpty() ? 4 : 1));  // after "To: ", then after a fold
+  }
   QByteArray headers;
   headers += "Date: " + date.toString(Qt::RFC2822Date).toLatin1() + "\r\n";
-  headers += "From: " + FormatMailbox(message.from) + "\r\n";
+  headers += "From: " + FormatMailbox(message.from, 6) + "\r\n";
   if (!to.isEmpty()) headers += "To: " + to.join(",\r\n ") + "\r\n";
-  headers += "Subject: " + EncodeHeaderText(message.subject) + "\r\n";
+  headers += "Subject: " + EncodeHeaderText(message.subject, 9) + "\r\n";
   headers += "Message-ID: <" + RandomHex(16) + "@" + DomainOf(message.from.address) + ">\r\n";
   headers += "MIME-Version: 1.0\r\n";
   return headers;

@@ -34,6 +34,7 @@ void InitCurlOnce() {
 // command sent. AUTH lines are never looked at, so no credential is kept.
 struct Dialogue {
   bool greeted = false;
+  bool quitting = false;
   QByteArray lastVerb;
   QString lastRecipient;
   QString lastReply;
@@ -42,14 +43,20 @@ struct Dialogue {
 int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* userp) {
   auto* dialogue = static_cast<Dialogue*>(userp);
   const QByteArray text = QByteArray(data, static_cast<qsizetype>(size)).trimmed();
+  // QUIT and its reply say nothing about what failed before them.
+  if (dialogue->quitting) return 0;
   if (type == CURLINFO_HEADER_IN && !text.isEmpty()) {
     dialogue->greeted = true;
     dialogue->lastReply = QString::fromUtf8(text.split('\n').constLast().trimmed());
   } else if (type == CURLINFO_HEADER_OUT && !text.isEmpty()) {
     // Lines that are not commands continue an AUTH exchange and are left unread.
     static const QByteArrayList verbs = {"EHLO", "HELO", "STARTTLS", "AUTH", "MAIL", "RCPT", "DATA", "QUIT"};
-    const QByteArray verb = text.left(text.indexOf(' ')).toUpper();
+    const QByteArray verb = text.split(' ').constFirst().toUpper();
     if (!verbs.contains(verb)) return 0;
+    if (verb == "QUIT") {
+      dialogue->quitting = true;
+      return 0;
+    }
     dialogue->lastVerb = verb;
     if (verb == "RCPT") {
       const qsizetype open = text.indexOf('<');
@@ -157,7 +164,7 @@ QString WithReply(const QString& text, const Dialogue& dialogue) {
     case CURLE_OPERATION_TIMEDOUT:
       if (!dialogue.greeted) {
         FailConnect(settings, kConnectErrorKind,
-                    QStringLiteral("El servidor no respondió en %1 segundos.").arg(settings.timeoutSeconds));
+                    QStringLiteral("El servidor no respondió a tiempo (%1 s).").arg(settings.timeoutSeconds));
       }
       FailSend(settings, kProtocolErrorKind, QStringLiteral("El servidor dejó de responder."));
     case CURLE_LOGIN_DENIED:

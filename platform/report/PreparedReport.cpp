@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace brivel::report {
 namespace {
@@ -66,14 +67,16 @@ void PreparedReport::paintPage(QPainter& painter, int index, double scale) const
   painter.restore();
 }
 
-void PreparedReport::paintTo(QPagedPaintDevice& device) const {
-  if (pages_.empty()) return;
-  device.setPageLayout(layoutOf(pages_.front()));
+void PreparedReport::paintTo(QPagedPaintDevice& device, int first, int last) const {
+  if (last < 0 || last >= pageCount()) last = pageCount() - 1;
+  first = std::max(first, 0);
+  if (first > last) return;
+  device.setPageLayout(layoutOf(pages_[first]));
   QPainter painter(&device);
   if (!painter.isActive())
     throw rtl::EInOutError(QStringLiteral("No se pudo iniciar la impresión del reporte."));
-  for (int i = 0; i < pageCount(); ++i) {
-    if (i > 0) {
+  for (int i = first; i <= last; ++i) {
+    if (i > first) {
       device.setPageLayout(layoutOf(pages_[i]));
       device.newPage();
     }

@@ -54,8 +54,8 @@ class PreparedReport {
   void paintPage(QPainter& painter, int index, double scale) const;
   // Writes every page to a PDF file; a failed export leaves no file under that name.
   void exportToPdf(const QString& path, const QString& title = {}) const;
-  // Paints every page on a printer or other paged device.
-  void paintTo(QPagedPaintDevice& device) const;
+  // Paints pages first..last (0-based, -1 for the last page) on a printer or other paged device.
+  void paintTo(QPagedPaintDevice& device, int first = 0, int last = -1) const;
 
   // Building, for the renderer.
   std::vector<ItemStyle>& mutableStyles() { return styles_; }

@@ -82,7 +82,7 @@ void writeMemo(QXmlStreamWriter& w, const Memo& m) {
   w.writeAttribute("frameWidth", num(m.frameWidth));
   w.writeAttribute("frameColor", color(m.frameColor));
   w.writeAttribute("background", color(m.background));
-  w.writeCharacters(m.text);
+  w.writeAttribute("text", m.text);  // an attribute keeps carriage returns
   w.writeEndElement();
 }
 
@@ -225,7 +225,8 @@ class Reader {
         m->frameWidth = number("frameWidth");
         m->frameColor = colour("frameColor");
         m->background = colour("background");
-        m->text = r_.readElementText();
+        m->text = text("text");
+        r_.skipCurrentElement();
         try {
           ReportExpression::checkSyntax(m->text);
         } catch (const EReportError& e) {

@@ -1,0 +1,7 @@
+#include "framework/UCliAncestro.h"
+
+TFrmCliAncestro::TFrmCliAncestro(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("FrmCliAncestro"));
+}
+
+TFrmCliAncestro::~TFrmCliAncestro() = default;

@@ -1,0 +1,88 @@
+// bin/brivel: the host shell. Loads one module screen, embeds it and unloads it on close; with
+// --screenshot it writes a PNG of the window once the screen is shown and exits.
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+#include <QTimer>
+#include <cstdio>
+
+#include "host/HostApplication.h"
+#include "host/HostWindow.h"
+#include "host/ModuleHost.h"
+#include "host/StartupProfile.h"
+#include "host/TaskAdministrator.h"
+#include "platform/Application.h"
+#include "platform/QtDesktopServices.h"
+#include "rtl/Exceptions.h"
+
+namespace {
+
+void UseOffscreenWithoutDisplay() {
+  if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) return;
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+bool WantsHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (QLatin1String(argv[i]) == QLatin1String("--help") || QLatin1String(argv[i]) == QLatin1String("-h"))
+      return true;
+  return false;
+}
+
+// Time for the screen's first showing (its start-up) to settle before the picture is taken.
+constexpr int kScreenshotDelayMs = 700;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace brivel::host;
+  QTextStream err(stderr);
+  if (WantsHelp(argc, argv)) {
+    QTextStream(stdout) << HostUsage();
+    return 0;
+  }
+  UseOffscreenWithoutDisplay();
+  HostApplication app(argc, argv);
+  HostOptions options;
+  try {
+    options = ParseHostOptions(app.arguments());
+  } catch (const rtl::Exception& error) {
+    err << error.Message() << Qt::endl;
+    return 2;
+  }
+  const bool screenshot = !options.screenshotFile.isEmpty();
+  if (screenshot) brivel::SetDesktopServices(std::make_unique<brivel::QtDesktopServices>(true));
+
+  Application().SetTitle(QStringLiteral("BriveL"));
+  HostWindow window;
+  TaskAdministrator administrator(window);
+  ModuleHost host(window.ClientArea(), administrator.Handle());
+  window.OnClose = [&host] { host.Unload(); };
+  Application().OnTerminate = [&window] { QTimer::singleShot(0, &window, [&window] { window.close(); }); };
+
+  try {
+    host.Load(options.modulePath, options.values);
+  } catch (const std::exception& error) {
+    Application().HandleException(&error);
+    return 1;
+  }
+  window.show();
+
+  int status = 0;
+  if (screenshot) {
+    QTimer::singleShot(kScreenshotDelayMs, &window, [&] {
+      const QString file = QFileInfo(options.screenshotFile).absoluteFilePath();
+      QDir().mkpath(QFileInfo(file).absolutePath());
+      if (!window.grab().save(file, "PNG")) {
+        err << QStringLiteral("No se pudo escribir la captura %1").arg(file) << Qt::endl;
+        status = 1;
+      }
+      window.close();
+    });
+  }
+  const int loopStatus = app.exec();
+  host.Unload();
+  return status ? status : loopStatus;
+}

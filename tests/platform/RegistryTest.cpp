@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/Registry.h"
+
+namespace {
+
+class RegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    saved_ = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", dir_.path().toUtf8());
+  }
+  void TearDown() override { qputenv("XDG_CONFIG_HOME", saved_); }
+
+  QString FileText() const {
+    QFile file(brivel::RegistryFilePath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+
+  QTemporaryDir dir_;
+  QByteArray saved_;
+};
+
+TEST_F(RegistryTest, ValuesSurviveInTheFileAndCompareWithoutCase) {
+  {
+    TRegistry writer(HKEY_CURRENT_USER);
+    ASSERT_TRUE(writer.OpenKey(QStringLiteral("\\SOFTWARE\\BRIVEL\\KGnLgpav"), true));
+    writer.WriteInteger(QStringLiteral("HANDLE"), 77);
+    writer.WriteInteger(QStringLiteral("ADMON"), -5);
+    writer.WriteString(QStringLiteral("VINCULOS"),
+                       QStringLiteral("Interfaz \"Pavik\" C:\\Brivel\nsegunda=línea"));
+  }
+  EXPECT_EQ(brivel::RegistryFilePath(), dir_.path() + QStringLiteral("/Brivel/registry.ini"));
+  EXPECT_TRUE(FileText().contains(QStringLiteral("[HKEY_CURRENT_USER\\SOFTWARE\\BRIVEL\\KGnLgpav]")));
+
+  TRegistry reader;  // HKEY_CURRENT_USER by default
+  ASSERT_TRUE(reader.OpenKey(QStringLiteral("\\software\\brivel\\kgnlgpav"), false));
+  EXPECT_EQ(reader.ReadInteger(QStringLiteral("handle")), 77);
+  EXPECT_EQ(reader.ReadInteger(QStringLiteral("ADMON")), -5);
+  EXPECT_EQ(reader.ReadString(QStringLiteral("Vinculos")),
+            QStringLiteral("Interfaz \"Pavik\" C:\\Brivel\nsegunda=línea"));
+  EXPECT_EQ(reader.GetValueNames(), (QStringList{"HANDLE", "ADMON", "VINCULOS"}));
+  EXPECT_EQ(reader.ReadString(QStringLiteral("NoExiste")), QString());
+  EXPECT_FALSE(reader.ValueExists(QStringLiteral("NoExiste")));
+
+  // Rewriting keeps the value's place and its first spelling.
+  TRegistry rewriter;
+  ASSERT_TRUE(rewriter.OpenKey(QStringLiteral("\\SOFTWARE\\BRIVEL\\KGnLgpav"), false));
+  rewriter.WriteInteger(QStringLiteral("handle"), 78);
+  EXPECT_EQ(rewriter.GetValueNames(), (QStringList{"HANDLE", "ADMON", "VINCULOS"}));
+  EXPECT_EQ(rewriter.ReadInteger(QStringLiteral("HANDLE")), 78);
+}
+
+TEST_F(RegistryTest, WrongTypesAndMissingIntegersRaise) {
+  TRegistry registry;
+  ASSERT_TRUE(registry.OpenKey(QStringLiteral("\\SOFTWARE\\BRIVEL"), true));
+  registry.WriteString(QStringLiteral("Texto"), QStringLiteral("12"));
+  registry.WriteInteger(QStringLiteral("Numero"), 12);
+  EXPECT_THROW(registry.ReadInteger(QStringLiteral("Texto")), ERegistryException);
+  EXPECT_THROW(registry.ReadString(QStringLiteral("Numero")), ERegistryException);
+  EXPECT_THROW(registry.ReadInteger(QStringLiteral("Falta")), ERegistryException);
+
+  TRegistry readOnly;
+  ASSERT_TRUE(readOnly.OpenKeyReadOnly(QStringLiteral("\\SOFTWARE\\BRIVEL")));
+  EXPECT_THROW(readOnly.WriteString(QStringLiteral("Texto"), QStringLiteral("x")), ERegistryException);
+  EXPECT_EQ(readOnly.ReadString(QStringLiteral("Texto")), QStringLiteral("12"));
+
+  TRegistry closed;
+  EXPECT_THROW(closed.ReadString(QStringLiteral("Texto")), ERegistryException);
+}
+
+TEST_F(RegistryTest, KeysNestDeleteAsTreesAndRootsStayApart) {
+  TRegistry registry;
+  EXPECT_FALSE(registry.OpenKey(QStringLiteral("\\SOFTWARE\\BRIVEL\\KGnLgpav"), false));
+  EXPECT_FALSE(registry.KeyExists(QStringLiteral("\\SOFTWARE")));
+  ASSERT_TRUE(registry.CreateKey(QStringLiteral("\\SOFTWARE\\BRIVEL\\KGnLgpav\\Sub")));
+  ASSERT_TRUE(registry.CreateKey(QStringLiteral("\\SOFTWARE\\BRIVEL\\KGnNotas")));
+  EXPECT_TRUE(registry.KeyExists(QStringLiteral("\\SOFTWARE")));
+
+  // A relative path is below the open key.
+  ASSERT_TRUE(registry.OpenKey(QStringLiteral("\\SOFTWARE"), false));
+  EXPECT_TRUE(registry.KeyExists(QStringLiteral("BRIVEL\\KGnLgpav")));
+  ASSERT_TRUE(registry.OpenKey(QStringLiteral("Brivel"), false));
+  EXPECT_EQ(registry.CurrentPath(), QStringLiteral("SOFTWARE\\Brivel"));
+  EXPECT_EQ(registry.GetKeyNames(), (QStringList{"KGnLgpav", "KGnNotas"}));
+  registry.WriteString(QStringLiteral("VINCULOS"), QStringLiteral("x"));
+
+  EXPECT_TRUE(registry.DeleteKey(QStringLiteral("\\SOFTWARE\\BRIVEL\\KGnLgpav")));
+  EXPECT_FALSE(registry.KeyExists(QStringLiteral("\\SOFTWARE\\BRIVEL\\KGnLgpav\\Sub")));
+  EXPECT_FALSE(registry.DeleteKey(QStringLiteral("\\SOFTWARE\\BRIVEL\\KGnLgpav")));
+  EXPECT_TRUE(registry.KeyExists(QStringLiteral("\\SOFTWARE\\BRIVEL\\KGnNotas")));
+  EXPECT_EQ(registry.ReadString(QStringLiteral("VINCULOS")), QStringLiteral("x"));
+
+  TRegistry classes(HKEY_CLASSES_ROOT);
+  EXPECT_FALSE(classes.KeyExists(QStringLiteral("\\SOFTWARE\\BRIVEL")));
+  ASSERT_TRUE(classes.OpenKey(QStringLiteral("\\KGnLgpavBD.KGnLgpav"), true));
+  classes.WriteInteger(QStringLiteral("Port"), 50051);
+  EXPECT_TRUE(FileText().contains(QStringLiteral("[HKEY_CLASSES_ROOT\\KGnLgpavBD.KGnLgpav]")));
+  EXPECT_FALSE(TRegistry(HKEY_CURRENT_USER).KeyExists(QStringLiteral("\\KGnLgpavBD.KGnLgpav")));
+}
+
+TEST_F(RegistryTest, HandEditedFileIsReadAndBadLinesIgnored) {
+  QDir().mkpath(dir_.path() + QStringLiteral("/Brivel"));
+  QFile file(brivel::RegistryFilePath());
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(
+      "; notas\n[HKEY_CURRENT_USER\\SOFTWARE\\BRIVEL\\KGnLgpav]\n\"HANDLE\"=dword:12\nbasura\n"
+      "\"ADMON\"=dword:xx\n\"Nombre\"=\"con \\\"comillas\\\"\"\n");
+  file.close();
+  TRegistry registry;
+  ASSERT_TRUE(registry.OpenKey(QStringLiteral("\\SOFTWARE\\BRIVEL\\KGnLgpav"), false));
+  EXPECT_EQ(registry.ReadInteger(QStringLiteral("HANDLE")), 12);
+  EXPECT_FALSE(registry.ValueExists(QStringLiteral("ADMON")));
+  EXPECT_EQ(registry.ReadString(QStringLiteral("Nombre")), QStringLiteral("con \"comillas\""));
+}
+
+}  // namespace
