@@ -1,0 +1,11 @@
+// GoogleTest entry for the data-access tests: a QApplication (offscreen) for the widgets and
+// dialogs some tests use.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
