@@ -21,8 +21,8 @@ bool MatchesAt(const QString& s, qsizetype i, QLatin1StringView word) {
   return QStringView(s).mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0;
 }
 
-// An hour token is on the 12-hour clock when an am/pm marker follows it before the next hour token;
-// any other 'a' ends the search, as the classic scan does.
+// An hour token is on the 12-hour clock when an am/pm marker follows it before the next hour token
+// (any other 'a' ends the search, as the classic scan does) or came before it.
 bool TwelveHourAfter(const QString& picture, qsizetype from) {
   QChar quote;
   for (qsizetype i = from; i < picture.size(); ++i) {
@@ -78,7 +78,7 @@ class DateTimeWriter {
           break;
         case u'H': {
           int hour = time_.hour();
-          if (TwelveHourAfter(picture, i + count)) hour = hour % 12 == 0 ? 12 : hour % 12;
+          if (markerSeen_ || TwelveHourAfter(picture, i + count)) hour = hour % 12 == 0 ? 12 : hour % 12;
           out_ += Padded(hour, count >= 2 ? 2 : 1);
           break;
         }
@@ -163,29 +163,32 @@ class DateTimeWriter {
     }
   }
 
-  // Writes the am/pm marker at picture[i] and returns the characters it used.
+  // Writes the am/pm marker at picture[i] and returns the characters it used (1 for a plain 'a').
   int AppendMarker(const QString& picture, qsizetype i) {
     const bool pm = time_.hour() >= 12;
+    int used = 1;
     if (MatchesAt(picture, i, QLatin1StringView("am/pm"))) {
       out_ += InCaseOf(picture[i], pm ? QStringLiteral("pm") : QStringLiteral("am"));
-      return 5;
-    }
-    if (MatchesAt(picture, i, QLatin1StringView("a/p"))) {
+      used = 5;
+    } else if (MatchesAt(picture, i, QLatin1StringView("a/p"))) {
       out_ += InCaseOf(picture[i], pm ? QStringLiteral("p") : QStringLiteral("a"));
-      return 3;
-    }
-    if (MatchesAt(picture, i, QLatin1StringView("ampm"))) {
+      used = 3;
+    } else if (MatchesAt(picture, i, QLatin1StringView("ampm"))) {
       out_ += pm ? fs_.TimePMString : fs_.TimeAMString;
-      return 4;
+      used = 4;
+    } else {
+      out_ += picture[i];
+      return used;
     }
-    out_ += picture[i];
-    return 1;
+    markerSeen_ = true;
+    return used;
   }
 
   QDate date_;
   QTime time_;
   const FormatSettings& fs_;
   QString out_;
+  bool markerSeen_ = false;  // a marker before the hour ("ampm h:nn") also means the 12-hour clock
 };
 
 // --- parsing ---
@@ -198,6 +201,7 @@ class Scanner {
     while (pos_ < s_->size() && (*s_)[pos_].unicode() <= u' ') ++pos_;
   }
   bool AtEnd() const { return pos_ >= s_->size(); }
+  qsizetype Position() const { return pos_; }
   // Reads up to maxDigits digits after blanks; digits tells how many were read.
   bool Number(int& value, int& digits, int maxDigits = 4) {
     SkipBlanks();
@@ -360,18 +364,22 @@ bool ScanPictureDate(Scanner& sc, const FormatSettings& fs, QDate& value) {
   return haveDay && haveMonth && MakeDate(y, m, d, value);
 }
 
+// The classic numeric form or the short date picture, whichever reads more of the text ("2026. 3.
+// 5." keeps its final period under a picture "yyyy/ m/ d/" with '.' as separator).
 bool ScanDate(Scanner& sc, const FormatSettings& fs, QDate& value) {
-  Scanner numeric = sc;
-  if (ScanNumericDate(numeric, fs, value)) {
-    sc = numeric;
-    return true;
-  }
-  Scanner pictured = sc;
-  if (ScanPictureDate(pictured, fs, value)) {
+  Scanner numeric = sc, pictured = sc;
+  QDate byNumbers, byPicture;
+  const bool numericOk = ScanNumericDate(numeric, fs, byNumbers);
+  const bool pictureOk = ScanPictureDate(pictured, fs, byPicture);
+  if (pictureOk && (!numericOk || pictured.Position() > numeric.Position())) {
     sc = pictured;
+    value = byPicture;
     return true;
   }
-  return false;
+  if (!numericOk) return false;
+  sc = numeric;
+  value = byNumbers;
+  return true;
 }
 
 // Returns +1 for pm, -1 for am, 0 when there is no marker.
@@ -385,7 +393,18 @@ int ScanMarker(Scanner& sc, const FormatSettings& fs) {
   return 0;
 }
 
-bool ScanTime(Scanner& sc, const FormatSettings& fs, QTime& value) {
+bool MakeTime(int hour, int minute, int second, int msec, int marker, QTime& value) {
+  if (marker != 0) {
+    if (hour < 1 || hour > 12) return false;
+    hour = hour % 12 + (marker > 0 ? 12 : 0);
+  }
+  if (!QTime::isValid(hour, minute, second, msec)) return false;
+  value = QTime(hour, minute, second, msec);
+  return true;
+}
+
+// "h:n[:s[.z]]" with the time separator, then an optional am/pm marker.
+bool ScanNumericTime(Scanner& sc, const FormatSettings& fs, QTime& value) {
   int hour, minute = 0, second = 0, msec = 0, digits;
   if (!sc.Number(hour, digits, 2)) return false;
   if (sc.Char(fs.TimeSeparator)) {
@@ -398,14 +417,75 @@ bool ScanTime(Scanner& sc, const FormatSettings& fs, QTime& value) {
       }
     }
   }
-  const int marker = ScanMarker(sc, fs);
-  if (marker != 0) {
-    if (hour < 1 || hour > 12) return false;
-    hour = hour % 12 + (marker > 0 ? 12 : 0);
+  return MakeTime(hour, minute, second, msec, ScanMarker(sc, fs), value);
+}
+
+// Text laid out exactly as a time picture ("H時mm分ss秒" ...).
+bool ScanPictureTime(Scanner& sc, const FormatSettings& fs, const QString& picture, QTime& value) {
+  int hour = -1, minute = 0, second = 0, msec = 0, marker = 0, digits = 0;
+  QChar lastToken;
+  for (qsizetype i = 0; i < picture.size();) {
+    const QChar c = picture[i];
+    QChar u = c.toUpper();
+    const int count = (c.isLetter() && c.unicode() < 128) ? Run(picture, i) : 1;
+    if (u >= u'A' && u <= u'Z') {
+      if (u == u'M' && lastToken == u'H') u = u'N';
+      lastToken = u;
+    }
+    bool ok = true;
+    if (u == u'H') {
+      ok = sc.Number(hour, digits, 2);
+    } else if (u == u'N') {
+      ok = sc.Number(minute, digits, 2);
+    } else if (u == u'S') {
+      ok = sc.Number(second, digits, 2);
+    } else if (u == u'Z') {
+      ok = sc.Number(msec, digits, 3);
+      for (; ok && digits < 3; ++digits) msec *= 10;
+    } else if (u == u'A' && (MatchesAt(picture, i, QLatin1StringView("am/pm")) ||
+                             MatchesAt(picture, i, QLatin1StringView("a/p")) ||
+                             MatchesAt(picture, i, QLatin1StringView("ampm")))) {
+      marker = ScanMarker(sc, fs);
+      ok = marker != 0;
+      i += MatchesAt(picture, i, QLatin1StringView("am/pm")) ? 5
+           : MatchesAt(picture, i, QLatin1StringView("a/p")) ? 3
+                                                             : 4;
+      if (!ok) return false;
+      continue;
+    } else if (c == u':') {
+      ok = sc.Char(fs.TimeSeparator);
+    } else if (c == u'"' || c == u'\'') {
+      const qsizetype end = picture.indexOf(c, i + 1);
+      const qsizetype stop = end < 0 ? picture.size() : end;
+      if (!sc.Word(picture.mid(i + 1, stop - i - 1))) return false;
+      i = stop + 1;
+      continue;
+    } else if (c.unicode() <= u' ') {
+      sc.SkipBlanks();
+    } else {
+      for (int k = 0; ok && k < count; ++k) ok = sc.Literal(c);
+    }
+    if (!ok) return false;
+    i += count;
   }
-  if (!QTime::isValid(hour, minute, second, msec)) return false;
-  value = QTime(hour, minute, second, msec);
-  return true;
+  return hour >= 0 && MakeTime(hour, minute, second, msec, marker, value);
+}
+
+// A time that ends the text: the classic numeric form, else the long or the short time picture.
+bool ScanTime(Scanner& sc, const FormatSettings& fs, QTime& value) {
+  auto attempt = [&](auto scan) {
+    Scanner trial = sc;
+    QTime time;
+    if (!scan(trial, time)) return false;
+    trial.SkipBlanks();
+    if (!trial.AtEnd()) return false;
+    sc = trial;
+    value = time;
+    return true;
+  };
+  return attempt([&](Scanner& t, QTime& v) { return ScanNumericTime(t, fs, v); }) ||
+         attempt([&](Scanner& t, QTime& v) { return ScanPictureTime(t, fs, fs.LongTimeFormat, v); }) ||
+         attempt([&](Scanner& t, QTime& v) { return ScanPictureTime(t, fs, fs.ShortTimeFormat, v); });
 }
 
 }  // namespace

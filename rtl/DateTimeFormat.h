@@ -37,8 +37,8 @@ QDate StrToDate(const QString& text, const FormatSettings& settings);
 bool TryStrToDate(const QString& text, QDate& value);
 bool TryStrToDate(const QString& text, QDate& value, const FormatSettings& settings);
 
-// Parses "h:n[:s[.z]]" with the time separator and an optional am/pm marker. Throws EConvertError
-// "'x' no es una hora válida".
+// Parses "h:n[:s[.z]]" with the time separator and an optional am/pm marker, or text laid out as
+// the long or the short time format. Throws EConvertError "'x' no es una hora válida".
 QTime StrToTime(const QString& text);
 QTime StrToTime(const QString& text, const FormatSettings& settings);
 bool TryStrToTime(const QString& text, QTime& value, const FormatSettings& settings);

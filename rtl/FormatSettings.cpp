@@ -32,7 +32,7 @@ QChar FirstSeparator(const QString& qtFormat, QChar fallback) {
   for (QChar c : qtFormat) {
     if (c == u'\'') {
       quoted = !quoted;
-    } else if (!quoted && !c.isLetter() && c != u' ' && c != u',') {
+    } else if (!quoted && !c.isLetter() && !c.isSpace() && c != u',' && c.category() != QChar::Other_Format) {
       return c;
     }
   }
@@ -41,8 +41,9 @@ QChar FirstSeparator(const QString& qtFormat, QChar fallback) {
 
 QString ClassicLetters(QChar letter, int count) {
   switch (letter.unicode()) {
-    case u'd':
     case u'y':
+      return QString(count == 2 ? 2 : 4, u'y');
+    case u'd':
     case u'h':
     case u's':
     case u'z':
@@ -95,6 +96,8 @@ QString ClassicPictureFromQt(const QString& qtFormat, QChar dateSeparator, QChar
       ++i;
     }
   }
+  // The zone part is gone; drop the brackets and blanks it leaves, as in "H:mm:ss (t)".
+  out.replace(QStringLiteral("()"), QString());
   return out.trimmed();
 }
 

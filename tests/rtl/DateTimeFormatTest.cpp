@@ -199,6 +199,28 @@ TEST(StrToDateTime, DateWithOptionalTime) {
   EXPECT_THROW(rtl::StrToTime("24:00"), rtl::EConvertError);
 }
 
+TEST(StrToTime, TextLaidOutAsTheTimePictures) {
+  const struct {
+    const char* longTime;
+    const char* text;
+    QTime expected;
+  } cases[] = {
+      {"hh\"h\"nn\"m\"ss", "14h07m09", QTime(14, 7, 9)},
+      {"h\"時\"mm\"分\"ss\"秒\"", "9時05分00秒", QTime(9, 5)},
+      {"ampm h:nn", "p. m. 2:07", QTime(14, 7)},
+      {"hh:nn:ss.zzz", "14:07:09.045", QTime(14, 7, 9, 45)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    rtl::FormatSettings fs = Colombia();
+    fs.LongTimeFormat = QString::fromUtf8(c.longTime);
+    QTime value;
+    EXPECT_TRUE(rtl::TryStrToTime(QString::fromUtf8(c.text), value, fs));
+    EXPECT_EQ(value, c.expected);
+    EXPECT_EQ(rtl::TimeToStr(c.expected, fs), QString::fromUtf8(c.text));
+  }
+}
+
 TEST(FloatDateTime, DaysSince18991230WithTheTimeAsFraction) {
   const struct {
     QDateTime value;

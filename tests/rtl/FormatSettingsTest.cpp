@@ -54,6 +54,28 @@ TEST(FormatSettings, QtPicturesBecomeClassicOnes) {
   }
 }
 
+TEST(FormatSettings, TextWrittenUnderALocaleReadsBackUnderIt) {
+  const QDateTime times[] = {rtl::CivilDateTime(QDate(2026, 3, 5), QTime(14, 7, 9)),
+                             rtl::CivilDateTime(QDate(1999, 12, 31), QTime(0, 30, 1)),
+                             rtl::CivilDateTime(QDate(2024, 2, 29))};
+  for (const char* name : {"es_CO", "es_ES", "en_US", "en_GB", "de_DE", "fr_FR", "pt_BR", "ja_JP", "ko_KR",
+                           "zh_CN", "ar_EG", "fa_IR", "C"}) {
+    const rtl::FormatSettings fs = rtl::FormatSettings::FromLocale(QLocale(QString::fromLatin1(name)));
+    for (const QDateTime& t : times) {
+      const QString text = rtl::DateTimeToStr(t, fs);
+      SCOPED_TRACE(std::string(name) + " " + text.toStdString());
+      QDateTime back;
+      EXPECT_TRUE(rtl::TryStrToDateTime(text, back, fs));
+      EXPECT_EQ(back, t);
+    }
+    for (double v : {-1234.5, 0.001, 20260000012345.0}) {
+      double back = 0;
+      EXPECT_TRUE(rtl::TryStrToFloat(rtl::FloatToStr(v, fs), back, fs)) << name;
+      EXPECT_DOUBLE_EQ(back, v) << name;
+    }
+  }
+}
+
 TEST(FormatSettings, ProcessSettingsStopFollowingTheSystemWhenAsked) {
   rtltest::ProcessSettingsGuard guard(rtl::ProcessFormatSettings());
   const QString system = rtl::FormatSettings::FromLocale(QLocale::system()).ShortDateFormat;
