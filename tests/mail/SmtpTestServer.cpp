@@ -36,6 +36,8 @@ QString Python() {
 }
 
 QString ServerScript() {
+  const QString script = qEnvironmentVariable("BRIVEL_SMTP_SERVER_SCRIPT");
+  if (!script.isEmpty()) return script;
   QString source = qEnvironmentVariable("BRIVEL_SOURCE_DIR");
   if (source.isEmpty()) source = QStringLiteral(BRIVEL_TEST_SOURCE_DIR);
   return QDir(source).filePath(QStringLiteral("tests/support/smtp_server.py"));

@@ -1,6 +1,8 @@
 #pragma once
 // Test fixture pieces for mail: a throw-away CA with a server certificate for 127.0.0.1, and the
 // real SMTP server of tests/support/smtp_server.py run as a child process on a free loopback port.
+// BRIVEL_SMTP_SERVER_SCRIPT names another copy of the script, BRIVEL_PYTHON the interpreter (by
+// default /usr/bin/python3, which carries the packaged aiosmtpd).
 
 #include <QByteArray>
 #include <QList>
