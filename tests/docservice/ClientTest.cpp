@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "DocsimProcess.h"
@@ -170,6 +171,32 @@ TEST(ClientFailures, ServiceDownGivesTheTransportErrorEverywhere) {
   EXPECT_EQ(client.DeleteFileByKey(url)->CODIGO_SALIDA.Value(), -1);
   // Only web addresses are followed.
   EXPECT_EQ(client.IsServiceOnline("file:///etc/passwd")->CODIGO_SALIDA.Value(), -1);
+}
+
+TEST(ClientFailures, HttpsWithAnUntrustedCertificateIsRefused) {
+  QTemporaryDir dir;
+  const QString cert = dir.filePath("c.pem"), key = dir.filePath("k.pem");
+  ASSERT_EQ(QProcess::execute("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
+                                          "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                                          "subjectAltName=IP:127.0.0.1"}),
+            0);
+  QProcess server;
+  server.setProcessChannelMode(QProcess::MergedChannels);
+  server.start("openssl", {"s_server", "-accept", "127.0.0.1:0", "-cert", cert, "-key", key, "-www"});
+  QString banner, port;
+  const QRegularExpression accept("ACCEPT 127\\.0\\.0\\.1:(\\d+)");
+  while (port.isEmpty() && server.waitForReadyRead(10'000)) {
+    banner += QString::fromUtf8(server.readAll());
+    if (const auto m = accept.match(banner); m.hasMatch()) port = m.captured(1);
+  }
+  ASSERT_FALSE(port.isEmpty()) << banner.toStdString();
+  THTTPrioClientObject client;
+  const auto online = client.IsServiceOnline("https://127.0.0.1:" + port + "/SHTTPRIOServiceManager.svc");
+  EXPECT_EQ(online->CODIGO_SALIDA.Value(), -1);
+  EXPECT_TRUE(online->DESCRIPCION_SALIDA.Value().contains("conexión segura"))
+      << online->DESCRIPCION_SALIDA.Value().toStdString();
+  server.kill();
+  server.waitForFinished();
 }
 
 TEST(ClientFailures, BadRepliesBecomeOutcomesWithoutHanging) {
