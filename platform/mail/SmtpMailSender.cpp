@@ -175,9 +175,16 @@ QString WithReply(const QString& text, const Dialogue& dialogue) {
     default:
       break;
   }
-  if (!dialogue.greeted)
+  // Greeting, EHLO and STARTTLS belong to connecting.
+  static const QByteArrayList connectVerbs = {"", "EHLO", "HELO", "STARTTLS"};
+  if (!dialogue.greeted) {
     FailConnect(settings, kConnectErrorKind,
                 QStringLiteral("El servidor cerró la conexión (%1).").arg(reason));
+  }
+  if (connectVerbs.contains(dialogue.lastVerb)) {
+    FailConnect(settings, kConnectErrorKind,
+                WithReply(QStringLiteral("El servidor no aceptó la conexión."), dialogue));
+  }
   if (dialogue.lastVerb == "RCPT") {
     FailSend(
         settings, kReplyErrorKind,
