@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "host/HostWindow.h"
+#include "host/ModuleHost.h"
+#include "host/TaskAdministrator.h"
+#include "platform/Registry.h"
+#include "rtl/Exceptions.h"
+
+namespace {
+
+using namespace brivel::host;
+
+QString ModulePath() {
+  return qEnvironmentVariable("BRIVEL_LIB_DIR") + QStringLiteral("/libKGnLgpav.so");
+}
+
+class ModuleHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(config_.isValid());
+    qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+  }
+  QTemporaryDir config_;
+};
+
+TEST_F(ModuleHostTest, LoadsShowsResizesAndUnloadsTheModuleTwice) {
+  HostWindow window;
+  TaskAdministrator administrator(window);
+  ModuleHost host(window.ClientArea(), administrator.Handle());
+  EXPECT_EQ(FindWindow(QStringLiteral("TFrmAdmon")), administrator.Handle());
+  window.show();
+
+  StartupValues values;
+  values.protocol = QStringLiteral("TCP");
+  values.user = QStringLiteral("DEMO");
+  values.userType = QStringLiteral("10CSSSSSSSSS00000000000000000042");
+  values.versionAndDate = QStringLiteral("4.2.0;2026-11-30");
+
+  QPointer<QWidget> previous;
+  for (int round = 0; round < 2; ++round) {
+    host.Load(ModulePath(), values);
+    ASSERT_TRUE(host.IsLoaded());
+    EXPECT_EQ(host.ProgramName(), QStringLiteral("KGnLgpav"));
+
+    // The hand-shake values were written before the load.
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(QStringLiteral("\\SOFTWARE\\BRIVEL\\KGnLgpav"), false));
+    EXPECT_EQ(registry.ReadInteger(QStringLiteral("HANDLE")), 42);
+    EXPECT_EQ(registry.ReadInteger(QStringLiteral("ADMON")), HandleToInt(administrator.Handle()));
+
+    QPointer<QWidget> screen = host.ScreenWidget();
+    ASSERT_FALSE(screen.isNull());
+    EXPECT_TRUE(previous.isNull());
+    EXPECT_EQ(screen->objectName(), QStringLiteral("FrmGnLgpav"));
+    EXPECT_EQ(screen->parentWidget(), &window.ClientArea());
+    QApplication::processEvents();
+    EXPECT_TRUE(screen->isVisible());
+
+    // Every resize of the client area reaches CambiarTamano.
+    window.resize(700 + round * 100, 500);
+    QApplication::processEvents();
+    const QSize area = window.ClientArea().size();
+    EXPECT_EQ(screen->maximumHeight(), area.height() - 18);
+    EXPECT_EQ(screen->maximumWidth(), area.width() - 2);
+    EXPECT_EQ(screen->width(), area.width() - 2) << "the screen fills the area up to its limits";
+
+    // The module's notifications reach the task administrator.
+    const std::size_t before = administrator.Notifications().size();
+    EXPECT_EQ(SendMessage(FindWindow(QStringLiteral("TFrmAdmon")), 1029,
+                          WPARAM(HandleToInt(host.ScreenWindow())), 0),
+              1);
+    EXPECT_EQ(SendMessage(administrator.Handle(), 1030, WPARAM(HandleToInt(host.ScreenWindow())), 0), 1);
+    EXPECT_EQ(SendMessage(administrator.Handle(), 1031, 0, 0), 0);
+    ASSERT_EQ(administrator.Notifications().size(), before + 2);
+    EXPECT_EQ(administrator.Notifications()[before].message, 1029u);
+    EXPECT_EQ(administrator.Notifications()[before].window, host.ScreenWindow());
+    EXPECT_EQ(administrator.Notifications()[before + 1].message, 1030u);
+
+    host.Unload();
+    EXPECT_FALSE(host.IsLoaded());
+    EXPECT_TRUE(screen.isNull());
+    previous = screen;
+  }
+  host.Unload();  // a second unload does nothing
+}
+
+TEST_F(ModuleHostTest, AModuleThatCannotBeLoadedIsReported) {
+  HostWindow window;
+  TaskAdministrator administrator(window);
+  ModuleHost host(window.ClientArea(), administrator.Handle());
+  EXPECT_THROW(host.Load(config_.filePath(QStringLiteral("libNoHay.so")), {}), rtl::Exception);
+  EXPECT_THROW(
+      host.Load(qEnvironmentVariable("BRIVEL_LIB_DIR") + QStringLiteral("/libbrivel_platform.so"), {}),
+      rtl::Exception);  // loads, but has no entry points
+  EXPECT_FALSE(host.IsLoaded());
+}
+
+TEST_F(ModuleHostTest, ProgramWritesAScreenshotAndExits) {
+  const QString program = qEnvironmentVariable("BRIVEL_BIN_DIR") + QStringLiteral("/brivel");
+  const QString shot = config_.filePath(QStringLiteral("pantalla.png"));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), config_.path());
+
+  struct Run {
+    QStringList arguments;
+    int exitCode;
+  };
+  const Run runs[] = {
+      {{"--module", ModulePath(), "--screenshot", shot}, 0},
+      {{"--module", config_.filePath(QStringLiteral("libNoHay.so")), "--screenshot", shot + ".no"}, 1},
+      {{"--opcion-rara", "x"}, 2},
+  };
+  for (const Run& run : runs) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, run.arguments);
+    ASSERT_TRUE(process.waitForFinished(30000)) << run.arguments.join(u' ').toStdString();
+    EXPECT_EQ(process.exitCode(), run.exitCode) << process.readAllStandardError().toStdString();
+  }
+  const QImage image(shot);
+  ASSERT_FALSE(image.isNull());
+  EXPECT_GE(image.width(), 800);
+  EXPECT_GE(image.height(), 500);
+}
+
+}  // namespace
