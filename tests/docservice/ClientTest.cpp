@@ -11,6 +11,8 @@
 
 #include "DocsimProcess.h"
 #include "docservice/MTOMClientLibrary.h"
+#include "docservice/SMTOMServiceManager.h"
+#include "docservice/SoapErrors.h"
 #include "docservice/TransportSettings.h"
 
 using brivel::docservice::ProcessTransportSettings;
@@ -138,6 +140,26 @@ TEST_F(ClientAgainstDocsim, PavikFetchBySearchKeyKeepsAnEarlierFailure) {
   EXPECT_EQ(loaded->CODIGO_SALIDA.Value(), 0);
   EXPECT_EQ(pavik.SALIDA->CODIGO_SALIDA.Value(), 0);
   EXPECT_EQ(pavik.SALIDA->DESCRIPCION_SALIDA.Value(), loaded->DESCRIPCION_SALIDA.Value());
+}
+
+TEST_F(ClientAgainstDocsim, ContractOperationsRaiseFaultsAndTransportErrors) {
+  using namespace brivel::docservice;
+  T_KEY_SEARCH_PAVIK unknown;
+  unknown.Radicado = 1;
+  const auto proxy = OpenHTTPRIOServiceManager(false, Url(), nullptr);
+  proxy->SendHeader(unknown);
+  try {
+    proxy->GetFileUploadByKey();
+    ADD_FAILURE() << "no fault";
+  } catch (const ESoapFault& fault) {
+    EXPECT_TRUE(fault.Message().contains("No existe")) << fault.what();
+    EXPECT_EQ(fault.FaultCode(), "SOAP-ENV:Client");
+  }
+  // The stand-in knows only the integration contract: the other service's call is refused.
+  EXPECT_THROW(OpenMTOMServiceManager(Url())->IsServiceOnline(), ESoapFault);
+  EXPECT_THROW(OpenHTTPRIOServiceManager(false, "http://127.0.0.1:1/x.svc", nullptr)->IsServiceOnline(),
+               ESoapTransportError);
+  EXPECT_EQ(OpenHTTPRIOServiceManager(false, Url(), nullptr)->GetInterfaceInstalledOnServer(), 1);
 }
 
 TEST_F(ClientAgainstDocsim, ReplyAboveTheSizeLimitIsATransportFailure) {
