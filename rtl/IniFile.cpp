@@ -44,6 +44,19 @@ Line ParseLine(const QString& raw) {
   return line;
 }
 
+// Latin-1 as Windows writes it: 0x80-0x9F carry the euro sign, curly quotes and dashes instead of
+// control characters.
+QString FromWindowsLatin1(const QByteArray& bytes) {
+  static const char16_t high[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  QString text = QString::fromLatin1(bytes);
+  for (QChar& c : text)
+    if (c.unicode() >= 0x80 && c.unicode() < 0xA0) c = QChar(high[c.unicode() - 0x80]);
+  return text;
+}
+
 bool Same(const QString& a, const QString& b) {
   return a.compare(b, Qt::CaseInsensitive) == 0;
 }
@@ -134,7 +147,7 @@ struct IniFile::Impl {
     }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
-    if (utf8.hasError()) text = QString::fromLatin1(bytes);
+    if (utf8.hasError()) text = FromWindowsLatin1(bytes);
     crlf = text.contains(QStringLiteral("\r\n"));
     QStringList raw = text.split(u'\n');
     if (!raw.isEmpty() && raw.back().isEmpty()) raw.removeLast();

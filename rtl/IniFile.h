@@ -1,8 +1,9 @@
 #pragma once
 // Settings files in the classic INI layout: "[Section]" lines and "key=value" lines. Sections and
 // keys compare without case; the file keeps its order, comments (lines starting with ';' or '#'),
-// blank lines and line endings when rewritten. Read as UTF-8, or Latin-1 when the bytes are not
-// valid UTF-8; written as UTF-8 through a save file, so a failed write leaves the old file whole.
+// blank lines and line endings when rewritten. Read as UTF-8, or Latin-1 (with the Windows
+// characters at 0x80-0x9F) when the bytes are not valid UTF-8; written as UTF-8 through a save file, so a
+// failed write leaves the old file whole.
 
 #include <QDateTime>
 #include <QString>

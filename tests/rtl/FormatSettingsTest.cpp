@@ -77,7 +77,7 @@ TEST(FormatSettings, TextWrittenUnderALocaleReadsBackUnderIt) {
 }
 
 TEST(FormatSettings, ProcessSettingsStopFollowingTheSystemWhenAsked) {
-  rtltest::ProcessSettingsGuard guard(rtl::ProcessFormatSettings());
+  rtltest::ProcessSettingsGuard guard(rtltest::Colombia());
   const QString system = rtl::FormatSettings::FromLocale(QLocale::system()).ShortDateFormat;
   rtl::ProcessFormatSettings().ShortDateFormat = QStringLiteral("yyyy/mm/dd");
 

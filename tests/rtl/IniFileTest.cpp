@@ -133,11 +133,11 @@ TEST_F(IniFileTest, WrittenValuesReadBackExactly) {
 }
 
 TEST_F(IniFileTest, Latin1FilesAreReadAndRewrittenAsUtf8) {
-  WriteBytes(QByteArray("[MONTO]\nMoneda=Peso colombiano\nTexto=Configuraci\xf3n\n"));
+  WriteBytes(QByteArray("[MONTO]\nMoneda=Peso colombiano\nTexto=Configuraci\xf3n \x80\n"));
   IniFile ini(Path());
-  EXPECT_EQ(ini.ReadString("MONTO", "Texto"), QString::fromUtf8("Configuración"));
+  EXPECT_EQ(ini.ReadString("MONTO", "Texto"), QString::fromUtf8("Configuración €"));
   ini.WriteString("MONTO", "Moneda", "Peso");
-  EXPECT_EQ(ReadBytes(), QByteArray("[MONTO]\nMoneda=Peso\nTexto=Configuraci\xc3\xb3n\n"));
+  EXPECT_EQ(ReadBytes(), QByteArray("[MONTO]\nMoneda=Peso\nTexto=Configuraci\xc3\xb3n \xe2\x82\xac\n"));
 }
 
 TEST_F(IniFileTest, KeepsByteOrderMarkAndWindowsLineEnds) {
