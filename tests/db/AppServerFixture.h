@@ -12,7 +12,7 @@
 namespace brivel::testing {
 
 class AppServerFixture {
-public:
+ public:
   AppServerFixture() {
     settings_.databaseUrl = QStringLiteral("sqlite:") + dir_.filePath(QStringLiteral("brivel.db"));
     settings_.keyFile = dir_.filePath(QStringLiteral("brivel.key"));
@@ -30,7 +30,7 @@ public:
     };
   }
 
-private:
+ private:
   QTemporaryDir dir_;
   appserver::ServerSettings settings_;
   std::unique_ptr<appserver::ServerCore> core_;

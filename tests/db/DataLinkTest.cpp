@@ -8,9 +8,10 @@
 namespace {
 
 class DataLinkTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
-    ds.FieldDefs() = {{QStringLiteral("COD"), TFieldType::ftInteger}, {QStringLiteral("TXT"), TFieldType::ftString, 20}};
+    ds.FieldDefs() = {{QStringLiteral("COD"), TFieldType::ftInteger},
+                      {QStringLiteral("TXT"), TFieldType::ftString, 20}};
     ds.CreateDataSet();
     for (int i = 1; i <= 2; ++i) {
       ds.Append();
@@ -22,7 +23,9 @@ protected:
     source.SetDataSet(&ds);
     link.SetDataSource(&source);
     link.SetFieldName(QStringLiteral("TXT"));
-    link.OnDataChange = [this] { shown = link.Field() ? link.Field()->AsString() : QStringLiteral("<none>"); };
+    link.OnDataChange = [this] {
+      shown = link.Field() ? link.Field()->AsString() : QStringLiteral("<none>");
+    };
     link.OnUpdateData = [this] { link.Field()->SetAsString(typed); };
     link.Reset();
   }
@@ -53,7 +56,9 @@ TEST_F(DataLinkTest, ShowsTheCurrentRecordAndWritesPendingValuesOnPost) {
 
 TEST_F(DataLinkTest, AutoEditAndReadOnlyStopTheControlFromEditing) {
   QStringList states;
-  source.OnStateChange = [&states](TDataSource& s) { states << QString::number(static_cast<int>(s.State())); };
+  source.OnStateChange = [&states](TDataSource& s) {
+    states << QString::number(static_cast<int>(s.State()));
+  };
   source.AutoEdit = false;
   EXPECT_FALSE(link.Edit());
   EXPECT_EQ(ds.State(), TDataSetState::dsBrowse);

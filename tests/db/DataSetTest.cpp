@@ -203,7 +203,8 @@ TEST(DataSet, LocateAndLookupWithOptions) {
     EXPECT_EQ(ds->RecNo(), c.recNo != 0 ? c.recNo : 2);  // a miss does not move
   }
   const int before = ds->RecNo();
-  EXPECT_EQ(ds->Lookup(QStringLiteral("COD"), 3, QStringLiteral("NOMBRE")), QVariant(QStringLiteral("Carlos")));
+  EXPECT_EQ(ds->Lookup(QStringLiteral("COD"), 3, QStringLiteral("NOMBRE")),
+            QVariant(QStringLiteral("Carlos")));
   EXPECT_EQ(ds->RecNo(), before);
   EXPECT_THROW(ds->Locate(QStringLiteral("NADA"), 1), rtl::EDatabaseError);
 }
@@ -230,7 +231,9 @@ TEST(DataSet, BookmarksSurviveOtherRecordsChanging) {
 TEST(DataSet, EventsRunInOrderAndHandlersCanBeChained) {
   auto ds = MakeDataSet();
   QStringList calls;
-  auto log = [&calls](const char* name) { return [&calls, name](TDataSet&) { calls << QString::fromLatin1(name); }; };
+  auto log = [&calls](const char* name) {
+    return [&calls, name](TDataSet&) { calls << QString::fromLatin1(name); };
+  };
   ds->BeforeEdit = log("BeforeEdit");
   ds->AfterEdit = log("AfterEdit");
   ds->BeforePost = log("BeforePost");
@@ -238,7 +241,9 @@ TEST(DataSet, EventsRunInOrderAndHandlersCanBeChained) {
   ds->BeforeDelete = log("BeforeDelete");
   ds->AfterDelete = log("AfterDelete");
   ds->AfterScroll = log("AfterScroll");
-  ds->OnNewRecord = [](TDataSet& d) { d.FieldByName(QStringLiteral("NOMBRE"))->SetAsString(QStringLiteral("(nuevo)")); };
+  ds->OnNewRecord = [](TDataSet& d) {
+    d.FieldByName(QStringLiteral("NOMBRE"))->SetAsString(QStringLiteral("(nuevo)"));
+  };
   // A component remembers the handler it finds, installs its own and calls the remembered one.
   TDataSetNotifyEvent previous = ds->BeforePost;
   ds->BeforePost = [previous, &calls](TDataSet& d) {
@@ -266,7 +271,8 @@ TEST(DataSet, EventsRunInOrderAndHandlersCanBeChained) {
 
 TEST(DataSet, CalculatedAndLookupFields) {
   auto lookup = std::make_unique<TClientDataSet>();
-  lookup->FieldDefs() = {{QStringLiteral("ID"), TFieldType::ftInteger}, {QStringLiteral("TXT"), TFieldType::ftString, 20}};
+  lookup->FieldDefs() = {{QStringLiteral("ID"), TFieldType::ftInteger},
+                         {QStringLiteral("TXT"), TFieldType::ftString, 20}};
   lookup->CreateDataSet();
   for (int i = 1; i <= 3; ++i) {
     lookup->Append();
@@ -275,7 +281,8 @@ TEST(DataSet, CalculatedAndLookupFields) {
     lookup->Post();
   }
   TClientDataSet ds;
-  ds.FieldDefs() = {{QStringLiteral("COD"), TFieldType::ftInteger}, {QStringLiteral("MONTO"), TFieldType::ftFloat}};
+  ds.FieldDefs() = {{QStringLiteral("COD"), TFieldType::ftInteger},
+                    {QStringLiteral("MONTO"), TFieldType::ftFloat}};
   TField& doble = ds.AddField(QStringLiteral("DOBLE"), TFieldType::ftFloat, 0, TFieldKind::fkCalculated);
   TField& texto = ds.AddField(QStringLiteral("TEXTO"), TFieldType::ftString, 20, TFieldKind::fkLookup);
   texto.LookupDataSet = lookup.get();

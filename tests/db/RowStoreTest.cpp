@@ -18,9 +18,10 @@ TEST(RowStore, EveryTypeRoundTripsWithNullsAndWideTexts) {
   RowStore store;
   store.Reset(types);
   const std::vector<std::vector<QVariant>> rows = {
-      {QStringLiteral("Peña"), QStringLiteral("AB      "), QStringLiteral("日本語 € 𝄞"), -32768, -2147483647 - 1, 65535,
-       qlonglong(-9007199254740993LL), true, -1.5e300, 1234.5678, QDate(1899, 12, 30), QTime(23, 59, 59, 999),
-       QDateTime(QDate(2026, 3, 29), QTime(2, 30)), QString(70000, u'x'), QByteArray("\0\1\2\xff", 4)},
+      {QStringLiteral("Peña"), QStringLiteral("AB      "), QStringLiteral("日本語 € 𝄞"), -32768,
+       -2147483647 - 1, 65535, qlonglong(-9007199254740993LL), true, -1.5e300, 1234.5678, QDate(1899, 12, 30),
+       QTime(23, 59, 59, 999), QDateTime(QDate(2026, 3, 29), QTime(2, 30)), QString(70000, u'x'),
+       QByteArray("\0\1\2\xff", 4)},
       std::vector<QVariant>(types.size()),  // all null
       {QString(), QStringLiteral(""), QStringLiteral("a"), 0, 0, 0, qlonglong(0), false, 0.0, 0.0,
        QDate(1, 1, 1), QTime(0, 0), QDateTime(QDate(1960, 1, 1), QTime(0, 0)), QStringLiteral("\n\t"),
