@@ -13,53 +13,15 @@
 #include "platform/report/ReportModel.h"
 #include "platform/report/ReportRenderer.h"
 #include "tests/report/PdfText.h"
+#include "tests/report/ReportFixtures.h"
 
 using namespace brivel::report;
+using brivel::test::BuildListReport;
+using brivel::test::Items;
 
 namespace {
 
 const QDateTime kStarted(QDate(2024, 3, 9), QTime(14, 5, 7));
-
-Memo* addMemo(Band& band, const QString& name, const QString& text, double left, double width) {
-  auto memo = std::make_unique<Memo>();
-  memo->name = name;
-  memo->text = text;
-  memo->left = left;
-  memo->width = width;
-  memo->font.size = 9;
-  memo->height = 20;
-  return band.add(std::move(memo));
-}
-
-// A list report: letterhead with page number, a column header, one row per record, a footer.
-void buildListReport(Report& report, MemoryDataSet& rows) {
-  report.addDataSet("QryDatos", &rows);
-  report.variables.push_back({" Globales", "gStCodUsua", ""});
-  Page& page = *report.addPage();
-  Band& header = *page.addBand(BandKind::PageHeader, "PageHeader1", 40);
-  addMemo(header, "Memo1", "Listado de prueba", 0, 300);
-  addMemo(header, "Memo2", "Página: [PAGE#]", 500, 200);
-  Band& columns = *page.addBand(BandKind::ColumnHeader, "Header1", 20);
-  addMemo(columns, "Memo3", "Codigo", 0, 100)->font.bold = true;
-  addMemo(columns, "Memo4", "Nombre", 100, 400)->font.bold = true;
-  Band& master = *page.addBand(BandKind::MasterData, "MasterData1", 20);
-  master.dataSet = "QryDatos";
-  master.stretched = true;
-  Memo* code = addMemo(master, "Memo5", "", 0, 100);
-  code->dataSet = "QryDatos";
-  code->dataField = "COD_ITEM";
-  Memo* name = addMemo(master, "Memo6", "[QryDatos.\"NOM_ITEM\"]", 100, 400);
-  name->stretch = StretchMode::Stretch;
-  Band& footer = *page.addBand(BandKind::PageFooter, "PageFooter1", 20);
-  addMemo(footer, "Memo7", "Usuario: [gStCodUsua]", 0, 300);
-}
-
-MemoryDataSet items(int count, const QString& namePrefix = "Articulo") {
-  MemoryDataSet set({"COD_ITEM", "NOM_ITEM"});
-  for (int i = 1; i <= count; ++i)
-    set.appendRow({QString("R%1").arg(i, 4, 10, QChar('0')), namePrefix + QString::number(i)});
-  return set;
-}
 
 QString exportPdf(const PreparedReport& prepared, const QTemporaryDir& dir) {
   const QString path = dir.filePath("out.pdf");
@@ -70,10 +32,10 @@ QString exportPdf(const PreparedReport& prepared, const QTemporaryDir& dir) {
 }  // namespace
 
 TEST(ReportTemplate, SaveLoadSaveGivesTheSameBytes) {
-  MemoryDataSet rows = items(1);
+  MemoryDataSet rows = Items(1);
   Report report;
   report.name = "frxRptPrueba";
-  buildListReport(report, rows);
+  BuildListReport(report, rows);
   report.variables.push_back({" Reporte", "gStTitulo", "Título <\"&'>\nsegunda línea"});
   Memo* odd = static_cast<Memo*>(report.findObject("Memo6"));
   odd->text = "  líneas\r\ncon\ttab [QryDatos.\"NOM_ITEM\"] y  blancos  ";
@@ -116,9 +78,9 @@ TEST(ReportTemplate, SaveLoadSaveGivesTheSameBytes) {
 }
 
 TEST(ReportTemplate, InvalidTemplatesAreRefusedAndLeaveTheReportAsItWas) {
-  MemoryDataSet rows = items(1);
+  MemoryDataSet rows = Items(1);
   Report report;
-  buildListReport(report, rows);
+  BuildListReport(report, rows);
   const QByteArray good = report.saveToBytes();
   struct Case {
     const char* what;
@@ -205,9 +167,9 @@ TEST(ReportExpression, RefusesNamesTheReportDoesNotProvideAndBadSyntax) {
 
 TEST(ReportRenderer, PaginatesReprintsTheColumnHeaderAndNumbersPages) {
   QTemporaryDir dir;
-  MemoryDataSet rows = items(120);
+  MemoryDataSet rows = Items(120);
   Report report;
-  buildListReport(report, rows);
+  BuildListReport(report, rows);
   report.onGetValue = [](const QString& name, QVariant& value) {
     if (name == "gStCodUsua") value = "JPEREZ";
   };
@@ -243,11 +205,11 @@ TEST(ReportRenderer, PaginatesReprintsTheColumnHeaderAndNumbersPages) {
 
 TEST(ReportRenderer, StretchedBandsGrowToTheirTextAndMaxHeightMemosFollow) {
   const QString longName = QString("palabra ").repeated(60).trimmed();
-  MemoryDataSet rows = items(3, longName + " ");
-  MemoryDataSet shortRows = items(3);
+  MemoryDataSet rows = Items(3, longName + " ");
+  MemoryDataSet shortRows = Items(3);
   Report report, plain;
-  buildListReport(report, rows);
-  buildListReport(plain, shortRows);
+  BuildListReport(report, rows);
+  BuildListReport(plain, shortRows);
   report.onGetValue = plain.onGetValue = [](const QString&, QVariant& v) { v = ""; };
   Memo* code = static_cast<Memo*>(report.findObject("Memo5"));
   code->stretch = StretchMode::MaxHeight;
@@ -287,7 +249,7 @@ TEST(ReportRenderer, PicturesComeFromBlobFieldsAndMissingRowsPrintNothing) {
   company.appendRow({"Empresa Uno", png.data()});
   MemoryDataSet empty({"COD_ITEM", "NOM_ITEM"});
   Report report;
-  buildListReport(report, empty);
+  BuildListReport(report, empty);
   report.addDataSet("QryGnEmpre", &company);
   report.onGetValue = [](const QString&, QVariant& v) { v = "X"; };
   auto picture = std::make_unique<Picture>();
@@ -312,7 +274,7 @@ TEST(ReportRenderer, PicturesComeFromBlobFieldsAndMissingRowsPrintNothing) {
 }
 
 TEST(ReportRenderer, RefusesDesignsNamingUnboundDataSetsOrFields) {
-  MemoryDataSet rows = items(2);
+  MemoryDataSet rows = Items(2);
   struct Case {
     const char* what;
     std::function<void(Report&)> spoil;
@@ -323,7 +285,7 @@ TEST(ReportRenderer, RefusesDesignsNamingUnboundDataSetsOrFields) {
   };
   for (const Case& c : cases) {
     Report report;
-    buildListReport(report, rows);
+    BuildListReport(report, rows);
     c.spoil(report);
     EXPECT_THROW(ReportRenderer::prepare(report, kStarted), EReportError) << c.what;
   }
