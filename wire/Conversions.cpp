@@ -1,6 +1,7 @@
 #include "wire/Conversions.h"
 
 #include "rtl/Exceptions.h"
+#include "rtl/Variants.h"
 
 namespace brivel::wire {
 
@@ -101,8 +102,15 @@ Variant ToWire(const QVariant& value) {
     out.set_empty(true);
     return out;
   }
-  if (value.isNull()) {
+  if (rtl::VarIsNull(value)) {
     out.set_null(true);
+    return out;
+  }
+  if (value.metaType() == QMetaType::fromType<rtl::VarArray>()) {
+    const rtl::VarArray source = value.value<rtl::VarArray>();
+    VariantArray* array = out.mutable_array_value();
+    array->set_low_bound(source.lowBound);
+    for (const QVariant& item : source.items) *array->add_items() = ToWire(item);
     return out;
   }
   switch (TypeId(value)) {
@@ -173,6 +181,9 @@ QVariant FromWire(const Variant& value) {
       QVariantList list;
       list.reserve(value.array_value().items_size());
       for (const Variant& item : value.array_value().items()) list.append(FromWire(item));
+      if (value.array_value().low_bound() != 0) {
+        return QVariant::fromValue(rtl::VarArray{value.array_value().low_bound(), list});
+      }
       return QVariant(list);
     }
     case Variant::kEmpty:

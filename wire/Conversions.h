@@ -2,9 +2,10 @@
 // QVariant <-> wire conversions shared by the client and the server.
 //
 // Conventions: an invalid QVariant is Unassigned (empty), QVariant::fromValue(nullptr) is Null;
-// a QVariantList is a variant array (its lower bound travels as 0). Date-times are civil: the
-// date and time as written, no zone, counted in milliseconds from 1970-01-01 00:00; a date
-// travels as its midnight, a time as milliseconds since midnight.
+// a QVariantList is a variant array with lower bound 0, an rtl::VarArray keeps its
+// lower bound (arrays read back as QVariantList when the bound is 0, else as rtl::VarArray). Date-times are
+// civil: the date and time as written, no zone, counted in milliseconds from 1970-01-01 00:00; a date travels
+// as its midnight, a time as milliseconds since midnight.
 
 #include <QDateTime>
 #include <QVariant>

@@ -12,7 +12,7 @@
 namespace brivel::wire {
 
 class IAppServer {
-public:
+ public:
   virtual ~IAppServer() = default;
 
   // Streams the provider's rows for the command text and parameters; the first packet carries

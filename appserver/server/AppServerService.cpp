@@ -1,0 +1,129 @@
+#include "appserver/server/AppServerService.h"
+
+#include <sodium.h>
+
+#include <QUuid>
+
+#include "rtl/Exceptions.h"
+#include "wire/GrpcAppServer.h"
+
+namespace brivel::appserver {
+
+namespace {
+
+std::string NewSessionId() {
+  unsigned char bytes[24];
+  randombytes_buf(bytes, sizeof bytes);
+  return QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes).toHex().toStdString();
+}
+
+QString Peer(grpc::ServerContext* context) {
+  return QString::fromStdString(context->peer());
+}
+
+}  // namespace
+
+AppServerService::AppServerService(ServerCore& core, qint64 idleLimitMs)
+    : core_(core), idleLimitMs_(idleLimitMs) {}
+
+size_t AppServerService::SessionCount() const {
+  std::lock_guard lock(mutex_);
+  return sessions_.size();
+}
+
+std::shared_ptr<Session> AppServerService::Find(grpc::ServerContext* context) const {
+  const auto& metadata = context->client_metadata();
+  const auto it = metadata.find(wire::kSessionMetadata);
+  if (it == metadata.end()) return nullptr;
+  const std::string id(it->second.data(), it->second.size());
+  std::lock_guard lock(mutex_);
+  const auto found = sessions_.find(id);
+  return found == sessions_.end() ? nullptr : found->second;
+}
+
+void AppServerService::CloseIdle() {
+  std::vector<std::shared_ptr<Session>> idle;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto it = sessions_.begin(); it != sessions_.end();) {
+      if (it->second->IdleMs() > idleLimitMs_) {
+        idle.push_back(it->second);
+        it = sessions_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  if (!idle.empty()) core_.Log(QStringLiteral("%1 sesiones inactivas cerradas").arg(idle.size()));
+}
+
+template <typename Work>
+grpc::Status AppServerService::Guard(grpc::ServerContext* context, const char* what, Work&& work) {
+  try {
+    work();
+    return grpc::Status::OK;
+  } catch (const rtl::Exception& e) {
+    return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, e.Message().toStdString());
+  } catch (const std::exception& e) {
+    core_.Log(
+        QStringLiteral("error interno en %1 desde %2: %3").arg(QLatin1String(what), Peer(context), e.what()));
+    return grpc::Status(grpc::StatusCode::INTERNAL, "Error interno del servidor de aplicaciones");
+  }
+}
+
+grpc::Status AppServerService::Connect(grpc::ServerContext* context, const wire::ConnectRequest* request,
+                                       wire::ConnectReply* reply) {
+  CloseIdle();
+  return Guard(context, "Connect", [&] {
+    const QString classId = QString::fromStdString(request->class_id());
+    const QString progId = QString::fromStdString(request->prog_id());
+    ServerCore::ConfirmIdentity(classId, progId);
+    const std::string id = NewSessionId();
+    auto session = std::make_shared<Session>(core_, QString::fromStdString(id));
+    {
+      std::lock_guard lock(mutex_);
+      sessions_[id] = session;
+    }
+    reply->set_session(id);
+    core_.Log(QStringLiteral("conexión %1 %2 desde %3").arg(classId, progId, Peer(context)));
+  });
+}
+
+grpc::Status AppServerService::Disconnect(grpc::ServerContext* context, const wire::Empty*, wire::Empty*) {
+  std::shared_ptr<Session> session = Find(context);
+  if (session) {
+    std::lock_guard lock(mutex_);
+    sessions_.erase(session->Id().toStdString());
+  }
+  return grpc::Status::OK;
+}
+
+grpc::Status AppServerService::GetRecords(grpc::ServerContext* context,
+                                          const wire::GetRecordsRequest* request,
+                                          grpc::ServerWriter<wire::RecordPacket>* writer) {
+  std::shared_ptr<Session> session = Find(context);
+  if (!session) return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "Sesión no válida o vencida");
+  return Guard(context, "GetRecords", [&] {
+    session->GetRecords(*request, [&](const wire::RecordPacket& packet) {
+      if (context->IsCancelled() || !writer->Write(packet)) {
+        throw rtl::EDatabaseError(QStringLiteral("El cliente canceló la lectura"));
+      }
+    });
+  });
+}
+
+grpc::Status AppServerService::ApplyUpdates(grpc::ServerContext* context, const wire::ApplyRequest* request,
+                                            wire::ApplyReply* reply) {
+  std::shared_ptr<Session> session = Find(context);
+  if (!session) return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "Sesión no válida o vencida");
+  return Guard(context, "ApplyUpdates", [&] { *reply = session->ApplyUpdates(*request); });
+}
+
+grpc::Status AppServerService::Invoke(grpc::ServerContext* context, const wire::InvokeRequest* request,
+                                      wire::InvokeReply* reply) {
+  std::shared_ptr<Session> session = Find(context);
+  if (!session) return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "Sesión no válida o vencida");
+  return Guard(context, "Invoke", [&] { *reply = session->Invoke(*request); });
+}
+
+}  // namespace brivel::appserver

@@ -1,0 +1,88 @@
+#include "appserver/server/ServerHost.h"
+
+#include <grpcpp/grpcpp.h>
+
+#include <QFile>
+
+#include "appserver/server/AppServerService.h"
+#include "rtl/Exceptions.h"
+
+namespace brivel::appserver {
+
+namespace {
+
+std::string ReadPem(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) throw rtl::EInOutError(QStringLiteral("No se pudo leer %1").arg(path));
+  return file.readAll().toStdString();
+}
+
+}  // namespace
+
+bool ServerHost::IsLoopback(const QString& host) {
+  return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") ||
+         host == QLatin1String("::1") || host == QLatin1String("[::1]") ||
+         host.startsWith(QLatin1String("127."));
+}
+
+ServerHost::ServerHost(ServerCore& core, const ListenOptions& options) : core_(core) {
+  const int colon = options.listen.lastIndexOf(':');
+  if (colon <= 0)
+    throw rtl::Exception(QStringLiteral("Dirección de escucha no válida: %1").arg(options.listen));
+  host_ = options.listen.left(colon);
+  bool ok = false;
+  const int port = options.listen.mid(colon + 1).toInt(&ok);
+  if (!ok || port < 0 || port > 65535) {
+    throw rtl::Exception(QStringLiteral("Puerto de escucha no válido: %1").arg(options.listen));
+  }
+  if (options.tlsCert.isEmpty() != options.tlsKey.isEmpty()) {
+    throw rtl::Exception(QStringLiteral("TLS necesita a la vez --tls-cert y --tls-key"));
+  }
+  std::shared_ptr<grpc::ServerCredentials> credentials = grpc::InsecureServerCredentials();
+  const bool tls = !options.tlsCert.isEmpty();
+  if (tls) {
+    grpc::SslServerCredentialsOptions ssl;
+    ssl.pem_key_cert_pairs.push_back({ReadPem(options.tlsKey), ReadPem(options.tlsCert)});
+    credentials = grpc::SslServerCredentials(ssl);
+  }
+  if (!tls && !IsLoopback(host_)) {
+    core_.Log(
+        QStringLiteral("ADVERTENCIA: el servidor escucha en %1 sin TLS; las claves viajarían sin cifrar. "
+                       "Use --tls-cert y --tls-key.")
+            .arg(options.listen));
+  }
+  service_ = std::make_unique<AppServerService>(core_);
+  grpc::ServerBuilder builder;
+  builder.AddListeningPort(options.listen.toStdString(), credentials, &port_);
+  builder.RegisterService(service_.get());
+  builder.SetMaxReceiveMessageSize(-1);
+  builder.SetMaxSendMessageSize(-1);
+  server_ = builder.BuildAndStart();
+  if (!server_ || port_ == 0) {
+    throw rtl::Exception(QStringLiteral("No se pudo escuchar en %1").arg(options.listen));
+  }
+  core_.Log(QStringLiteral("servidor de aplicaciones %1 escuchando en %2%3, base de datos %4")
+                .arg(ServerCore::Version(), Address(), tls ? QStringLiteral(" (TLS)") : QString(),
+                     core_.Url().Display()));
+}
+
+ServerHost::~ServerHost() {
+  Shutdown();
+}
+
+QString ServerHost::Address() const {
+  return QStringLiteral("%1:%2").arg(host_).arg(port_);
+}
+
+void ServerHost::Wait() {
+  if (server_) server_->Wait();
+}
+
+void ServerHost::Shutdown() {
+  if (!server_) return;
+  server_->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(5));
+  server_->Wait();
+  server_.reset();
+}
+
+}  // namespace brivel::appserver

@@ -1,0 +1,119 @@
+// brivel-appserver: the application server over gRPC, and `init-demo DIR` for a demo database.
+#include <QCoreApplication>
+#include <QDir>
+#include <QTextStream>
+#include <csignal>
+#include <thread>
+
+#include "appserver/server/DemoData.h"
+#include "appserver/server/ServerHost.h"
+#include "rtl/Exceptions.h"
+
+using namespace brivel::appserver;
+
+namespace {
+
+const char* kUsage =
+    "uso: brivel-appserver [--listen HOST:PUERTO] [--db sqlite:RUTA|postgresql://USUARIO@HOST:PUERTO/BASE]\n"
+    "                      [--tls-cert ARCHIVO --tls-key ARCHIVO] [--key-file ARCHIVO]\n"
+    "                      [--date-format FORMATO] [--log-statements]\n"
+    "       brivel-appserver init-demo DIR [--listen HOST:PUERTO] [--docsim URL]\n"
+    "\n"
+    "  --listen          dirección de escucha (127.0.0.1:21100)\n"
+    "  --db              base de datos (sqlite:brivel.db); se crea y migra al iniciar\n"
+    "  --tls-cert/-key   certificado y llave PEM; sin ellos, fuera de 127.0.0.1 se advierte\n"
+    "  --key-file        llave de los secretos guardados (por omisión RUTA.key junto al SQLite)\n"
+    "  --date-format     formato en que la base compara fechas escritas como texto (yyyy-mm-dd)\n"
+    "  --log-statements  escribe cada sentencia (texto y nombres de parámetros) en el registro\n"
+    "  init-demo DIR     crea DIR/brivel.db, DIR/documents y DIR/demo-profile.ini; --listen es el\n"
+    "                    servidor que anota el perfil y --docsim la dirección del servicio de\n"
+    "                    documentos que anota GN_WEBSE\n";
+
+struct Options {
+  ServerSettings settings;
+  ListenOptions listen;
+  QString demoDir;
+  QString docsimUrl = QStringLiteral("http://127.0.0.1:52057/SHTTPRIOServiceManager.svc");
+  bool help = false;
+};
+
+Options Parse(const QStringList& args) {
+  Options o;
+  for (int i = 0; i < args.size(); ++i) {
+    const QString& a = args[i];
+    auto value = [&]() -> QString {
+      if (i + 1 >= args.size()) throw rtl::Exception(QStringLiteral("Falta el valor de %1").arg(a));
+      return args[++i];
+    };
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--listen") {
+      o.listen.listen = value();
+    } else if (a == "--db") {
+      o.settings.databaseUrl = value();
+    } else if (a == "--tls-cert") {
+      o.listen.tlsCert = value();
+    } else if (a == "--tls-key") {
+      o.listen.tlsKey = value();
+    } else if (a == "--key-file") {
+      o.settings.keyFile = value();
+    } else if (a == "--date-format") {
+      o.settings.dateFormat = value();
+    } else if (a == "--log-statements") {
+      o.settings.logStatements = true;
+    } else if (a == "--docsim") {
+      o.docsimUrl = value();
+    } else if (a == "init-demo") {
+      o.demoDir = value();
+    } else {
+      throw rtl::Exception(QStringLiteral("Opción desconocida: %1").arg(a));
+    }
+  }
+  return o;
+}
+
+ServerHost* gHost = nullptr;
+
+// Waits for SIGINT or SIGTERM and shuts the server down.
+void WatchSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::thread([set] {
+    int signal = 0;
+    sigwait(&set, &signal);
+    if (gHost) gHost->Shutdown();
+  }).detach();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QTextStream err(stderr);
+  try {
+    Options options = Parse(app.arguments().mid(1));
+    if (options.help) {
+      QTextStream(stdout) << kUsage;
+      return 0;
+    }
+    if (!options.demoDir.isEmpty()) {
+      DemoData::Write(options.demoDir, options.listen.listen, options.docsimUrl);
+      return 0;
+    }
+    WatchSignals();
+    ServerCore core(options.settings);
+    ServerHost host(core, options.listen);
+    gHost = &host;
+    QTextStream(stdout) << "escuchando en " << host.Address() << Qt::endl;
+    host.Wait();
+    gHost = nullptr;
+    core.Log(QStringLiteral("servidor detenido"));
+    return 0;
+  } catch (const rtl::Exception& e) {
+    err << "brivel-appserver: " << e.Message() << Qt::endl;
+    return 1;
+  }
+}

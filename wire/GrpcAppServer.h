@@ -1,0 +1,28 @@
+#pragma once
+// The application server over gRPC. Connect confirms the server identity and opens a session;
+// every later call carries it as metadata "brivel-session"; the destructor closes it.
+
+#include <QString>
+#include <memory>
+
+#include "wire/IAppServer.h"
+
+namespace brivel::wire {
+
+struct GrpcOptions {
+  bool tls = false;
+  QString rootCertFile;  // PEM of the certificate authority (empty: the system's)
+  int connectTimeoutMs = 5000;
+  int callTimeoutMs = 600000;
+};
+
+inline constexpr int kDefaultServerPort = 21100;
+inline constexpr const char* kSessionMetadata = "brivel-session";
+
+// hostPort: "host[:port]" (blank host: 127.0.0.1; no port: 21100). Throws rtl::EDatabaseError
+// with the server's message (an unknown identity fails as an unregistered class) or with the
+// reason the server could not be reached.
+std::unique_ptr<IAppServer> ConnectGrpc(const QString& hostPort, const QString& classId,
+                                        const QString& progId, const GrpcOptions& options = {});
+
+}  // namespace brivel::wire
