@@ -3,17 +3,16 @@
 #include "platform/Registry.h"
 #include "rtl/Exceptions.h"
 #include "wire/Conversions.h"
+#include "wire/GrpcAppServer.h"
 
 TDCOMConnection::TDCOMConnection(QObject* owner) : TCustomRemoteServer(owner) {}
 
 TDCOMConnection::~TDCOMConnection() = default;
 
 TAppServerConnector& TDCOMConnection::DefaultConnector() {
-  static TAppServerConnector connector =
-      [](const TConnectTarget& target) -> std::unique_ptr<brivel::wire::IAppServer> {
-    throw rtl::EDatabaseError(QStringLiteral("No hay transporte hacia el servidor de aplicaciones %1:%2")
-                                  .arg(target.host)
-                                  .arg(target.port));
+  static TAppServerConnector connector = [](const TConnectTarget& target) {
+    return brivel::wire::ConnectGrpc(QStringLiteral("%1:%2").arg(target.host).arg(target.port),
+                                     target.classId, target.progId);
   };
   return connector;
 }
