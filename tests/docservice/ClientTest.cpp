@@ -131,7 +131,9 @@ TEST_F(ClientAgainstDocsim, PavikFetchBySearchKeyKeepsAnEarlierFailure) {
     EXPECT_EQ(pavik.GetFileUploadByKey(), c.expected);
     failed = failed || c.expected.isEmpty();
     EXPECT_EQ(pavik.SALIDA->CODIGO_SALIDA.Value(), failed ? -1 : 0);
-    if (failed) EXPECT_TRUE(pavik.SALIDA->DESCRIPCION_SALIDA.Value().contains("No existe"));
+    if (failed) {
+      EXPECT_TRUE(pavik.SALIDA->DESCRIPCION_SALIDA.Value().contains("No existe"));
+    }
   }
 
   pavik.KEY->GUID = "5d1f6a8e-0000-4000-8000-000000000001";
