@@ -87,6 +87,7 @@ void PreparedReport::paintTo(QPagedPaintDevice& device, int first, int last) con
 }
 
 void PreparedReport::exportToPdf(const QString& path, const QString& title) const {
+  if (pages_.empty()) throw EReportError(QStringLiteral("El reporte no tiene páginas para exportar."));
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly))
     throw rtl::EInOutError(QStringLiteral("No se pudo crear el archivo PDF \"%1\".").arg(path));

@@ -25,6 +25,7 @@ struct PaperChoice {
   int id;
   const char* text;
 };
+constexpr std::size_t kUndoLimit = 200;
 constexpr PaperChoice kPapers[] = {{1, "Carta"}, {5, "Oficio"}, {9, "A4"}, {8, "A3"}};
 
 QDoubleSpinBox* spin(QWidget* parent, const char* name, double min, double max, int decimals = 2) {
@@ -134,7 +135,10 @@ void ReportDesigner::selectBand(Band* band) {
 }
 
 void ReportDesigner::beginChange(const QString& key) {
-  if (key.isEmpty() || key != lastChangeKey_) undo_.push_back(report_.saveToBytes());
+  if (key.isEmpty() || key != lastChangeKey_) {
+    undo_.push_back(report_.saveToBytes());
+    if (undo_.size() > kUndoLimit) undo_.erase(undo_.begin());
+  }
   lastChangeKey_ = key;
   modified_ = true;
   undoButton_->setEnabled(true);
@@ -199,16 +203,18 @@ void ReportDesigner::undo() {
 
 bool ReportDesigner::save() {
   // A design is stored only when it can be read back.
-  for (const auto& band : page().bands) {
-    for (const auto& object : band->objects) {
-      const Memo* memo = asMemo(object.get());
-      if (!memo) continue;
-      try {
-        ReportExpression::checkSyntax(memo->text);
-      } catch (const EReportError& e) {
-        select(memo->name);
-        Desktop().MessageBox(e.Message(), windowTitle(), MsgIcon::Error);
-        return false;
+  for (const auto& designed : report_.pages) {
+    for (const auto& band : designed->bands) {
+      for (const auto& object : band->objects) {
+        const Memo* memo = asMemo(object.get());
+        if (!memo) continue;
+        try {
+          ReportExpression::checkSyntax(memo->text);
+        } catch (const EReportError& e) {
+          select(memo->name);
+          Desktop().MessageBox(e.Message(), windowTitle(), MsgIcon::Error);
+          return false;
+        }
       }
     }
   }

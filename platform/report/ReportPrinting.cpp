@@ -29,6 +29,8 @@ PrinterChooser setPrinterChooser(PrinterChooser next) {
 }
 
 bool printReport(const PreparedReport& prepared, bool askUser, QWidget* parent, const QString& title) {
+  if (prepared.pageCount() == 0)
+    throw EReportError(QStringLiteral("El reporte no tiene páginas para imprimir."));
   QPrinter printer(QPrinter::HighResolution);
   printer.setFullPage(true);  // the layout carries its own margins
   printer.setDocName(title);
