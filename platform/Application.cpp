@@ -1,6 +1,8 @@
 #include "platform/Application.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
 
 #include "platform/DesktopServices.h"
 #include "rtl/Exceptions.h"
@@ -9,6 +11,36 @@ void TApplication::SetHint(const QString& hint) {
   if (hint == hint_) return;
   hint_ = hint;
   if (OnHint) OnHint();
+}
+
+namespace {
+
+// Follows the mouse over widgets and hands their hints to the application object.
+class HintTracker final : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+      if (auto* widget = qobject_cast<QWidget*>(watched)) {
+        const QString hint =
+            event->type() == QEvent::Enter ? brivel::GetLongHint(widget->toolTip()) : QString();
+        Application().SetHint(hint);
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+}  // namespace
+
+void TApplication::SetHintTracking(bool on) {
+  if (on == HintTracking()) return;
+  if (!on) {
+    hintTracker_.reset();
+    return;
+  }
+  if (!QCoreApplication::instance()) return;
+  hintTracker_ = std::make_unique<HintTracker>();
+  QCoreApplication::instance()->installEventFilter(hintTracker_.get());
 }
 
 void TApplication::HandleException(const std::exception* error) {
@@ -67,3 +99,17 @@ TApplication& Application() {
   static TApplication application;
   return application;
 }
+
+namespace brivel {
+
+QString GetShortHint(const QString& hint) {
+  const qsizetype bar = hint.indexOf(u'|');
+  return bar < 0 ? hint : hint.left(bar);
+}
+
+QString GetLongHint(const QString& hint) {
+  const qsizetype bar = hint.indexOf(u'|');
+  return bar < 0 ? hint : hint.mid(bar + 1);
+}
+
+}  // namespace brivel

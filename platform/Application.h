@@ -9,6 +9,7 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <memory>
 
 #include "platform/WindowHandles.h"
 
@@ -34,6 +35,10 @@ class TApplication final {
   QString Hint() const { return hint_; }
   void SetHint(const QString& hint);
   Notification OnHint;
+  // With tracking on, entering a widget sets Hint to the long part of its tool tip and leaving it
+  // clears Hint. REQUIRES: a QApplication exists.
+  void SetHintTracking(bool on);
+  bool HintTracking() const { return hintTracker_ != nullptr; }
 
   // Handles an error that no command caught: OnException when set, else a message box with the
   // error's text through the desktop services.
@@ -70,7 +75,15 @@ class TApplication final {
   bool updateFormatSettings_ = true;
   bool terminated_ = false;
   QList<QPointer<QObject>> components_;
+  std::unique_ptr<QObject> hintTracker_;
 };
 
 // The application object of this process.
 TApplication& Application();
+
+namespace brivel {
+// A hint "short|long" shows its short part as tool tip and gives its long part to the status line;
+// a hint without "|" is both.
+QString GetShortHint(const QString& hint);
+QString GetLongHint(const QString& hint);
+}  // namespace brivel

@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QWidget>
 #include <memory>
 #include <stdexcept>
 
@@ -65,6 +66,29 @@ TEST(ApplicationObject, HintTerminateAndComponents) {
   EXPECT_TRUE(app.Terminated());
   app.ResetTerminated();
   EXPECT_FALSE(app.Terminated());
+}
+
+TEST(ApplicationObject, HintsFollowTheMouseWhenTracked) {
+  EXPECT_EQ(brivel::GetShortHint(QStringLiteral("Notas|Notas del registro")), QStringLiteral("Notas"));
+  EXPECT_EQ(brivel::GetLongHint(QStringLiteral("Notas|Notas del registro")),
+            QStringLiteral("Notas del registro"));
+  EXPECT_EQ(brivel::GetLongHint(QStringLiteral("Query By Example")), QStringLiteral("Query By Example"));
+
+  TApplication& app = Application();
+  QStringList shown;
+  app.OnHint = [&] { shown << app.Hint(); };
+  QWidget button;
+  button.setToolTip(QStringLiteral("QBE|Query By Example"));
+  QEvent enter(QEvent::Enter);
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(&button, &enter);  // not tracked yet
+  app.SetHintTracking(true);
+  QCoreApplication::sendEvent(&button, &enter);
+  QCoreApplication::sendEvent(&button, &leave);
+  app.SetHintTracking(false);
+  QCoreApplication::sendEvent(&button, &enter);
+  app.OnHint = nullptr;
+  EXPECT_EQ(shown, (QStringList{"Query By Example", ""}));
 }
 
 TEST(BusyCursor, RestoredAlsoWhenAnErrorPasses) {
