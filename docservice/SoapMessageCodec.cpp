@@ -2,6 +2,14 @@
 
 namespace brivel::docservice {
 
+void StartContainer(QXmlStreamWriter& xml, const QString& ns, const QString& name, const QString& memberNs) {
+  if (ns.isEmpty())
+    xml.writeStartElement(name);
+  else
+    xml.writeStartElement(ns, name);
+  if (!memberNs.isEmpty() && memberNs != ns) xml.writeNamespace(memberNs, QStringLiteral("a"));
+}
+
 qint64 ParseIntegerText(const QString& text, const QString& element, qint64 min, qint64 max) {
   bool ok = false;
   const qint64 v = text.trimmed().toLongLong(&ok);

@@ -21,6 +21,10 @@ namespace brivel::docservice {
 qint64 ParseIntegerText(const QString& text, const QString& element, qint64 min, qint64 max);
 QByteArray ParseBase64Text(const QString& text);
 
+// Starts the element of a message type; members in a namespace of their own get the prefix "a"
+// declared here once instead of on every member.
+void StartContainer(QXmlStreamWriter& xml, const QString& ns, const QString& name, const QString& memberNs);
+
 class MemberWriter final {
  public:
   MemberWriter(QXmlStreamWriter& xml, QString ns, QString dataContract)
@@ -50,8 +54,9 @@ class MemberWriter final {
       WriteNilElement(xml_, ns_, QLatin1String(name));
       return;
     }
-    xml_.writeStartElement(ns_, QLatin1String(name));
-    MemberWriter inner(xml_, T::MemberNamespace(dataContract_), dataContract_);
+    const QString memberNs = T::MemberNamespace(dataContract_);
+    StartContainer(xml_, ns_, QLatin1String(name), memberNs);
+    MemberWriter inner(xml_, memberNs, dataContract_);
     T::Members(*m.Value(), inner);
     xml_.writeEndElement();
   }
@@ -113,11 +118,9 @@ class MemberReader final {
 template <typename T>
 void WriteObject(QXmlStreamWriter& xml, const QString& elementNs, const QString& elementName, const T& object,
                  const QString& dataContract) {
-  if (elementNs.isEmpty())
-    xml.writeStartElement(elementName);
-  else
-    xml.writeStartElement(elementNs, elementName);
-  MemberWriter writer(xml, T::MemberNamespace(dataContract), dataContract);
+  const QString memberNs = T::MemberNamespace(dataContract);
+  StartContainer(xml, elementNs, elementName, memberNs);
+  MemberWriter writer(xml, memberNs, dataContract);
   T::Members(object, writer);
   xml.writeEndElement();
 }
