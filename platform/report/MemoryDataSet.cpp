@@ -2,6 +2,9 @@
 
 #include <QDateTime>
 
+#include "rtl/DateTimeFormat.h"
+#include "rtl/NumberFormat.h"
+
 namespace brivel::report {
 
 void MemoryDataSet::appendRow(QVariantList values) {
@@ -30,11 +33,11 @@ QString MemoryDataSet::displayText(const QString& name) const {
   if (v.isNull()) return {};
   switch (v.typeId()) {
     case QMetaType::Double:
-      return QString::number(v.toDouble(), 'g', 15);
+      return rtl::FloatToStr(v.toDouble());
     case QMetaType::QDateTime:
-      return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+      return rtl::DateTimeToStr(v.toDateTime());
     case QMetaType::QDate:
-      return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+      return rtl::DateToStr(v.toDate());
     default:
       return v.toString();
   }

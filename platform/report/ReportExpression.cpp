@@ -4,6 +4,8 @@
 
 #include "platform/report/ReportDataSet.h"
 #include "platform/report/ReportModel.h"
+#include "rtl/DateTimeFormat.h"
+#include "rtl/NumberFormat.h"
 
 namespace brivel::report {
 
@@ -345,17 +347,18 @@ QString ReportExpression::toText(const QVariant& value, const Report& report) {
   if (value.isNull() || !value.isValid()) return {};
   switch (value.typeId()) {
     case QMetaType::Double:
-    case QMetaType::Float: {
-      const double d = value.toDouble();
-      if (std::abs(d) < 1e15 && d == std::trunc(d)) return QString::number(qint64(d));
-      return QString::number(d, 'g', 15);
-    }
+    case QMetaType::Float:
+      return rtl::FloatToStr(value.toDouble());
     case QMetaType::QDate:
-      return value.toDate().toString(report.dateFormat);
+      return report.dateFormat.isEmpty()
+                 ? rtl::DateToStr(value.toDate())
+                 : rtl::FormatDateTime(report.dateFormat, value.toDate().startOfDay());
     case QMetaType::QTime:
-      return value.toTime().toString(report.timeFormat);
+      return report.timeFormat.isEmpty()
+                 ? rtl::TimeToStr(value.toTime())
+                 : rtl::FormatDateTime(report.timeFormat, QDateTime(QDate(1899, 12, 30), value.toTime()));
     case QMetaType::QDateTime:
-      return value.toDateTime().toString(report.dateFormat + QLatin1Char(' ') + report.timeFormat);
+      return rtl::DateTimeToStr(value.toDateTime());
     default:
       return value.toString();
   }

@@ -203,9 +203,10 @@ class Report {
   // Called when the designer saves (instead of asking for a file).
   std::function<void(Report&)> onDesignerSave;
 
-  // Formats of [DATE] and [TIME] (QDateTime patterns).
-  QString dateFormat = QStringLiteral("dd/MM/yyyy");
-  QString timeFormat = QStringLiteral("hh:mm:ss");
+  // Pictures of [DATE] and [TIME] in the classic syntax ("dd/mm/yyyy", "hh:nn:ss"); empty means
+  // the system's short date and long time formats.
+  QString dateFormat;
+  QString timeFormat;
 
  private:
   std::map<QString, ReportDataSet*> bindings_;  // by upper-cased user name

@@ -122,6 +122,8 @@ TEST(ReportExpression, EvaluatesFieldsSystemNamesVariablesAndFunctions) {
   report.onUserFunction = [](const QString& name, const QVariantList& args) {
     return QVariant(name + ":" + args.value(0).toString());
   };
+  report.dateFormat = "dd/mm/yyyy";
+  report.timeFormat = "hh:nn:ss";
   EvaluationContext context{&report, 3, 7, kStarted};
   struct Case {
     QString text, expected;

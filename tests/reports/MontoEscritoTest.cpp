@@ -92,6 +92,18 @@ TEST_F(MontoEscritoTest, CurrencyTextsAndCentsFormatsComeFromTheSettingsFile) {
   EXPECT_EQ(MontoEnLetras(7.05L), "SIETE EUROS CON 5CENTIMOS  EUR *****");
 }
 
+TEST_F(MontoEscritoTest, BeforeAnySettingsFileWasReadTheCurrencyWordsAreEmpty) {
+  // A fresh process, so that no earlier read left texts behind.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  QFile::remove(root_.filePath("Version/textos.ini"));
+  EXPECT_EXIT(
+      {
+        const bool ok = MontoEnLetras(0) == "CERO  " && MontoEnLetras(2.25L) == "DOS  CON 25   *****";
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(MontoEscritoTest, RefusesValuesOutsideTheSupportedRange) {
   for (long double v : {1e19L, -1e30L, (long double)NAN, (long double)INFINITY})
     EXPECT_THROW(MontoEnLetras(v), rtl::EConvertError) << double(v);
