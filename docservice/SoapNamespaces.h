@@ -14,7 +14,7 @@ inline const QString kHttprioServiceNamespace = QStringLiteral("Corvatek.HTTPRIO
 // Operation elements of the native-storage service, its two file message types and every SOAP
 // header element the client objects write, whichever service the header goes to.
 inline const QString kMtomServiceNamespace = QStringLiteral("Corvatek.MTOM.Documentation");
-// Data contracts: the default data-contract base followed by the service's .NET namespace.
+// Data contracts: the usual data-contract base followed by the service's own namespace.
 inline const QString kHttprioDataContractNamespace =
     QStringLiteral("http://schemas.datacontract.org/2004/07/HTTPRIOServiceManager");
 inline const QString kMtomDataContractNamespace =
