@@ -107,10 +107,7 @@ void DesignCanvas::paintEvent(QPaintEvent*) {
         if (memo.background.isValid()) p.fillRect(r, memo.background);
         p.setPen(memo.font.color);
         p.setFont(memo.font.toFont(fontScale));
-        const QString shown = memo.dataField.isEmpty()
-                                  ? memo.text
-                                  : QStringLiteral("[%1.\"%2\"]").arg(memo.dataSet, memo.dataField);
-        p.drawText(r.adjusted(2, 1, -2, -1), Qt::TextWordWrap, shown);
+        p.drawText(r.adjusted(2, 1, -2, -1), Qt::TextWordWrap, memo.designText());
       } else {
         p.fillRect(r, QColor(235, 235, 235));
         p.setPen(Qt::gray);

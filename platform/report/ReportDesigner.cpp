@@ -289,8 +289,13 @@ void ReportDesigner::buildPanel(QWidget* panel) {
   memoForm->addRow(QStringLiteral("Alto"), height_);
   layout->addWidget(memoBox_);
 
-  bindMemo(text_, &QPlainTextEdit::textChanged, "text",
-           [](Memo& m, QPlainTextEdit* w) { m.text = w->toPlainText(); });
+  bindMemo(text_, &QPlainTextEdit::textChanged, "text", [](Memo& m, QPlainTextEdit* w) {
+    if (w->toPlainText() == m.designText()) return;
+    // Typed text replaces a field binding; the expression form keeps printing the field.
+    m.text = w->toPlainText();
+    m.dataSet.clear();
+    m.dataField.clear();
+  });
   bindMemo(font_, &QFontComboBox::currentFontChanged, "font",
            [](Memo& m, QFontComboBox* w) { m.font.family = w->currentFont().family(); });
   bindMemo(fontSize_, &QDoubleSpinBox::valueChanged, "size",
@@ -387,7 +392,7 @@ void ReportDesigner::loadProperties() {
   deleteButton_->setEnabled(selectedObject() != nullptr);
   undoButton_->setEnabled(!undo_.empty());
   if (memo) {
-    if (text_->toPlainText() != memo->text) text_->setPlainText(memo->text);
+    if (text_->toPlainText() != memo->designText()) text_->setPlainText(memo->designText());
     font_->setCurrentFont(QFont(memo->font.family));
     fontSize_->setValue(memo->font.size);
     bold_->setChecked(memo->font.bold);

@@ -69,6 +69,11 @@ class Memo final : public ReportObject {
  public:
   Kind kind() const override { return Kind::Memo; }
   std::unique_ptr<ReportObject> clone() const override { return std::make_unique<Memo>(*this); }
+  // The text as a designer shows it: a data-bound memo reads as its field expression, which
+  // prints the same.
+  QString designText() const {
+    return dataField.isEmpty() ? text : QStringLiteral("[%1.\"%2\"]").arg(dataSet, dataField);
+  }
 
   // Literal text with expressions in square brackets; ignored when the memo is data-bound.
   QString text;

@@ -230,9 +230,17 @@ TEST_F(ReportWindows, DesignerEditsTheReportInPlaceAndUndoesEveryStep) {
   click(designer, "BtnUndo");
   EXPECT_NE(report_.findObject("Memo4"), nullptr);
 
+  // A data-bound memo edits as its field expression; typed text replaces the binding.
+  QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->objectRect("Memo5").center());
+  auto* editor = child<QPlainTextEdit>(designer, "EdtText");
+  EXPECT_EQ(editor->toPlainText(), "[QryDatos.\"COD_ITEM\"]");
+  editor->setPlainText("Cod: [QryDatos.\"COD_ITEM\"]");
+  EXPECT_TRUE(report_.findObject("Memo5")->dataField.isEmpty());
+
   // The edited design prints as edited.
   const QString text = ReportRenderer::prepare(report_).pageTexts(0).join("\n");
   EXPECT_TRUE(text.contains("Código del artículo"));
+  EXPECT_TRUE(text.contains("Cod: R0001"));
   EXPECT_TRUE(designer.modified());
 
   int steps = 0;
