@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTextStream>
 #include <map>
 
 #include "rtl/Exceptions.h"
@@ -31,6 +32,7 @@ const Setting kSettings[] = {
     {"--user-type", "TipoUsuario", nullptr, &StartupValues::userType},
     {"--criteria", "Criterio", nullptr, &StartupValues::criteria},
     {"--client-version", "Version", nullptr, &StartupValues::versionAndDate},
+    {"--client-date", "Fecha", &HostOptions::clientDate, nullptr},
     {"--module", "Modulo", &HostOptions::modulePath, nullptr},
     {"--screenshot", nullptr, &HostOptions::screenshotFile, nullptr},
 };
@@ -43,6 +45,13 @@ void ApplyProfile(const QString& file, HostOptions& options) {
   if (!QFileInfo(file).isFile())
     throw rtl::EInOutError(QStringLiteral("No se encontró el perfil de inicio %1").arg(file));
   rtl::IniFile ini(file);
+  const QFileDevice::Permissions shared = QFileDevice::ReadGroup | QFileDevice::ReadOther;
+  if (ini.ValueExists(kSection, QStringLiteral("Clave")) && (QFileInfo(file).permissions() & shared))
+    QTextStream(stderr) << QStringLiteral(
+                               "Aviso: el perfil %1 guarda la clave y otros usuarios pueden leerlo "
+                               "(chmod 600, o use BRIVEL_PASSWORD)")
+                               .arg(file)
+                        << Qt::endl;
   for (const Setting& setting : kSettings) {
     if (!setting.key) continue;
     const QString key = QString::fromLatin1(setting.key);
@@ -62,7 +71,7 @@ QString DefaultModulePath() {
 QString HostUsage() {
   return QStringLiteral(
       "Uso: brivel [--profile ARCHIVO] [--module RUTA] [--protocol P] [--session S] [--server EQUIPO]\n"
-      "            [--user U] [--user-type T] [--criteria C] [--client-version \"V;FECHA\"]\n"
+      "            [--user U] [--user-type T] [--criteria C] [--client-version V] [--client-date FECHA]\n"
       "            [--screenshot ARCHIVO.png]\n"
       "La clave se toma del perfil (Clave) o de la variable BRIVEL_PASSWORD.\n");
 }
@@ -88,6 +97,9 @@ HostOptions ParseHostOptions(const QStringList& arguments) {
   }
   if (!profile.isEmpty()) ApplyProfile(profile, options);
   for (const auto& [setting, value] : flags) Field(options, *setting) = value;
+  // The ninth value may come as version and date apart; a version that already holds ";" wins.
+  if (!options.clientDate.isEmpty() && !options.values.versionAndDate.contains(u';'))
+    options.values.versionAndDate += u';' + options.clientDate;
   if (qEnvironmentVariableIsSet("BRIVEL_PASSWORD"))
     options.values.password = qEnvironmentVariable("BRIVEL_PASSWORD");
   if (options.modulePath.isEmpty()) options.modulePath = DefaultModulePath();

@@ -10,11 +10,12 @@
 //   Clave=...                ; or the environment variable BRIVEL_PASSWORD, which wins
 //   TipoUsuario=10CSSSSSSSSS0000000000000000000001
 //   Criterio=
-//   Version=1.0.0;2026-12-22 ; client version and date joined by ";"
+//   Version=1.0.0            ; client version ("1.0.0;2026-12-22" carries the date too)
+//   Fecha=2026-12-22         ; client build date
 //   Modulo=/path/to/libKGnLgpav.so
 //
 // and from flags, which override the profile: --protocol --session --server --user --user-type
-// --criteria --client-version --module --screenshot. The password is never taken from a flag.
+// --criteria --client-version --client-date --module --screenshot. The password is never taken from a flag.
 
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,7 @@ struct HostOptions {
   StartupValues values;
   QString modulePath;
   QString screenshotFile;  // empty: run interactively
+  QString clientDate;      // joined to the version when that has no date of its own
 };
 
 // Parses the program's arguments (arguments[0] is the program). Throws rtl::Exception with a

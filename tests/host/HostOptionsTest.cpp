@@ -58,6 +58,14 @@ TEST(HostOptions, ProfileFlagsAndThePasswordVariable) {
   EXPECT_EQ(ParseHostOptions({"brivel", "--profile", profile}).values.password,
             QStringLiteral("del-entorno"));
 
+  // Version and date may come apart; a version that carries its date keeps it.
+  EXPECT_EQ(ParseHostOptions({"brivel", "--client-version", "4.3", "--client-date", "2026-12-01"})
+                .values.versionAndDate,
+            QStringLiteral("4.3;2026-12-01"));
+  EXPECT_EQ(
+      ParseHostOptions({"brivel", "--profile", profile, "--client-date", "2027-01-01"}).values.versionAndDate,
+      QStringLiteral("4.2.0;2026-11-30"));
+
   // Without a profile the module is looked for beside the program.
   options = ParseHostOptions({"brivel", "--protocol", "DCOM"});
   EXPECT_EQ(options.values.protocol, QStringLiteral("DCOM"));
