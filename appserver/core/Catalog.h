@@ -54,6 +54,9 @@ struct TableDef {
   bool HasColumn(const QString& name) const { return Column(name) != nullptr; }
   bool CompanyScoped() const { return HasColumn(QStringLiteral("COD_EMPR")); }
   Protection ProtectionOf(const QString& column) const;
+  // Users and their grants: written by the server's administration only (a user may change
+  // the mail details of their own GN_USUAR row through apply).
+  bool Directory() const { return name == QLatin1String("GN_USUAR") || name == QLatin1String("GN_UEMPR"); }
   QString CreateSql(Engine engine) const;
 };
 

@@ -29,11 +29,6 @@ bool Comparable(const ColumnDef& c) {
   return c.kind != ColumnKind::Blob;
 }
 
-// Directory tables: only the server's own administration writes them.
-bool IsDirectoryTable(const TableDef& table) {
-  return table.name == QLatin1String("GN_UEMPR") || table.name == QLatin1String("GN_MIGRA");
-}
-
 // Columns of GN_USUAR a user may change on their own row.
 bool IsSelfServiceColumn(const TableDef& table, const ColumnDef& column) {
   if (table.name != QLatin1String("GN_USUAR")) return true;
@@ -244,7 +239,7 @@ QString DeltaApplier::ApplyRecord(const wire::DeltaRecord& record, const TableDe
 }
 
 wire::ApplyReply DeltaApplier::Apply(const wire::ApplyRequest& request, const TableDef& table) {
-  if (IsDirectoryTable(table)) {
+  if (table.Directory() && table.name != QLatin1String("GN_USUAR")) {
     throw rtl::EDatabaseError(
         QStringLiteral("La tabla %1 no se puede modificar desde el cliente").arg(table.name));
   }

@@ -129,19 +129,20 @@ class Analyser {
     if (!update && !remove) {
       Refuse(QStringLiteral("El método EjecutarSQL solo admite una sentencia UPDATE o DELETE."));
     }
-    // The statement word itself is allowed once, at the start.
+    // The statement word itself is allowed once, at the start. "DELETE TABLE WHERE ..." (no FROM)
+    // is the group delete's own form; it runs as DELETE FROM.
     int targetIndex = 1;
-    if (remove) {
-      if (tokens_.size() < 3 || !tokens_[1].Is("FROM"))
-        Refuse(QStringLiteral("Sentencia DELETE incompleta."));
-      targetIndex = 2;
-    }
+    if (remove && tokens_.size() > 1 && tokens_[1].Is("FROM")) targetIndex = 2;
+    addFrom_ = remove && targetIndex == 1;
     if (targetIndex >= static_cast<int>(tokens_.size()) || tokens_[targetIndex].kind != SqlToken::Word) {
       Refuse(QStringLiteral("Sentencia incompleta: falta la tabla."));
     }
     PreparedStatement out;
     out.target = catalog_.Table(tokens_[targetIndex].upper);
     if (!out.target) Refuse(QStringLiteral("Tabla no permitida: %1.").arg(tokens_[targetIndex].text));
+    if (out.target->Directory()) {
+      Refuse(QStringLiteral("La tabla %1 no se puede modificar con esta operación.").arg(out.target->name));
+    }
     if (targetIndex + 1 < static_cast<int>(tokens_.size()) && tokens_[targetIndex + 1].IsSymbol(".")) {
       Refuse(QStringLiteral("Tabla no permitida: %1.").arg(tokens_[targetIndex].text));
     }
@@ -459,6 +460,7 @@ class Analyser {
         continue;
       }
       append(t.kind == SqlToken::Word ? t.upper : t.text, glue);
+      if (i == 0 && addFrom_) append(QStringLiteral("FROM"), false);
     }
     if (target >= 0 && out.target->CompanyScoped() && !scope_.allCompanies) {
       if (whereSeen) {
@@ -471,6 +473,7 @@ class Analyser {
   }
 
   std::vector<SqlToken> tokens_;
+  bool addFrom_ = false;
   const Catalog& catalog_;
   const ReadScope& scope_;
   std::vector<TableSite> sites_;
