@@ -45,6 +45,16 @@ int textFlags(const Memo& memo) {
   return flags;
 }
 
+// Picture blobs hold image file bytes, possibly behind the graphic class name that older
+// clients stored first (a length byte and a name such as "TBitmap").
+QImage decodePicture(const QByteArray& bytes) {
+  QImage image = QImage::fromData(bytes);
+  const int nameLength = bytes.isEmpty() ? 0 : quint8(bytes[0]);
+  if (image.isNull() && nameLength > 1 && nameLength < 64 && bytes.size() > nameLength + 1 && bytes[1] == 'T')
+    image = QImage::fromData(bytes.mid(nameLength + 1));
+  return image;
+}
+
 class Layout {
  public:
   Layout(const Report& report, QDateTime started) : report_(report) {
@@ -144,7 +154,7 @@ class Layout {
     if (bytes.isEmpty()) return {};
     if (bytes != lastPictureBytes_) {
       lastPictureBytes_ = bytes;
-      lastPicture_ = QImage::fromData(bytes);
+      lastPicture_ = decodePicture(bytes);
     }
     return lastPicture_;
   }

@@ -249,6 +249,9 @@ TEST(ReportRenderer, PicturesComeFromBlobFieldsAndMissingRowsPrintNothing) {
   logo.save(&png, "PNG");
   MemoryDataSet company({"NOM_EMPR", "BMP_REPO"});
   company.appendRow({"Empresa Uno", png.data()});
+  // The same picture as older clients stored it, behind its graphic class name.
+  MemoryDataSet classPrefixed({"NOM_EMPR", "BMP_REPO"});
+  classPrefixed.appendRow({"Empresa Dos", QByteArray("\x07TBitmap") + png.data()});
   MemoryDataSet empty({"COD_ITEM", "NOM_ITEM"});
   Report report;
   BuildListReport(report, empty);
@@ -262,17 +265,20 @@ TEST(ReportRenderer, PicturesComeFromBlobFieldsAndMissingRowsPrintNothing) {
   picture->height = 40;
   report.findBand("PageHeader1")->add(std::move(picture));
 
-  const PreparedReport prepared = ReportRenderer::prepare(report, kStarted);
-  ASSERT_EQ(prepared.pageCount(), 1);
-  const PreparedItem* image = nullptr;
-  for (const PreparedItem& item : prepared.page(0).items)
-    if (item.style < 0) image = &item;
-  ASSERT_NE(image, nullptr);
-  EXPECT_EQ(image->image.size(), QSize(40, 20));
-  // Kept aspect 2:1 inside 100 x 40, centred: 80 x 40 starting 10 units in.
-  EXPECT_NEAR(image->rect.width(), 80, 0.01);
-  EXPECT_NEAR(image->rect.left() - 10 * kUnitsPerMm, 310, 0.01);
-  EXPECT_FALSE(prepared.pageTexts(0).join(" ").contains("R0001"));
+  for (MemoryDataSet* source : {&company, &classPrefixed}) {
+    report.addDataSet("QryGnEmpre", source);
+    const PreparedReport prepared = ReportRenderer::prepare(report, kStarted);
+    ASSERT_EQ(prepared.pageCount(), 1);
+    const PreparedItem* image = nullptr;
+    for (const PreparedItem& item : prepared.page(0).items)
+      if (item.style < 0) image = &item;
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->image.size(), QSize(40, 20));
+    // Kept aspect 2:1 inside 100 x 40, centred: 80 x 40 starting 10 units in.
+    EXPECT_NEAR(image->rect.width(), 80, 0.01);
+    EXPECT_NEAR(image->rect.left() - 10 * kUnitsPerMm, 310, 0.01);
+    EXPECT_FALSE(prepared.pageTexts(0).join(" ").contains("R0001"));
+  }
 }
 
 TEST(ReportRenderer, RefusesDesignsNamingUnboundDataSetsOrFields) {
