@@ -17,6 +17,7 @@
 #include <optional>
 #include <utility>
 
+class QPrinter;
 class QWidget;
 
 namespace brivel {
@@ -89,6 +90,10 @@ class DesktopServices {
   // Shows `form` modally and returns its modal result (mrOk, mrCancel ...); a QDialog's exec()
   // result is returned as is, except that a plain rejection (0) gives mrCancel.
   virtual int ShowModal(QWidget& form) = 0;
+
+  // Shows the printer dialog for `printer` (over `parent`, else the active window); true iff the
+  // user chose to print, with the choices stored in `printer`.
+  virtual bool AskPrinter(QPrinter& printer, QWidget* parent) = 0;
 
   // Opens a file or address with the desktop's default program; true iff it was handed over.
   virtual bool OpenDocument(const QString& pathOrUrl) = 0;

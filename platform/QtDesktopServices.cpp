@@ -16,6 +16,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStorageInfo>
@@ -247,6 +249,12 @@ int QtDesktopServices::ShowModal(QWidget& form) {
   form.removeEventFilter(&watcher);
   const int result = form.property("ModalResult").toInt();
   return result == mrNone ? mrCancel : result;
+}
+
+bool QtDesktopServices::AskPrinter(QPrinter& printer, QWidget* parent) {
+  if (unattended_) return false;
+  QPrintDialog dialog(&printer, parent ? parent : DialogParent());
+  return dialog.exec() == QDialog::Accepted;
 }
 
 bool QtDesktopServices::OpenDocument(const QString& pathOrUrl) {

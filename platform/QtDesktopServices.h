@@ -1,7 +1,8 @@
 #pragma once
 // The real desktop: Qt dialogs and message boxes, xdg-open through QDesktopServices, QProcess.
 // Unattended mode (the host's screenshot run) never shows a window: message boxes go to standard
-// error and take their default answer, dialogs are cancelled and modal forms give mrCancel.
+// error and take their default answer, dialogs (printer dialog included) are cancelled and modal forms give
+// mrCancel.
 
 #include "platform/DesktopServices.h"
 
@@ -21,6 +22,7 @@ class QtDesktopServices final : public DesktopServices {
   std::optional<QString> FolderName(const QString& title, const QString& initialDir) override;
   std::optional<QColor> ChooseColor(const QColor& initial) override;
   int ShowModal(QWidget& form) override;
+  bool AskPrinter(QPrinter& printer, QWidget* parent) override;
   bool OpenDocument(const QString& pathOrUrl) override;
   bool StartProgram(const QString& program, const QStringList& arguments) override;
   QString TempPath() override;

@@ -1,6 +1,7 @@
 #include "platform/ScriptedDesktopServices.h"
 
 #include <QDir>
+#include <QPrinter>
 #include <QWidget>
 
 namespace brivel {
@@ -12,8 +13,13 @@ QString Describe(const MessageBoxRequest& request) {
 }
 
 QString KindName(std::size_t index) {
-  static const char* const names[] = {
-      "respuesta a una pregunta", "archivo a abrir", "archivo a guardar", "carpeta", "color", "forma modal"};
+  static const char* const names[] = {"respuesta a una pregunta",
+                                      "archivo a abrir",
+                                      "archivo a guardar",
+                                      "carpeta",
+                                      "color",
+                                      "forma modal",
+                                      "impresora"};
   return QString::fromLatin1(names[index]);
 }
 
@@ -113,6 +119,18 @@ int ScriptedDesktopServices::ShowModal(QWidget& form) {
   modalForms_ << name;
   ModalScript script = Take<ModalScript>(QStringLiteral("forma modal %1").arg(name));
   return script ? script(form) : mrCancel;
+}
+
+void ScriptedDesktopServices::QueuePrinter(std::optional<QString> pdfFile) {
+  queue_.emplace_back(PrinterAnswer{std::move(pdfFile)});
+}
+
+bool ScriptedDesktopServices::AskPrinter(QPrinter& printer, QWidget*) {
+  const std::optional<QString> pdfFile = Take<PrinterAnswer>(QStringLiteral("elegir impresora")).pdfFile;
+  if (!pdfFile) return false;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(*pdfFile);
+  return true;
 }
 
 bool ScriptedDesktopServices::OpenDocument(const QString& pathOrUrl) {

@@ -41,13 +41,14 @@ class ScriptedDesktopServices final : public DesktopServices {
   ScriptedDesktopServices();
 
   // Answers, consumed in order by the next call of the matching kind.
-  void QueueAnswer(MsgResult answer);               // a message box that is a question
-  void QueueOpenFile(std::optional<QString> file);  // OpenFileName; nullopt = cancel
-  void QueueSaveFile(std::optional<QString> file);  // SaveFileName; nullopt = cancel
-  void QueueFolder(std::optional<QString> folder);  // FolderName; nullopt = cancel
-  void QueueColor(std::optional<QColor> color);     // ChooseColor; nullopt = cancel
-  void QueueModal(ModalScript script);              // ShowModal
-  void QueueModalResult(int modalResult);           // ShowModal without touching the form
+  void QueueAnswer(MsgResult answer);                 // a message box that is a question
+  void QueueOpenFile(std::optional<QString> file);    // OpenFileName; nullopt = cancel
+  void QueueSaveFile(std::optional<QString> file);    // SaveFileName; nullopt = cancel
+  void QueueFolder(std::optional<QString> folder);    // FolderName; nullopt = cancel
+  void QueueColor(std::optional<QColor> color);       // ChooseColor; nullopt = cancel
+  void QueueModal(ModalScript script);                // ShowModal
+  void QueueModalResult(int modalResult);             // ShowModal without touching the form
+  void QueuePrinter(std::optional<QString> pdfFile);  // AskPrinter: print to this PDF; nullopt = cancel
   // Number of queued answers not yet consumed.
   std::size_t PendingAnswers() const { return queue_.size(); }
 
@@ -80,6 +81,7 @@ class ScriptedDesktopServices final : public DesktopServices {
   std::optional<QString> FolderName(const QString& title, const QString& initialDir) override;
   std::optional<QColor> ChooseColor(const QColor& initial) override;
   int ShowModal(QWidget& form) override;
+  bool AskPrinter(QPrinter& printer, QWidget* parent) override;
   bool OpenDocument(const QString& pathOrUrl) override;
   bool StartProgram(const QString& program, const QStringList& arguments) override;
   QString TempPath() override { return tempPath_; }
@@ -102,8 +104,11 @@ class ScriptedDesktopServices final : public DesktopServices {
   struct ColorAnswer {
     std::optional<QColor> color;
   };
-  using Answer =
-      std::variant<MsgResult, OpenFileAnswer, SaveFileAnswer, FolderAnswer, ColorAnswer, ModalScript>;
+  struct PrinterAnswer {
+    std::optional<QString> pdfFile;
+  };
+  using Answer = std::variant<MsgResult, OpenFileAnswer, SaveFileAnswer, FolderAnswer, ColorAnswer,
+                              ModalScript, PrinterAnswer>;
 
   template <class T>
   T Take(const QString& what);

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QPrinter>
 
 #include "platform/DesktopServices.h"
 #include "platform/QtDesktopServices.h"
@@ -84,6 +85,19 @@ TEST(ScriptedDesktop, ModalScriptsFillTheFormAndGiveItsResult) {
   EXPECT_EQ(edit->text(), QStringLiteral("Consulta 1"));
   EXPECT_EQ(desktop.ShowModal(form), brivel::mrCancel);
   EXPECT_EQ(desktop.ModalForms(), (QStringList{"FrmPregunta", "FrmPregunta"}));
+}
+
+TEST(ScriptedDesktop, PrinterDialogPrintsToTheQueuedPdfOrCancels) {
+  ScriptedDesktopServices desktop;
+  desktop.QueuePrinter(QStringLiteral("/tmp/reporte.pdf"));
+  desktop.QueuePrinter(std::nullopt);
+  QPrinter printer;
+  EXPECT_TRUE(desktop.AskPrinter(printer, nullptr));
+  EXPECT_EQ(printer.outputFormat(), QPrinter::PdfFormat);
+  EXPECT_EQ(printer.outputFileName(), QStringLiteral("/tmp/reporte.pdf"));
+  EXPECT_FALSE(desktop.AskPrinter(printer, nullptr));
+  EXPECT_THROW(desktop.AskPrinter(printer, nullptr), brivel::UnexpectedDialog);
+  EXPECT_FALSE(brivel::QtDesktopServices(true).AskPrinter(printer, nullptr));
 }
 
 TEST(ScopedDesktop, PutsThePreviousServicesBack) {
