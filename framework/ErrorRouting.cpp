@@ -39,6 +39,7 @@ QChar ErrorKind(const std::exception* error) {
 }
 
 void ShowApplicationError(const std::exception* error, const QString& title, HWND owner) {
+  if (dynamic_cast<const EAbort*>(error)) return;
   if (dynamic_cast<const std::bad_alloc*>(error) || dynamic_cast<const rtl::EOutOfMemory*>(error)) {
     ResetCursor();
     throw rtl::EOutOfMemory(MessageOf(error));

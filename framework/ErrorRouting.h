@@ -10,8 +10,15 @@
 #include <exception>
 
 #include "platform/WindowHandles.h"
+#include "rtl/Exceptions.h"
 
 namespace brivel {
+
+// Ends a command silently (a cancelled confirmation); the error handler shows nothing for it.
+class EAbort final : public rtl::Exception {
+ public:
+  EAbort() : rtl::Exception(QStringLiteral("Operación cancelada")) {}
+};
 
 // "R" out of resources, "D" database, "C" conversion, "X" any other exception, "G" none.
 QChar ErrorKind(const std::exception* error);

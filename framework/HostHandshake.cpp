@@ -16,6 +16,7 @@ AdmonHandshake LeerHandleAdmon(const QString& programName, const QString& tipoUs
   AdmonHandshake result;
   TRegistry registry(HKEY_CURRENT_USER);
   if (!registry.OpenKeyReadOnly(ProgramKey(programName))) return result;
+  result.keyFound = true;
   const qint64 expected = AdministratorNumber(tipoUsuario, position);
   try {
     result.holds = registry.ValueExists(QStringLiteral("HANDLE")) &&

@@ -16,6 +16,7 @@ inline constexpr UINT WM_BRIVEL_FORMA = WM_USER + 5;
 inline constexpr UINT WM_BRIVEL_VINCULO = WM_USER + 6;
 
 struct AdmonHandshake {
+  bool keyFound = false;  // the program's key exists
   bool holds = false;    // the key exists and its number equals the user type's
   HWND admon = nullptr;  // the administrator window named by "ADMON" (null when unreadable)
 };
