@@ -102,20 +102,6 @@ bool ToDateTime(const QVariant& in, QDateTime& out) {
 
 }  // namespace
 
-bool IsTextType(TFieldType type) {
-  return type == TFieldType::ftString || type == TFieldType::ftFixedChar ||
-         type == TFieldType::ftWideString || type == TFieldType::ftMemo || type == TFieldType::ftUnknown;
-}
-
-bool IsIntegerType(TFieldType type) {
-  return type == TFieldType::ftSmallint || type == TFieldType::ftInteger || type == TFieldType::ftWord ||
-         type == TFieldType::ftLargeint;
-}
-
-bool IsFloatType(TFieldType type) {
-  return type == TFieldType::ftFloat || type == TFieldType::ftCurrency;
-}
-
 QString ValueToText(TFieldType type, const QVariant& value) {
   if (value.isNull()) return {};
   switch (type) {

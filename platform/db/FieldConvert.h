@@ -10,9 +10,17 @@
 
 namespace brivel::db {
 
-bool IsTextType(TFieldType type);
-bool IsIntegerType(TFieldType type);
-bool IsFloatType(TFieldType type);
+inline bool IsTextType(TFieldType type) {
+  return type == TFieldType::ftString || type == TFieldType::ftFixedChar ||
+         type == TFieldType::ftWideString || type == TFieldType::ftMemo || type == TFieldType::ftUnknown;
+}
+inline bool IsIntegerType(TFieldType type) {
+  return type == TFieldType::ftSmallint || type == TFieldType::ftInteger || type == TFieldType::ftWord ||
+         type == TFieldType::ftLargeint;
+}
+inline bool IsFloatType(TFieldType type) {
+  return type == TFieldType::ftFloat || type == TFieldType::ftCurrency;
+}
 
 // The value's text as a field shows it for editing (no display format).
 QString ValueToText(TFieldType type, const QVariant& value);

@@ -8,8 +8,6 @@
 namespace brivel::db {
 namespace {
 
-constexpr std::uint32_t kWideBit = 0x80000000u;
-
 int FixedSize(TFieldType type) {
   switch (type) {
     case TFieldType::ftBoolean:
@@ -149,60 +147,6 @@ void RowLayout::EncodeInto(const std::vector<QVariant>& values, std::byte* out) 
       used += static_cast<std::uint32_t>(b.size());
     }
     Put<std::uint32_t>(ends + 4 * varIdx_[i], used | wide);
-  }
-}
-
-std::int64_t RowLayout::Int(RowRef row, int col) const {
-  RowRef at = row + slot_[col];
-  switch (types_[col]) {
-    case TFieldType::ftBoolean:
-      return Get<std::uint8_t>(at);
-    case TFieldType::ftSmallint:
-      return Get<std::int16_t>(at);
-    case TFieldType::ftWord:
-      return Get<std::uint16_t>(at);
-    case TFieldType::ftInteger:
-    case TFieldType::ftDate:
-    case TFieldType::ftTime:
-      return Get<std::int32_t>(at);
-    case TFieldType::ftLargeint:
-    case TFieldType::ftDateTime:
-      return Get<std::int64_t>(at);
-    case TFieldType::ftFloat:
-    case TFieldType::ftCurrency:
-      return static_cast<std::int64_t>(Get<double>(at));
-    default:
-      return 0;
-  }
-}
-
-double RowLayout::Float(RowRef row, int col) const {
-  const TFieldType t = types_[col];
-  if (t == TFieldType::ftFloat || t == TFieldType::ftCurrency) return Get<double>(row + slot_[col]);
-  return static_cast<double>(Int(row, col));
-}
-
-void RowLayout::VarRange(RowRef row, int col, std::uint32_t& begin, std::uint32_t& end, bool& wide) const {
-  RowRef ends = row + fixedEnd_;
-  const int v = varIdx_[col];
-  begin = v == 0 ? 0 : (Get<std::uint32_t>(ends + 4 * (v - 1)) & ~kWideBit);
-  const std::uint32_t word = Get<std::uint32_t>(ends + 4 * v);
-  end = word & ~kWideBit;
-  wide = (word & kWideBit) != 0;
-}
-
-void RowLayout::Text(RowRef row, int col, QString& out) const {
-  std::uint32_t begin, end;
-  bool wide;
-  VarRange(row, col, begin, end, wide);
-  RowRef data = row + fixedEnd_ + 4 * varCount_ + begin;
-  const qsizetype length = wide ? (end - begin) / 2 : (end - begin);
-  out.resize(length);
-  QChar* dst = out.data();
-  if (wide) {
-    std::memcpy(dst, data, length * 2);
-  } else {
-    for (qsizetype k = 0; k < length; ++k) dst[k] = QChar(static_cast<char16_t>(data[k]));
   }
 }
 

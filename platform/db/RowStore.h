@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -55,6 +56,70 @@ class RowLayout final {
   int fixedEnd_ = 0;  // first byte after the fixed slots
   int varCount_ = 0;
 };
+
+namespace detail {
+template <typename T>
+inline T GetRaw(RowRef at) {
+  T value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+inline constexpr std::uint32_t kWideBit = 0x80000000u;
+}  // namespace detail
+using detail::GetRaw;
+using detail::kWideBit;
+
+inline std::int64_t RowLayout::Int(RowRef row, int col) const {
+  RowRef at = row + slot_[col];
+  switch (types_[col]) {
+    case TFieldType::ftBoolean:
+      return GetRaw<std::uint8_t>(at);
+    case TFieldType::ftSmallint:
+      return GetRaw<std::int16_t>(at);
+    case TFieldType::ftWord:
+      return GetRaw<std::uint16_t>(at);
+    case TFieldType::ftInteger:
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:
+      return GetRaw<std::int32_t>(at);
+    case TFieldType::ftLargeint:
+    case TFieldType::ftDateTime:
+      return GetRaw<std::int64_t>(at);
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+      return static_cast<std::int64_t>(GetRaw<double>(at));
+    default:
+      return 0;
+  }
+}
+inline double RowLayout::Float(RowRef row, int col) const {
+  const TFieldType t = types_[col];
+  if (t == TFieldType::ftFloat || t == TFieldType::ftCurrency) return GetRaw<double>(row + slot_[col]);
+  return static_cast<double>(Int(row, col));
+}
+inline void RowLayout::VarRange(RowRef row, int col, std::uint32_t& begin, std::uint32_t& end,
+                                bool& wide) const {
+  RowRef ends = row + fixedEnd_;
+  const int v = varIdx_[col];
+  begin = v == 0 ? 0 : (GetRaw<std::uint32_t>(ends + 4 * (v - 1)) & ~detail::kWideBit);
+  const std::uint32_t word = GetRaw<std::uint32_t>(ends + 4 * v);
+  end = word & ~detail::kWideBit;
+  wide = (word & detail::kWideBit) != 0;
+}
+inline void RowLayout::Text(RowRef row, int col, QString& out) const {
+  std::uint32_t begin, end;
+  bool wide;
+  VarRange(row, col, begin, end, wide);
+  RowRef data = row + fixedEnd_ + 4 * varCount_ + begin;
+  const qsizetype length = wide ? (end - begin) / 2 : (end - begin);
+  out.resize(length);
+  QChar* dst = out.data();
+  if (wide) {
+    std::memcpy(dst, data, length * 2);
+  } else {
+    for (qsizetype k = 0; k < length; ++k) dst[k] = QChar(static_cast<char16_t>(data[k]));
+  }
+}
 
 // Bump allocator for row blocks; frees everything at once.
 class RowArena final {
