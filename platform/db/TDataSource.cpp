@@ -8,6 +8,10 @@
 TDataSource::TDataSource(QObject* owner) : QObject(owner) {}
 
 TDataSource::~TDataSource() {
+  // Handlers may capture objects that are already gone.
+  OnDataChange = nullptr;
+  OnStateChange = nullptr;
+  OnUpdateData = nullptr;
   SetDataSet(nullptr);
   for (TDataLink* link : std::vector<TDataLink*>(links_)) link->SetDataSource(nullptr);
 }
