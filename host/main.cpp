@@ -70,19 +70,21 @@ int main(int argc, char** argv) {
   }
   window.show();
 
-  int status = 0;
+  bool written = false;
   if (screenshot) {
     QTimer::singleShot(kScreenshotDelayMs, &window, [&] {
       const QString file = QFileInfo(options.screenshotFile).absoluteFilePath();
       QDir().mkpath(QFileInfo(file).absolutePath());
-      if (!window.grab().save(file, "PNG")) {
-        err << QStringLiteral("No se pudo escribir la captura %1").arg(file) << Qt::endl;
-        status = 1;
-      }
+      written = window.grab().save(file, "PNG");
       window.close();
     });
   }
   const int loopStatus = app.exec();
   host.Unload();
-  return status ? status : loopStatus;
+  if (screenshot && !written) {
+    // Also when the screen ended the application before it could be pictured.
+    err << QStringLiteral("No se pudo escribir la captura %1").arg(options.screenshotFile) << Qt::endl;
+    return 1;
+  }
+  return loopStatus;
 }

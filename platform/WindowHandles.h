@@ -1,7 +1,7 @@
 #pragma once
 // Window handles: a process-wide table that gives every registered widget an opaque HWND, so the
 // host and the module (both linking this one shared library) mean the same window by the same
-// number. Messages sent to a handle reach the handler its owner installed.
+// number. Messages sent to a handle reach the handler its owner installed. UI thread only.
 
 #include <QString>
 #include <cstdint>
