@@ -1,18 +1,15 @@
 #include "platform/report/ReportPrinting.h"
 
-#include <QPrintDialog>
 #include <QPrinter>
 
+#include "platform/DesktopServices.h"
 #include "platform/report/PreparedReport.h"
 
 namespace brivel::report {
 namespace {
 
 bool systemChooser(QPrinter& printer, bool askUser, QWidget* parent) {
-  if (!askUser) return true;
-  QPrintDialog dialog(&printer, parent);
-  dialog.setWindowTitle(QStringLiteral("Imprimir"));
-  return dialog.exec() == QDialog::Accepted;
+  return !askUser || Desktop().AskPrinter(printer, parent);
 }
 
 PrinterChooser& chooser() {

@@ -1,6 +1,7 @@
 #pragma once
-// Printing a prepared report. The printer is chosen through a replaceable chooser: the program
-// shows the system's printer dialog, tests direct the output to a PDF file.
+// Printing a prepared report. By default the printer dialog comes from the desktop services and
+// printing without a dialog uses the default printer; a chooser installed here replaces both
+// (tests use it to print the no-dialog case into a PDF file).
 
 #include <QString>
 #include <functional>
@@ -16,7 +17,7 @@ class PreparedReport;
 // Returns false when the user cancels.
 using PrinterChooser = std::function<bool(QPrinter& printer, bool askUser, QWidget* parent)>;
 
-// Installs a chooser (empty restores the system's printer dialog) and returns the previous one.
+// Installs a chooser (empty restores the default behaviour) and returns the previous one.
 PrinterChooser setPrinterChooser(PrinterChooser chooser);
 
 // Prints every page; returns false when the user cancelled the printer dialog. Throws

@@ -122,7 +122,19 @@ TEST_F(ReportWindows, PreviewExportsPdfAndPrintsThroughThePrinterChooser) {
   desktop_->QueueSaveFile(std::nullopt);
   EXPECT_FALSE(preview.exportPdf()) << "cancelled";
 
+  // The print button asks for the printer through the desktop services.
   const QString printed = dir_.filePath("impreso.pdf");
+  desktop_->QueuePrinter(printed);
+  click(preview, "BtnPrint");
+  EXPECT_EQ(brivel::test::PdfPageCount(printed), pages);
+  EXPECT_TRUE(brivel::test::PdfPages(printed).value(pages - 1).contains(QString("Página: %1").arg(pages)));
+  QFile::remove(printed);
+  desktop_->QueuePrinter(std::nullopt);
+  EXPECT_FALSE(preview.print()) << "cancelled";
+  EXPECT_FALSE(QFile::exists(printed));
+  EXPECT_EQ(desktop_->PendingAnswers(), 0u);
+
+  // Printing without the dialog (the screens' print button) asks nothing; a chooser can direct it.
   std::vector<bool> asked;
   setPrinterChooser([&](QPrinter& printer, bool askUser, QWidget*) {
     asked.push_back(askUser);
@@ -130,19 +142,9 @@ TEST_F(ReportWindows, PreviewExportsPdfAndPrintsThroughThePrinterChooser) {
     printer.setOutputFileName(printed);
     return true;
   });
-  click(preview, "BtnPrint");
-  EXPECT_EQ(brivel::test::PdfPageCount(printed), pages);
-  EXPECT_TRUE(brivel::test::PdfPages(printed).value(pages - 1).contains(QString("Página: %1").arg(pages)));
-  // Printing without the dialog (the screens' print button) still goes through the chooser.
-  QFile::remove(printed);
   EXPECT_TRUE(printReport(preview.prepared(), false));
-  EXPECT_EQ(asked, (std::vector<bool>{true, false}));
+  EXPECT_EQ(asked, std::vector<bool>{false});
   EXPECT_EQ(brivel::test::PdfPageCount(printed), pages);
-
-  setPrinterChooser([](QPrinter&, bool, QWidget*) { return false; });
-  QFile::remove(printed);
-  EXPECT_FALSE(preview.print());
-  EXPECT_FALSE(QFile::exists(printed));
   EXPECT_TRUE(desktop_->Messages().empty());
 }
 
