@@ -120,7 +120,9 @@ QStringList TokenizeCriteria(QString& text) {
       const QChar c = text.at(i);
       if (c == u' ') break;
       if (c == u'"') {
-        quoted = true;
+        // A quote right after a word ends the word, and the quoted part becomes the next token;
+        // dropping the text's first character here would cut the word and lose its first letter.
+        quoted = token.isEmpty();
         break;
       }
       token += c;

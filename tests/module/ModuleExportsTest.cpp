@@ -132,6 +132,7 @@ TEST_F(ModuleExports, CriteriaAreTokenisedFromACopy) {
       {"A  B\t", {"A", "B"}},
       {"\"solo comillas\"", {"solo comillas"}},
       {"X = \"sin cierre", {"X", "=", "sin cierre"}},
+      {"NOM_FILE=\"acta final.pdf\" AND", {"NOM_FILE=", "acta final.pdf", "AND"}},
       {"   ", {}},
   };
   for (bool wide : {false, true}) {
