@@ -44,6 +44,14 @@ void DeltaApplier::Exec(const QString& sql) {
     throw rtl::EDatabaseError(QStringLiteral("Error al aplicar los cambios: %1").arg(q.lastError().text()));
 }
 
+QSqlQuery& DeltaApplier::Prepared(const QString& sql) {
+  auto it = prepared_.find(sql);
+  if (it != prepared_.end()) return *it->second;
+  auto query = std::make_unique<QSqlQuery>(context_.db);
+  if (!query->prepare(sql)) throw RecordRefused{query->lastError().databaseText(), kDatabaseFailure};
+  return *prepared_.emplace(sql, std::move(query)).first->second;
+}
+
 std::vector<DeltaApplier::Mapped> DeltaApplier::MapFields(const wire::ApplyRequest& request,
                                                           const TableDef& table) const {
   std::vector<Mapped> mapped;
@@ -218,9 +226,8 @@ QString DeltaApplier::ApplyRecord(const wire::DeltaRecord& record, const TableDe
       throw RecordRefused{QStringLiteral("Tipo de cambio desconocido"), kRefused};
   }
   if (context_.logStatement) context_.logStatement(sql, {});
-  QSqlQuery q(context_.db);
-  if (!q.prepare(sql)) throw RecordRefused{q.lastError().databaseText(), kDatabaseFailure};
-  for (const QVariant& b : binds) q.addBindValue(b);
+  QSqlQuery& q = Prepared(sql);
+  for (int i = 0; i < binds.size(); ++i) q.bindValue(i, binds[i]);
   if (!q.exec()) {
     throw RecordRefused{QStringLiteral("No se pudo aplicar el cambio: %1").arg(q.lastError().databaseText()),
                         kDatabaseFailure};
@@ -273,8 +280,10 @@ wire::ApplyReply DeltaApplier::Apply(const wire::ApplyRequest& request, const Ta
     }
     reply.set_error_count(reply.errors_size());
     const bool tooMany = request.max_errors() >= 0 && reply.error_count() > request.max_errors();
+    prepared_.clear();
     Exec(tooMany ? QStringLiteral("ROLLBACK") : QStringLiteral("COMMIT"));
   } catch (...) {
+    prepared_.clear();
     QSqlQuery(context_.db).exec(QStringLiteral("ROLLBACK"));
     throw;
   }

@@ -4,6 +4,10 @@
 // the granted companies, and guards against lost updates by requiring that the key and every
 // changed column still hold the values the client read.
 
+#include <QSqlQuery>
+#include <map>
+#include <memory>
+
 #include "appserver/core/SessionContext.h"
 #include "wire/brivel.pb.h"
 
@@ -36,8 +40,11 @@ class DeltaApplier final {
   QString KeyCondition(const wire::DeltaRecord& record, const TableDef& table,
                        const std::vector<Mapped>& mapped, bool withChanged, QVariantList& binds) const;
   void Exec(const QString& sql);
+  // The statement prepared once per text for the whole delta.
+  QSqlQuery& Prepared(const QString& sql);
 
   SessionContext& context_;
+  std::map<QString, std::unique_ptr<QSqlQuery>> prepared_;
 };
 
 }  // namespace brivel::appserver
