@@ -8,11 +8,29 @@
 #include <QTableView>
 #include <QVariant>
 
+#include "controls/DataSetGridModel.h"
+
+class TDataSource;
+class TField;
+
 class TBrivelDBgrid : public QTableView {
   Q_OBJECT
 
  public:
   explicit TBrivelDBgrid(QWidget* owner = nullptr);
+
+  // The grid shows the data source's dataset.
+  TDataSource* DataSource() const { return model_->DataSource(); }
+  void SetDataSource(TDataSource* source);
+  // Appends a column for `fieldName` (title: the field's display label unless given).
+  void AddColumn(const QString& fieldName, bool visible = true, const QString& title = QString());
+  // Titles of the visible columns, in column order.
+  QStringList ColumnTitles() const;
+  // Selects the first column whose trimmed title equals `title`; false when none.
+  bool SelectColumnByTitle(const QString& title);
+  // The field of the selected column (nullptr without one).
+  TField* SelectedField() const;
+  DataSetGridModel* GridModel() const { return model_; }
 
   QColor ColorFilaA() const { return FColorA; }
   QColor ColorFilaB() const { return FColorB; }
@@ -53,6 +71,11 @@ class TBrivelDBgrid : public QTableView {
 
  private:
   void Repaint();
+  void ApplyColumnVisibility();
+  void FollowDataSet(int row);
+
+  DataSetGridModel* model_ = nullptr;
+  bool following_ = false;
 
   QColor FColorA;
   QColor FColorB;

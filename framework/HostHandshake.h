@@ -17,8 +17,8 @@ inline constexpr UINT WM_BRIVEL_VINCULO = WM_USER + 6;
 
 struct AdmonHandshake {
   bool keyFound = false;  // the program's key exists
-  bool holds = false;    // the key exists and its number equals the user type's
-  HWND admon = nullptr;  // the administrator window named by "ADMON" (null when unreadable)
+  bool holds = false;     // the key exists and its number equals the user type's
+  HWND admon = nullptr;   // the administrator window named by "ADMON" (null when unreadable)
 };
 
 // Reads the program's key. The administrator number of `tipoUsuario` (type letter at

@@ -1,16 +1,46 @@
 #pragma once
 // TfrmFormaMaestro: the master browse form, and the module-level start-up state that the host's
-// load call fills and the master form's start-up reads. The unit's load initialises COM for the
-// loading thread and its unload uninitialises it.
+// load call fills and the master form's start-up reads. On its first showing the form connects
+// to the application server, logs in, checks the host's hand-shake, applies the user's
+// permissions, fills the company selector and opens the screen's data. The unit's load
+// initialises COM for the loading thread and its unload uninitialises it.
+//
+// A screen derived from it, in its own FormCreate and before calling this one, binds DBQbe1 and
+// dtsFrm to its main client dataset and sets gStNomProg.
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <memory>
 
 #include "framework/UCliAncestro.h"
 #include "platform/WindowHandles.h"
+#include "platform/db/TDataSet.h"
 
 class QCloseEvent;
 class QShowEvent;
+class QKeyEvent;
+class QLabel;
+class QMenu;
+class QAction;
+class QMenuBar;
+class QScrollArea;
+class QToolButton;
+class QLineEdit;
+class QFrame;
+class SClientDataSet;
+class SDCOMConnection;
+class SDataSource;
+class TBrivelDBgrid;
+class TKNavegador;
+class TKsCmbCodigo;
+class TKSDBQbe;
+namespace brivel {
+class NotesButtonSlot;
+}
+class TDataSource;
+class TField;
+class QRadioButton;
 
 // Start-up state set by the load call (all process-global, UI thread only).
 extern HWND gHdAdmon;
@@ -49,8 +79,16 @@ extern QString gStPermInsertar;
 extern QString gStPermBorrar;
 extern QString gStPermConsultar;
 extern QString gStPermImprimir;
+extern QString gStPermUpdRegistro;
+extern QString gStPermUpdGeneral;
+extern QString gStPermDelRegistro;
+extern QString gStPermDelGeneral;
 extern bool gBoAuditor;
 extern bool gBoCriterioIni;
+// The login's D[12]; nothing reads it.
+extern QVariant gVaSesionServidor;
+// The record copy buffer of the copy and paste commands.
+extern QVariant gVaPortapapeles;
 
 // Empties every text of the start-up state (the unit's finalisation does this too).
 void LimpiarEstadoInicial();
@@ -70,15 +108,176 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   // True once the first showing ran the start-up.
   bool StartupDone() const { return startupDone_; }
 
+  // The call of the server's generic entry point on DCOMCnction (see TFrmCliAncestro).
+  int ExecRemoteFunction(const QString& functionName, const QVariant& arguments, QVariant& results,
+                         QString& error);
+
+  bool TrazaActiva() const { return gBoTraza; }
+  QVariant CasCont() const { return QVariant(); }
+  void SetCasCont(const QVariant&) {}
+
+  // The screen's title (the notes button's form title).
+  QString TituloForma() const;
+  // The base SQL of the filters: the command text after the last company change.
+  const QString& SqlBase() const { return FSqlBase; }
+  // Whether the grid colours changed since the form was shown.
+  bool ColoresCambiados() const { return FColoresCambiados; }
+
+  // --- Handlers ---
+  virtual void cmbEmpresaChange();
+  void SpeedButton1Click();
+  void SetupColumnaGrilla(QAction* item);
+  void MostrarAyuda();
+  void Ayuda1Click();
+  void AcercadeBriveL1Click();
+  void ImgBriveLClick();
+  void SumatoriaColumnaClick();
+  void zzz1Click();
+  void Tabla1Click();
+  void MostrarAdmonTareas();
+  void AppException(const std::exception* error);
+  void AfterOpenMaestro(TDataSet& dataSet);
+  void BeforeDeleteMaestro(TDataSet& dataSet);
+  void dtsFrmDataChange(TDataSource& source, TField* field);
+  void MostrarInfoBD(const QString& motor, const QString& baseDatos, const QString& servidor);
+  // The colour of the engine panel for an engine code.
+  static QColor ColorMotor(const QString& motor, bool traza);
+
+  // --- Components (named as in the form resource) ---
+  QMenuBar* MMnFrm = nullptr;
+  QWidget* GridPanel1 = nullptr;
+  QWidget* PnlMenu = nullptr;
+  QWidget* PnlBriveL = nullptr;
+  QLabel* ImgBrivel = nullptr;
+  QToolButton* SpdBttnCorreo = nullptr;
+  QToolButton* SpeedButton2 = nullptr;
+  QToolButton* SpeedButton4 = nullptr;
+  QToolButton* spbReporte = nullptr;
+  QToolButton* spbPreview = nullptr;
+  TKNavegador* KNvgdrFrm = nullptr;
+  TKSDBQbe* DBQbe1 = nullptr;
+  QToolButton* SpeedButton1 = nullptr;
+  QToolButton* SpdBttnGraph = nullptr;
+  brivel::NotesButtonSlot* NotasBrivel = nullptr;
+  QToolButton* SpdBttnReportes = nullptr;
+  QToolButton* SpBAyuda = nullptr;
+  QToolButton* SpExportaExcel = nullptr;
+  QToolButton* spAccessExport = nullptr;
+  TKsCmbCodigo* cmbEmpresa = nullptr;
+  QToolButton* TBtnFiltro = nullptr;
+  QMenu* PpFiltro = nullptr;
+  QToolButton* SpFiltroFecha = nullptr;
+  QFrame* PnlFecFilt = nullptr;
+  QToolButton* SBReglas = nullptr;
+  QToolButton* SBReglasInactivo = nullptr;
+  QWidget* PnlFrmPrncpal = nullptr;
+  QWidget* Panel2 = nullptr;
+  QFrame* PnlGrdFrm = nullptr;
+  TBrivelDBgrid* DBGFrm = nullptr;
+  QScrollArea* ScBFrm = nullptr;
+  QFrame* pnlAuditor = nullptr;
+  QLineEdit* EdtActUsua = nullptr;
+  QLineEdit* EdtActHora = nullptr;
+  QWidget* RgActEsta = nullptr;
+  QLabel* Panel4 = nullptr;
+  QLabel* PD = nullptr;
+  QLabel* pnlUsuario = nullptr;
+  QLabel* pnlPrograma = nullptr;
+  QLabel* pnlEmpresa = nullptr;
+  QLabel* pnlMotor = nullptr;
+  QMenu* PpMGrilla = nullptr;
+  // Menu items.
+  QAction* Imprimir3 = nullptr;
+  QAction* PrepararPgina1 = nullptr;
+  QAction* Imprimir1 = nullptr;
+  QAction* GenerarReportes1 = nullptr;
+  QAction* Cortar1 = nullptr;
+  QAction* Copiar1 = nullptr;
+  QAction* Pegar1 = nullptr;
+  QAction* QBE1 = nullptr;
+  QAction* Tabla1 = nullptr;
+  QMenu* BorradoenGrupo1 = nullptr;
+  QAction* LogRegistro1 = nullptr;
+  QAction* LogGeneral1 = nullptr;
+  QMenu* ActualizacionenGrupo1 = nullptr;
+  QAction* LogRegistro2 = nullptr;
+  QAction* LogGeneral2 = nullptr;
+  QMenu* Exportar1 = nullptr;
+  QAction* Texto1 = nullptr;
+  QAction* MnuIExportXML = nullptr;
+  QMenu* Correo1 = nullptr;
+  QMenu* Ayuda2 = nullptr;
+  QAction* Ayuda1 = nullptr;
+  QAction* N10 = nullptr;
+  QAction* zzz1 = nullptr;
+  QAction* AcercadeBriveL1 = nullptr;
+  QAction* InfoBde = nullptr;
+  // Non-visual components.
+  SDataSource* dtsFrm = nullptr;
+  SDCOMConnection* DCOMCnction = nullptr;
+  SClientDataSet* CdsGnEmpre = nullptr;
+  SDataSource* DtsGnEmpre = nullptr;
+  SClientDataSet* CdsTemporal = nullptr;
+  SClientDataSet* CdsGnUempr = nullptr;
+  SClientDataSet* CdsTmpExpExcel = nullptr;
+
  protected:
   // The start-up of the form's first showing; errors go to the application's exception hook.
   virtual void FormCreate();
-  // Runs when the form closes.
+  // Runs when the form closes: offers to keep changed grid colours, tells the server.
   virtual void FormClose();
+  virtual void FormDestroy();
 
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void CrearComponentes();
+  void CrearBarra();
+  void CrearArea();
+  void CrearEstado();
+  void AsignarGlyphs();
+  void IniciarParametros();
+  void InstalarHooks();
+  QVariantList IniciarSesion();
+  bool ValidarAcceso(const QVariant& mensaje, const QVariant& denegado, const QVariant& ignorado);
+  void AplicarPermisos();
+  void AplicarPermisosControles(QWidget* parent, const QString& modificar, const QString& insertar,
+                                const QString& borrar, const QString& consultar);
+  void CargarEmpresas(const QString& codigos, const QString& nombres);
+  void SeleccionarEmpresa();
+  void AjustarFormatoFecha(const QString& formato);
+  void ConfigurarQbe();
+  void CrearPopupGrilla();
+  void AgregarColumnasAuditoria();
+  void ColoresEstado(bool otraEmpresa);
+  void ElegirColor(QChar item);
+  bool FormKeyPress(QKeyEvent* event);
+  bool DBGFrmKeyPress(QKeyEvent* event);
+  bool DBGFrmKeyDown(QKeyEvent* event);
+  void ObjectMouseEnter(QWidget* control);
+  void ObjectMouseLeave(QWidget* control);
+  void MostrarAuditoria();
+  void ReglaDatosVacios();
+
   bool startupDone_ = false;
+  QString gStSvrVersion;
+  QString gStSvrDate;
+  bool gBoTraza = false;
+  bool gBoCopyPaste = false;
+  bool gBoActivarSound = false;
+  int gWrTamano = 50;
+  QString gStMaquina;
+  QStringList Lista;
+  QStringList ListaBeforePost;
+  bool Bandera = false;
+  unsigned BtnNavigator = 0;
+  int gSmCantHilos = 0;
+  QString gStSqlExcel;
+  QString FSqlBase;
+  bool FColoresCambiados = false;
+  TDataSetNotifyEvent FAfterOpenAnterior;
+  TDataSetNotifyEvent FBeforeDeleteAnterior;
 };

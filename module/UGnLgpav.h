@@ -1,8 +1,18 @@
 #pragma once
-// TFrmGnLgpav: the interface-log screen, a master form over the data module's datasets.
+// TFrmGnLgpav: the interface-log screen, a master form over the data module's log dataset. Its
+// detail area shows one log row; "Visualizar" fetches the row's document from the integration
+// service, writes it to the temporary folder and asks the desktop to open it.
 // REQUIRES: the data module exists when the form is created.
 
+#include <QString>
+#include <memory>
+
 #include "framework/Ugnnorma.h"
+
+class QGroupBox;
+class QPlainTextEdit;
+class QPushButton;
+class THTTPrioClientObject;
 
 class TFrmGnLgpav : public TfrmFormaMaestro {
   Q_OBJECT
@@ -10,6 +20,36 @@ class TFrmGnLgpav : public TfrmFormaMaestro {
  public:
   explicit TFrmGnLgpav(QWidget* parent = nullptr);
   ~TFrmGnLgpav() override;
+
+  void cmbEmpresaChange() override;
+  // Reads the integration-service address of the current company (service type "G"); without
+  // a settings row the address keeps its previous value.
+  void GetHTTPRIOServicesSettings();
+  // Asks the service at FURLHTTPRIO whether it answers with code 0.
+  void IsServiceOnline();
+  // "Visualizar": fetches, writes and opens the current row's document; does nothing when the
+  // service is down or the row lacks its filing data.
+  void SpdBttnPreviewClick();
+
+  const QString& URLHTTPRIO() const { return FURLHTTPRIO; }
+  bool ServiceOnline() const { return FServiceOnline; }
+  // The file the last "Visualizar" wrote (empty before).
+  const QString& UltimoDocumento() const { return FUltimoDocumento; }
+
+  QPushButton* SpdBttnPreview = nullptr;
+  QGroupBox* GrpBxPavik = nullptr;
+
+ protected:
+  void FormCreate() override;
+
+ private:
+  void CrearDetalle();
+  void MostrarDetalle();
+
+  QString FURLHTTPRIO;
+  bool FServiceOnline = false;
+  std::unique_ptr<THTTPrioClientObject> FHTTPRIODBStoreNativeObject;
+  QString FUltimoDocumento;
 };
 
 // The live screen, or nullptr outside a load.
