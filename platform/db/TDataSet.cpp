@@ -529,6 +529,14 @@ QVariant TDataSet::FieldValue(const TField& field) const {
   return {};
 }
 
+QVariant TDataSet::ValueAt(std::size_t index, const TField& field) const {
+  const bool editingThis = state_ == TDataSetState::dsEdit && index == current_;
+  if (field.FieldKind() != TFieldKind::fkData) return index == current_ ? FieldValue(field) : QVariant();
+  if (editingThis || field.column_ < 0 || index >= store_.Count())
+    return editingThis ? FieldValue(field) : QVariant();
+  return store_.Layout().Value(store_.Row(index), field.column_);
+}
+
 QVariant TDataSet::OldFieldValue(const TField& field) const {
   if (field.FieldKind() != TFieldKind::fkData || field.column_ < 0) return {};
   if (state_ == TDataSetState::dsInsert || store_.Count() == 0 || !Active()) return {};

@@ -114,6 +114,13 @@ class TDataSet : public QObject {
   // The stored row the data fields read from, or nullptr when they read the edit buffer.
   brivel::db::RowRef ActiveRow() const { return activeRow_; }
   const brivel::db::RowLayout& Layout() const { return store_.Layout(); }
+  // A data field's value in record `index` (0-based) without moving; the edit buffer for the
+  // record being edited. Calculated and lookup fields have a value for the current record only.
+  QVariant ValueAt(std::size_t index, const TField& field) const;
+  // 0-based index of the current record (the insert position while inserting).
+  std::size_t ActiveIndex() const { return state_ == TDataSetState::dsInsert ? insertIndex_ : current_; }
+  // Whether the current record is one being inserted (not yet among the rows).
+  bool Inserting() const { return state_ == TDataSetState::dsInsert; }
   // Whether a data field was changed in the current edit or insert.
   bool FieldChanged(const TField& field) const;
 

@@ -1,0 +1,36 @@
+#include "platform/dbctrls/TDBEdit.h"
+
+#include <QKeyEvent>
+
+TDBEdit::TDBEdit(QWidget* parent)
+    : QLineEdit(parent), data_([this](TField* f) { Show(f); }, [this](TField& f) { f.SetAsString(text()); }) {
+  connect(this, &QLineEdit::textEdited, this, [this] { data_.UserChanged(); });
+  connect(this, &QLineEdit::editingFinished, this, [this] { data_.Commit(); });
+  Show(nullptr);
+}
+
+void TDBEdit::Show(TField* field) {
+  const bool editing = field && data_.Editing() && hasFocus();
+  setText(!field ? QString() : editing ? field->AsString() : field->DisplayText());
+  setMaxLength(field && field->Size() > 0 && field->DataType() != TFieldType::ftMemo ? field->Size() : 32767);
+  QLineEdit::setReadOnly(!data_.CanModify());
+}
+
+void TDBEdit::focusInEvent(QFocusEvent* event) {
+  if (TField* f = Field(); f && !data_.Link().IsModified()) setText(f->AsString());
+  QLineEdit::focusInEvent(event);
+}
+
+void TDBEdit::focusOutEvent(QFocusEvent* event) {
+  data_.Commit();
+  QLineEdit::focusOutEvent(event);
+}
+
+void TDBEdit::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && data_.Link().IsModified()) {
+    data_.Reset();
+    selectAll();
+    return;
+  }
+  QLineEdit::keyPressEvent(event);
+}
