@@ -19,11 +19,16 @@ QString LinuxLibraryName(const QString& windowsName) {
   return QStringLiteral("lib") + base.left(base.size() - 4) + QStringLiteral(".so");
 }
 
-QStringList LibraryCandidates(const QString& fileName) {
+QStringList LibraryCandidates(const QString& fileName, const void* caller) {
   if (fileName.contains(u'/')) return {fileName};
   const QString name = LinuxLibraryName(fileName);
-  // Next to this library first (the module's folder), then the loader's search path.
-  return {ModuleFolder(reinterpret_cast<const void*>(&LinuxLibraryName)) + u'/' + name, name};
+  QStringList candidates;
+  for (const void* address : {caller, reinterpret_cast<const void*>(&LinuxLibraryName)}) {
+    const QString folder = address ? ModuleFolder(address) : QString();
+    if (!folder.isEmpty() && !candidates.contains(folder + u'/' + name)) candidates << folder + u'/' + name;
+  }
+  candidates << name;
+  return candidates;
 }
 
 QString LastLibraryError() {
@@ -44,7 +49,8 @@ QString ModuleFolder(const void* address) {
 
 HMODULE LoadLibrary(const QString& fileName) {
   QStringList errors;
-  for (const QString& candidate : brivel::LibraryCandidates(fileName)) {
+  const void* caller = __builtin_return_address(0);
+  for (const QString& candidate : brivel::LibraryCandidates(fileName, caller)) {
     if (candidate.contains(u'/') && !QFileInfo::exists(candidate)) continue;
     if (void* handle = dlopen(candidate.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL)) {
       lastError.clear();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include "platform/LibraryLoader.h"
 
 namespace {
@@ -25,6 +27,12 @@ TEST(LibraryLoader, LoadsNextToThePlatformLibraryAndReportsFailures) {
   if (!libDir.isEmpty()) {
     EXPECT_EQ(candidates.first(), libDir + QStringLiteral("/libBrivelProbe.so"));
   }
+  // Asked from this program: its own folder comes first, the platform library's next.
+  static const int here = 0;
+  const QStringList fromHere = brivel::LibraryCandidates(QStringLiteral("BrivelProbe.dll"), &here);
+  ASSERT_EQ(fromHere.size(), 3);
+  EXPECT_EQ(fromHere.at(0), QCoreApplication::applicationDirPath() + QStringLiteral("/libBrivelProbe.so"));
+  EXPECT_EQ(fromHere.mid(1), candidates);
 
   HMODULE probe = LoadLibrary(QStringLiteral("BrivelProbe.dll"));
   ASSERT_NE(probe, nullptr) << brivel::LastLibraryError().toStdString();
