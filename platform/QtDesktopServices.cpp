@@ -169,6 +169,14 @@ QString CalculatorProgram() {
 
 }  // namespace
 
+bool QtDesktopServices::Unattended() const {
+  if (unattended_) return true;
+  // Nobody could answer a window here: no widgets, or a platform that shows nothing.
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return true;
+  const QString platform = QGuiApplication::platformName();
+  return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
 QString QtNameFilter(const QString& classicFilter) {
   const QStringList parts = classicFilter.split(u'|');
   QStringList filters;
@@ -182,7 +190,7 @@ QString QtNameFilter(const QString& classicFilter) {
 
 MsgResult QtDesktopServices::MessageBox(const MessageBoxRequest& request) {
   const MsgResult fallback = DefaultAnswer(request);
-  if (unattended_ || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+  if (Unattended()) {
     QTextStream(stderr) << (request.caption.isEmpty() ? QString() : request.caption + QStringLiteral(": "))
                         << LineBreaks(request.text) << Qt::endl;
     return fallback;
@@ -194,7 +202,7 @@ MsgResult QtDesktopServices::MessageBox(const MessageBoxRequest& request) {
 }
 
 std::optional<QString> QtDesktopServices::OpenFileName(const FileDialogRequest& request) {
-  if (unattended_) return std::nullopt;
+  if (Unattended()) return std::nullopt;
   const QString filter = QtNameFilter(request.filter);
   QString selected = SelectedFilter(filter, request.filterIndex);
   const QString file =
@@ -204,7 +212,7 @@ std::optional<QString> QtDesktopServices::OpenFileName(const FileDialogRequest& 
 }
 
 std::optional<QString> QtDesktopServices::SaveFileName(const FileDialogRequest& request) {
-  if (unattended_) return std::nullopt;
+  if (Unattended()) return std::nullopt;
   const QString filter = QtNameFilter(request.filter);
   QString selected = SelectedFilter(filter, request.filterIndex);
   QFileDialog::Options options;
@@ -216,21 +224,21 @@ std::optional<QString> QtDesktopServices::SaveFileName(const FileDialogRequest& 
 }
 
 std::optional<QString> QtDesktopServices::FolderName(const QString& title, const QString& initialDir) {
-  if (unattended_) return std::nullopt;
+  if (Unattended()) return std::nullopt;
   const QString folder = QFileDialog::getExistingDirectory(DialogParent(), title, initialDir);
   if (folder.isEmpty()) return std::nullopt;
   return folder;
 }
 
 std::optional<QColor> QtDesktopServices::ChooseColor(const QColor& initial) {
-  if (unattended_) return std::nullopt;
+  if (Unattended()) return std::nullopt;
   const QColor color = QColorDialog::getColor(initial, DialogParent());
   if (!color.isValid()) return std::nullopt;
   return color;
 }
 
 int QtDesktopServices::ShowModal(QWidget& form) {
-  if (unattended_) {
+  if (Unattended()) {
     QTextStream(stderr) << QStringLiteral("forma modal omitida: ") << form.objectName() << Qt::endl;
     return mrCancel;
   }
@@ -252,7 +260,7 @@ int QtDesktopServices::ShowModal(QWidget& form) {
 }
 
 bool QtDesktopServices::AskPrinter(QPrinter& printer, QWidget* parent) {
-  if (unattended_) return false;
+  if (Unattended()) return false;
   QPrintDialog dialog(&printer, parent ? parent : DialogParent());
   return dialog.exec() == QDialog::Accepted;
 }

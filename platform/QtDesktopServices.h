@@ -1,6 +1,7 @@
 #pragma once
 // The real desktop: Qt dialogs and message boxes, xdg-open through QDesktopServices, QProcess.
-// Unattended mode (the host's screenshot run) never shows a window: message boxes go to standard
+// Unattended mode (the host's screenshot run, and any run on a platform that shows nothing, such
+// as offscreen) never shows a window: message boxes go to standard
 // error and take their default answer, dialogs (printer dialog included) are cancelled and modal forms give
 // mrCancel.
 
@@ -12,7 +13,8 @@ class QtDesktopServices final : public DesktopServices {
  public:
   explicit QtDesktopServices(bool unattended = false) : unattended_(unattended) {}
 
-  bool Unattended() const { return unattended_; }
+  // True when asked for, without a QApplication, or on the offscreen and minimal platforms.
+  bool Unattended() const;
   void SetUnattended(bool unattended) { unattended_ = unattended; }
 
   using DesktopServices::MessageBox;

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPrinter>
 
@@ -135,6 +136,15 @@ TEST(QtDesktop, UnattendedRunsTakeDefaultsWithoutShowingAnything) {
   }
   EXPECT_EQ(desktop.OpenFileName({}), std::nullopt);
   EXPECT_EQ(desktop.SaveFileName({}), std::nullopt);
+
+  // Offscreen nobody could answer, so even the attended services never wait.
+  if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
+    brivel::QtDesktopServices attended(false);
+    EXPECT_TRUE(attended.Unattended());
+    EXPECT_EQ(
+        attended.MessageBox(QStringLiteral("¿Guardar?"), QString(), MsgIcon::Question, MsgButtons::YesNo),
+        MsgResult::Yes);
+  }
   EXPECT_EQ(desktop.ChooseColor(Qt::blue), std::nullopt);
   QDialog form;
   EXPECT_EQ(desktop.ShowModal(form), brivel::mrCancel);
