@@ -142,7 +142,7 @@ void TDataSet::Close() {
 void TDataSet::SetReadOnly(bool value) {
   if (value && (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)) Cancel();
   readOnly_ = value;
-  DataEvent(TDataEvent::deUpdateState);
+  DataEvent(TDataEvent::deDataSetChange);
 }
 
 void TDataSet::SetState(TDataSetState state) {

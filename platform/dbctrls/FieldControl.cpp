@@ -8,6 +8,7 @@ namespace brivel::dbctrls {
 FieldControl::FieldControl(std::function<void(TField*)> show, std::function<void(TField&)> write)
     : show_(std::move(show)), write_(std::move(write)) {
   link_.OnDataChange = [this] {
+    if (starting_) return;  // the dataset enters edit state for the value the control already holds
     updating_ = true;
     show_(link_.Field());
     updating_ = false;
@@ -27,7 +28,9 @@ void FieldControl::SetReadOnly(bool value) {
 bool FieldControl::UserChanged() {
   if (updating_) return false;
   bool editing = false;
+  starting_ = true;
   Application().Run([&] { editing = link_.CanModify() && link_.Edit(); });
+  starting_ = false;
   if (!editing) {
     link_.Reset();
     return false;

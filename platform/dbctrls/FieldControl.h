@@ -42,6 +42,7 @@ class FieldControl final {
   std::function<void(TField*)> show_;
   std::function<void(TField&)> write_;
   bool updating_ = false;
+  bool starting_ = false;
 };
 
 }  // namespace brivel::dbctrls
