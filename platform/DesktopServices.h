@@ -88,7 +88,8 @@ class DesktopServices {
   virtual std::optional<QColor> ChooseColor(const QColor& initial) = 0;
 
   // Shows `form` modally and returns its modal result (mrOk, mrCancel ...); a QDialog's exec()
-  // result is returned as is, except that a plain rejection (0) gives mrCancel.
+  // result is returned as is, except that a plain rejection (0) gives mrCancel. A form that is not
+  // a QDialog is modal until it hides and reports its result in the int property "ModalResult".
   virtual int ShowModal(QWidget& form) = 0;
 
   // Shows the printer dialog for `printer` (over `parent`, else the active window); true iff the
