@@ -100,7 +100,7 @@ class TKSDBQbe : public QToolButton {
   void OpenChecked();
   bool CompanyRestricted() const;
   bool HayCampoNroCont() const;
-  QString EjecutarDialogo(bool clauswhere, bool& accepted);
+  bool EjecutarDialogo(bool clauswhere, QString& sql);
 
   TClientDataSet* FDataSet = nullptr;
   QString FMensajeError;

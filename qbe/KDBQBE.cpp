@@ -1,0 +1,396 @@
+#include "qbe/KDBQBE.h"
+
+#include <QRegularExpression>
+
+#include "controls/BitmapResources.h"
+#include "platform/BusyCursor.h"
+#include "platform/db/TClientDataSet.h"
+#include "qbe/CriteriaText.h"
+#include "qbe/UGNDLG.h"
+#include "rtl/Exceptions.h"
+#include "rtl/StringUtils.h"
+
+namespace {
+
+constexpr int kShortString = 255;
+
+bool IsSeparator(QChar c) {
+  return c == QChar(0) || c == u'\n' || c == u'\r' || c == u' ';
+}
+
+// Text from the first FROM (any case) to the end; the whole text when there is none.
+QString FromClause(const QString& sql) {
+  const int from = sql.indexOf(QLatin1String("FROM"), 0, Qt::CaseInsensitive);
+  return from < 0 ? sql : sql.mid(from);
+}
+
+QString CutBeforeWhere(const QString& text) {
+  const int where = text.indexOf(QLatin1String("WHERE"), 0, Qt::CaseInsensitive);
+  return where < 0 ? text : text.left(where);
+}
+
+// The company code is spliced into the SQL text: it must be a plain integer.
+QString CheckedCompany(const QString& code) {
+  bool ok = false;
+  const int value = code.trimmed().toInt(&ok);
+  if (!ok) throw rtl::EConvertError(QStringLiteral("'%1' no es un código de empresa válido").arg(code));
+  return QString::number(value);
+}
+
+QString Descriptor(TFieldType type) {
+  switch (type) {
+    case TFieldType::ftString:
+    case TFieldType::ftFixedChar:
+      return QStringLiteral("S");
+    case TFieldType::ftDate:
+    case TFieldType::ftDateTime:
+      return QStringLiteral("D");
+    default:
+      return QStringLiteral("I");
+  }
+}
+
+// First table named after FROM in a FROM clause (up to a comma or blank).
+QString FirstTableName(const QString& fromClause) {
+  QString rest = fromClause.mid(4).trimmed();
+  const int comma = rest.indexOf(u',');
+  if (comma >= 0) rest = rest.left(comma).trimmed();
+  int end = 0;
+  while (end < rest.size() && !rest.at(end).isSpace()) ++end;
+  return rest.left(end);
+}
+
+// Columns whose personnel criterion is a text pattern.
+bool IsPatternColumn(const QString& column) {
+  static const QStringList columns{"COD_CARG", "TIP_CONT", "TIP_SALA", "FOR_PAGO", "IDE_ARBO", "NOM_EMPL",
+                                   "APE_EMPL", "TIP_DOCU", "COD_INTE", "SEX_EMPL", "NAC_IONA", "EST_CIVI"};
+  return columns.contains(column.toUpper());
+}
+
+struct PersonalColumn {
+  TCriterioPersonal criterio;
+  const char* column;
+};
+
+constexpr PersonalColumn kContractColumns[] = {
+    {cpCodCarg, "COD_CARG"}, {cpCodCcos, "COD_CCOS"}, {cpCodCenp, "COD_CENP"}, {cpCodArea, "COD_AREA"},
+    {cpCodGpro, "COD_GPRO"}, {cpCodTnom, "COD_TNOM"}, {cpTipCont, "TIP_CONT"}, {cpTipSala, "TIP_SALA"},
+    {cpForPago, "FOR_PAGO"}, {cpCodArbo, "COD_ARBO"}, {cpIdeArbo, "IDE_ARBO"}, {cpCodNiv1, "COD_NIV1"},
+    {cpCodNiv2, "COD_NIV2"}, {cpCodNiv3, "COD_NIV3"}, {cpCodNiv4, "COD_NIV4"}, {cpCodNiv5, "COD_NIV5"},
+    {cpCodNiv6, "COD_NIV6"}, {cpCodNiv7, "COD_NIV7"}, {cpRmtNive, "RMT_NIVE"}, {cpFecCont, "FEC_INGR"},
+};
+
+constexpr PersonalColumn kEmployeeColumns[] = {
+    {cpNomEmpl, "NOM_EMPL"}, {cpApeEmpl, "APE_EMPL"}, {cpTipDocu, "TIP_DOCU"}, {cpCodInte, "COD_INTE"},
+    {cpSexEmpl, "SEX_EMPL"}, {cpNaciona, "NAC_IONA"}, {cpFecNaci, "FEC_NACI"}, {cpEstCivi, "EST_CIVI"},
+};
+
+}  // namespace
+
+TKSDBQbe::TKSDBQbe(QWidget* owner) : QToolButton(owner) {
+  resize(28, 28);
+  setAutoRaise(true);
+  setIcon(brivel::BitmapIcon(QStringLiteral("QBE")));
+  setToolTip(QStringLiteral("Query By Example"));
+  connect(this, &QToolButton::clicked, this, [this] { Click(); });
+}
+
+TKSDBQbe::~TKSDBQbe() = default;
+
+void TKSDBQbe::SetDataset(TClientDataSet* value) {
+  if (FDataSet != value) FDataSet = value;
+}
+
+bool TKSDBQbe::CompanyRestricted() const {
+  return !FCodEmpr.isEmpty() && FCodEmpr != QLatin1String("0");
+}
+
+bool TKSDBQbe::HayCampoNroCont() const {
+  for (const auto& campo : gArCampos)
+    if (rtl::ContainsText(campo->Campo, QStringLiteral("NRO_CONT"))) return true;
+  return false;
+}
+
+void TKSDBQbe::Inicializar(bool auditor) {
+  FAuditor = auditor;
+  FExJoin = false;
+  FExAlias = false;
+  ArmarCampos();
+  FSQLOrig = QStringList{FDataSet ? FDataSet->CommandText() : QString()};
+  FInicializo = true;
+}
+
+void TKSDBQbe::AnalizarSQL() {
+  GStTabEmpr.clear();
+  if (!FDataSet) return;
+  const QString sql = FDataSet->CommandText();
+  const QString rest = CutBeforeWhere(FromClause(sql));
+  const QString upper = rest.toUpper();
+  FBoBiEmple = upper.contains(QLatin1String("BI_EMPLE"));
+  FBoNmContr = upper.contains(QLatin1String("NM_CONTR"));
+  if (rest.contains(u',')) FExJoin = true;
+
+  // The last word before the first comma: the first table's alias, else its name.
+  bool pastFrom = false;
+  bool newWord = false;
+  for (const QChar c : rest) {
+    if (c == u',') break;
+    if (!pastFrom) {
+      pastFrom = IsSeparator(c);
+      continue;
+    }
+    if (IsSeparator(c)) {
+      newWord = newWord || !GStTabEmpr.isEmpty();
+    } else if (newWord) {
+      FExAlias = true;
+      GStTabEmpr = c;
+      newWord = false;
+    } else {
+      GStTabEmpr += c;
+    }
+  }
+  if (!FExJoin) return;
+
+  // One entry per select-list item, holding its last word.
+  const int from = sql.indexOf(QLatin1String("FROM"), 0, Qt::CaseInsensitive);
+  const QString head = from < 0 ? sql : sql.left(from);
+  FCampos.clear();
+  QString item;
+  bool pastSelect = false;
+  newWord = false;
+  auto addItem = [this, &item] {
+    if (!item.toUpper().contains(QLatin1String("DISTINCT"))) FCampos << item;
+    item.clear();
+  };
+  for (const QChar c : head) {
+    if (!pastSelect) {
+      pastSelect = IsSeparator(c);
+      continue;
+    }
+    if (c == u',') {
+      addItem();
+      newWord = false;
+    } else if (IsSeparator(c)) {
+      newWord = newWord || !item.isEmpty();
+    } else if (newWord) {
+      item = c;
+      newWord = false;
+    } else {
+      item += c;
+    }
+  }
+  addItem();
+}
+
+void TKSDBQbe::ArmarCampos() {
+  const QString casCont = QStringLiteral("CAS_CONT");
+  const int excluded = FCamposExcluir.indexOf(QRegularExpression(QRegularExpression::anchoredPattern(casCont),
+                                                                 QRegularExpression::CaseInsensitiveOption));
+  const TField* casField = FDataSet ? FDataSet->FindField(casCont) : nullptr;
+  if (casField && casField->Visible) {
+    if (excluded >= 0) FCamposExcluir.removeAt(excluded);
+  } else if (excluded < 0) {
+    FCamposExcluir << casCont;
+  }
+  if (!FRefrescar) AnalizarSQL();
+
+  gArCampos.clear();
+  if (FDataSet) {
+    const TFields& fields = FDataSet->Fields();
+    for (int i = 0; i < fields.Count(); ++i) {
+      const TField& field = *fields[i];
+      const QString name = field.FieldName().toUpper();
+      if (name == QLatin1String("COD_EMPR") && !FRefrescar) continue;
+      if (field.FieldKind() == TFieldKind::fkCalculated || field.FieldKind() == TFieldKind::fkLookup)
+        continue;
+      if (FCamposExcluir.contains(field.FieldName().trimmed(), Qt::CaseInsensitive)) continue;
+      if (!FAuditor && (name == QLatin1String("ACT_USUA") || name == QLatin1String("ACT_HORA") ||
+                        name == QLatin1String("ACT_ESTA")))
+        continue;
+      auto campo = std::make_unique<TCampoQBE>();
+      if (FExJoin) {
+        // Such SQL must name one select item per field, in field order.
+        if (i >= FCampos.size())
+          throw rtl::Exception(QStringLiteral("Índice de lista fuera de límites (%1)").arg(i));
+        campo->Campo = FCampos.at(i).left(kShortString);
+      } else if (FExAlias) {
+        campo->Campo = (GStTabEmpr + u'.' + field.FieldName()).left(kShortString);
+      } else {
+        campo->Campo = field.FieldName().left(kShortString);
+      }
+      campo->Tipo = Descriptor(field.DataType());
+      campo->Descripcion = field.DisplayLabel().left(kShortString);
+      gArCampos.push_back(std::move(campo));
+    }
+  }
+  gSiCantCampos = static_cast<int>(gArCampos.size());
+}
+
+void TKSDBQbe::OpenChecked() {
+  try {
+    FDataSet->Open();
+  } catch (const rtl::EDatabaseError& error) {
+    FMensajeError =
+        error.Message() + u'\r' + QStringLiteral("Criterio de Busqueda :") + u'\r' + FDataSet->CommandText();
+    throw rtl::Exception(FMensajeError);
+  }
+}
+
+void TKSDBQbe::Kquery(const QString& pStConsulta) {
+  if (!FDataSet) return;
+  brivel::BusyCursor busy;
+  FDataSet->Close();
+  FDataSet->SetCommandText(QString());
+  FDataSet->SetCommandText(FSQLOrig.join(u'\n'));
+  if (FRefrescar) AnalizarSQL();
+  if (CompanyRestricted()) {
+    const QString code = CheckedCompany(FCodEmpr);
+    const QString column =
+        (FExJoin || FExAlias) ? GStTabEmpr + QStringLiteral(".COD_EMPR = ") : QStringLiteral("COD_EMPR = ");
+    const QString condicion =
+        ((FTag == 0 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + column + code).toUpper();
+    FDataSet->SetCommandText(FDataSet->CommandText().trimmed() + condicion);
+  }
+  if (OnSetupParametros) OnSetupParametros();
+  FDataSet->SetCommandText(FDataSet->CommandText().trimmed() + pStConsulta);
+  OpenChecked();
+  if (FRefrescar && gArCampos.empty()) ArmarCampos();
+}
+
+void TKSDBQbe::AgregarCriterio(const QString& tabla, QString& pJoin, const QString& columna,
+                               const QString& valor) {
+  if (valor.isEmpty()) return;
+  const QString column = tabla + u'.' + columna;
+  if (IsPatternColumn(columna)) {
+    pJoin += QStringLiteral(" AND ") + QStringLiteral("(UPPER (") + column +
+             QStringLiteral(") LIKE UPPER (") + rtl::QuotedStr(valor) + QStringLiteral("))");
+  } else if (!brivel::qbe::StartsWithDigit(valor)) {
+    // An operator expression the user wrote: a comparison, an IN list, IS NULL.
+    pJoin += QStringLiteral(" AND ") + u'(' + column + u' ' + valor + u')';
+  } else if (rtl::SameText(columna, QStringLiteral("FEC_INGR"))) {
+    pJoin += QStringLiteral(" AND ") + u'(' + column + u'=' + valor + u')';
+  } else {
+    pJoin += QStringLiteral(" AND ") + u'(' + column + u'=' + rtl::QuotedStr(valor) + u')';
+  }
+}
+
+void TKSDBQbe::KqueryJoin(const QString& pStConsulta) {
+  if (!FDataSet) return;
+  brivel::BusyCursor busy;
+  gStDriver = QStringLiteral("MSSQL");
+  FDataSet->Close();
+  FDataSet->SetCommandText(QString());
+  const QString base = FSQLOrig.join(u'\n');
+  const int from = base.indexOf(QLatin1String("FROM"), 0, Qt::CaseInsensitive);
+  QString f = (from < 0 ? base : base.mid(from)).trimmed();
+  QString j;
+  if (FRefrescar) AnalizarSQL();
+
+  QString e;
+  if (CompanyRestricted()) {
+    const QString code = CheckedCompany(FCodEmpr);
+    e = (FTag == 0 ? QStringLiteral(" WHERE ") + GStTabEmpr + QStringLiteral(".COD_EMPR =") + code
+                   : QStringLiteral(" AND ") + GStTabEmpr + QStringLiteral(".COD_EMPR = ") + code)
+            .toUpper();
+  }
+  auto qualifier = [this, &f] {
+    if (!GStTabEmpr.trimmed().isEmpty()) return GStTabEmpr;
+    QString first = f.mid(4);
+    const int comma = first.indexOf(u',');
+    return (comma < 0 ? first : first.left(comma)).trimmed();
+  };
+  QString t = qualifier();
+  const bool nroCont = HayCampoNroCont();
+
+  if ((FFiltros.FiltroAdicionalContr && FFiltros.AlgunContrato()) || !FFiltros.ValorIndicador.isEmpty()) {
+    if (!rtl::ContainsText(f, QStringLiteral("NM_CONTR"))) f += QStringLiteral(", NM_CONTR");
+    t = qualifier();
+    j += QStringLiteral(" AND ");
+    j += u' ' + t + QStringLiteral(".COD_EMPR = NM_CONTR.COD_EMPR AND");
+    if (nroCont) {
+      j += u' ' + t + QStringLiteral(".COD_EMPL = NM_CONTR.COD_EMPL AND");
+      j += u' ' + t + QStringLiteral(".NRO_CONT = NM_CONTR.NRO_CONT");
+    } else {
+      j += u' ' + t + QStringLiteral(".COD_EMPL = NM_CONTR.COD_EMPL");
+    }
+    for (const PersonalColumn& c : kContractColumns)
+      AgregarCriterio(QStringLiteral("NM_CONTR"), j, QString::fromLatin1(c.column), FFiltros[c.criterio]);
+    if (!FFiltros.ValorIndicador.isEmpty()) {
+      QString list = QStringLiteral("(");
+      for (const QChar letter : QStringLiteral("AIPJB")) {
+        if (!FFiltros.ValorIndicador.contains(letter)) continue;
+        if (list.size() > 1) list += u',';
+        list += u'\'' + QString(letter) + u'\'';
+      }
+      list += u')';
+      j += QStringLiteral(" AND NM_CONTR.IND_ACTI in ") + list;
+    }
+  }
+  if (FFiltros.FiltroAdicionalEmple && FFiltros.AlgunEmpleado()) {
+    if (!rtl::ContainsText(f, QStringLiteral("BI_EMPLE"))) f += QStringLiteral(", BI_EMPLE");
+    t = qualifier();
+    j += QStringLiteral(" AND ");
+    j += u' ' + t + QStringLiteral(".COD_EMPR = BI_EMPLE.COD_EMPR AND");
+    j += u' ' + t + QStringLiteral(".COD_EMPL = BI_EMPLE.COD_EMPL");
+    for (const PersonalColumn& c : kEmployeeColumns)
+      AgregarCriterio(QStringLiteral("BI_EMPLE"), j, QString::fromLatin1(c.column), FFiltros[c.criterio]);
+  }
+
+  // Without a company condition nothing opens the WHERE clause: the joins' first AND does.
+  const bool fromHasWhere = rtl::ContainsText(f, QStringLiteral("WHERE"));
+  if (e.isEmpty() && !fromHasWhere && j.startsWith(QLatin1String(" AND ")))
+    j = QStringLiteral(" WHERE ") + j.mid(5);
+
+  const QString head = nroCont ? QStringLiteral("SELECT ") + t + QStringLiteral(".*")
+                               : QStringLiteral("SELECT DISTINCT ") + t + QStringLiteral(".COD_EMPL");
+  FDataSet->SetCommandText(head + u' ' + f + u' ' + e + u' ' + j);
+  if (OnSetupParametros) OnSetupParametros();
+
+  if (nroCont) {
+    const QString q = FDataSet->CommandText();
+    FDataSet->SetCommandText(QString());
+    FDataSet->SetCommandText(q + u' ' + pStConsulta);
+  } else {
+    // One row per employee: the joins live in a subquery so contracts do not multiply rows.
+    const QString q = QStringLiteral("( ") + FDataSet->CommandText() + u')';
+    FDataSet->SetCommandText(QString());
+    const QString m = FirstTableName(f);
+    // The outer query needs its own WHERE when the company condition does not bring one.
+    QString outer;
+    if (e.startsWith(QLatin1String(" WHERE ")))
+      outer = e + u' ' + QStringLiteral("AND ");
+    else if (e.isEmpty())
+      outer = QStringLiteral(" WHERE ");
+    else
+      outer = QStringLiteral(" WHERE ") + e.mid(5) + QStringLiteral(" AND ");
+    FDataSet->SetCommandText(QStringLiteral("SELECT ") + t + QStringLiteral(".* ") + u' ' +
+                             QStringLiteral("FROM ") + m + u' ' + t + u' ' + outer + t +
+                             QStringLiteral(".COD_EMPL IN ") + q + u' ' + pStConsulta);
+  }
+  OpenChecked();
+}
+
+void TKSDBQbe::Click() {
+  if (OnClick) OnClick();
+  if (!FInicializo) {
+    ArmarCampos();
+    FSQLOrig = QStringList{FDataSet ? FDataSet->CommandText() : QString()};
+    FInicializo = true;
+  }
+  const bool clauswhere = (FCodEmpr.isEmpty() || FCodEmpr == QLatin1String("0")) && FTag == 0;
+  FStTabla = GStTabEmpr.left(kShortString);
+  QString sql;
+  const bool accepted = FDialogo ? FDialogo(*this, sql, clauswhere) : EjecutarDialogo(clauswhere, sql);
+  if (!accepted) return;
+  if (FFiltros.FiltroAdicionalContr || FFiltros.FiltroAdicionalEmple || !FFiltros.ValorIndicador.isEmpty())
+    KqueryJoin(sql);
+  else
+    Kquery(sql);
+}
+
+bool TKSDBQbe::EjecutarDialogo(bool clauswhere, QString& sql) {
+  QWidget* owner = window() != this ? window() : parentWidget();
+  const auto dialogo = std::make_unique<TKQBE>(owner);
+  return dialogo->FboGn_LlamarQBE(FBoBiEmple, FBoNmContr, FFormatoFecha, FPregTodo, FRestringir, sql,
+                                  clauswhere, gSiCantCampos, gArCampos, FFiltros, FStTabla, FPermiteFiltro);
+}
