@@ -57,5 +57,8 @@ void SClientDataSet::BrivelReconcileError(TClientDataSet&, const EReconcileError
 void SClientDataSet::NorvaReconcileError(TClientDataSet& dataSet, const EReconcileError& error,
                                          TUpdateKind updateKind, TReconcileAction& action) {
   action = HandleReconcileError(dataSet, updateKind, error);
-  if (action != TReconcileAction::raCancel) dataSet.Edit();
+  // A refused deletion has no record left to edit; the dataset stands on another one.
+  if (action != TReconcileAction::raCancel && updateKind != TUpdateKind::ukDelete && dataSet.Active() &&
+      !dataSet.IsEmpty())
+    dataSet.Edit();
 }
