@@ -531,6 +531,12 @@ QVariant TDataSet::FieldValue(const TField& field) const {
 
 QVariant TDataSet::ValueAt(std::size_t index, const TField& field) const {
   const bool editingThis = state_ == TDataSetState::dsEdit && index == current_;
+  if (field.FieldKind() == TFieldKind::fkLookup && index != current_) {
+    if (!field.LookupDataSet || !field.LookupDataSet->Active()) return {};
+    QVariantList keys;
+    for (TField* k : KeyFieldList(field.KeyFields)) keys << ValueAt(index, *k);
+    return field.LookupDataSet->Lookup(field.LookupKeyFields, keys, field.LookupResultField);
+  }
   if (field.FieldKind() != TFieldKind::fkData) return index == current_ ? FieldValue(field) : QVariant();
   if (editingThis || field.column_ < 0 || index >= store_.Count())
     return editingThis ? FieldValue(field) : QVariant();

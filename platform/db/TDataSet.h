@@ -115,7 +115,8 @@ class TDataSet : public QObject {
   brivel::db::RowRef ActiveRow() const { return activeRow_; }
   const brivel::db::RowLayout& Layout() const { return store_.Layout(); }
   // A data field's value in record `index` (0-based) without moving; the edit buffer for the
-  // record being edited. Calculated and lookup fields have a value for the current record only.
+  // record being edited. Lookup fields are looked up for any record; calculated fields have a value
+  // for the current record only.
   QVariant ValueAt(std::size_t index, const TField& field) const;
   // 0-based index of the current record (the insert position while inserting).
   std::size_t ActiveIndex() const { return state_ == TDataSetState::dsInsert ? insertIndex_ : current_; }

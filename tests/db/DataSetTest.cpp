@@ -303,6 +303,11 @@ TEST(DataSet, CalculatedAndLookupFields) {
   ds.Post();
   EXPECT_EQ(texto.AsString(), QStringLiteral("texto 2"));
   EXPECT_DOUBLE_EQ(doble.AsFloat(), 9);
+  ds.Append();
+  ds.FieldByName(QStringLiteral("COD"))->SetAsInteger(3);
+  ds.Post();
+  EXPECT_EQ(ds.ValueAt(0, texto).toString(), QStringLiteral("texto 2"));  // without moving there
+  EXPECT_EQ(texto.AsString(), QStringLiteral("texto 3"));
   EXPECT_THROW(doble.SetAsFloat(1), rtl::EDatabaseError);
 }
 
