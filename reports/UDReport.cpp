@@ -340,14 +340,18 @@ int TFrmUDRepor::Mostrar() {
 }
 
 void TFrmUDRepor::AbrirReporteDinamico(int pInRmt) {
-  brivel::reports::AbrirReportesPrograma(*CdsDRepo, FConnection, QStringLiteral("DtsPTemporal"), gStNombProg);
-  if (!CdsDRepo->Locate(QStringLiteral("RMT_DREP"), pInRmt)) return;
-  const TField* plan = CdsDRepo->FieldByName(QStringLiteral("REP_PLAN"));
-  if (plan->IsNull() || plan->AsBytes().isEmpty()) return;
-  FrxRptDesign.loadFromBytes(plan->AsBytes());
-  FrxRptDesign.addDataSet(brivel::reports::kQryGnEmpre, &FQryGnEmpre);
-  FrxRptDesign.addDataSet(brivel::reports::kQryDatos, &FQryDatos);
-  PrepararReporte();
+  {
+    brivel::BusyCursor busy;
+    brivel::reports::AbrirReportesPrograma(*CdsDRepo, FConnection, QStringLiteral("DtsPTemporal"),
+                                           gStNombProg);
+    if (!CdsDRepo->Locate(QStringLiteral("RMT_DREP"), pInRmt)) return;
+    const TField* plan = CdsDRepo->FieldByName(QStringLiteral("REP_PLAN"));
+    if (plan->IsNull() || plan->AsBytes().isEmpty()) return;
+    FrxRptDesign.loadFromBytes(plan->AsBytes());
+    FrxRptDesign.addDataSet(brivel::reports::kQryGnEmpre, &FQryGnEmpre);
+    FrxRptDesign.addDataSet(brivel::reports::kQryDatos, &FQryDatos);
+    PrepararReporte();
+  }
   ReportPreview preview(*FPrepared, Application().Title(), this);
   brivel::Desktop().ShowModal(preview);
 }

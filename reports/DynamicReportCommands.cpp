@@ -1,0 +1,197 @@
+#include "reports/DynamicReportCommands.h"
+
+#include <QWidget>
+#include <memory>
+
+#include "data/USClientDataSet.h"
+#include "platform/Application.h"
+#include "platform/BusyCursor.h"
+#include "platform/db/TDCOMConnection.h"
+#include "reports/OutsideReportLibraries.h"
+#include "reports/ReportMenus.h"
+#include "reports/UDReport.h"
+#include "reports/UEditarDRepo.h"
+#include "reports/UEliminarDRepo.h"
+#include "rtl/Exceptions.h"
+
+namespace brivel::reports {
+
+namespace {
+
+// Keeps the screen's data set still while a report window reads it from its first row: controls
+// disabled, position restored afterwards, also when an exception passes.
+class ScreenDataSetFrame final {
+ public:
+  explicit ScreenDataSetFrame(TDataSet* dataSet)
+      : dataSet_(dataSet && dataSet->Active() ? dataSet : nullptr) {
+    if (!dataSet_) return;
+    dataSet_->DisableControls();
+    bookmark_ = dataSet_->GetBookmark();
+    dataSet_->First();
+  }
+  ~ScreenDataSetFrame() {
+    if (!dataSet_) return;
+    try {
+      if (dataSet_->Active() && !bookmark_.IsNull() && dataSet_->BookmarkValid(bookmark_))
+        dataSet_->GotoBookmark(bookmark_);
+    } catch (const std::exception&) {
+      // The row went away meanwhile: the data set stays where the report left it.
+    }
+    dataSet_->EnableControls();
+  }
+  ScreenDataSetFrame(const ScreenDataSetFrame&) = delete;
+  ScreenDataSetFrame& operator=(const ScreenDataSetFrame&) = delete;
+
+ private:
+  TDataSet* dataSet_;
+  TBookmark bookmark_;
+};
+
+const char16_t* Utf16(const QString& text) {
+  return reinterpret_cast<const char16_t*>(text.utf16());
+}
+
+}  // namespace
+
+DynamicReportCommands::DynamicReportCommands(DynamicReportScreen screen) : screen_(std::move(screen)) {}
+
+// The outside libraries stay loaded until the process ends, as the screens expect.
+DynamicReportCommands::~DynamicReportCommands() = default;
+
+int DynamicReportCommands::Company() const {
+  return screen_.company ? screen_.company() : Application().Tag();
+}
+
+void DynamicReportCommands::SpdBttnReportesClick() {
+  TDataSet* dataSet = screen_.dataSet ? screen_.dataSet() : nullptr;
+  auto window = std::make_unique<TFrmUDRepor>(screen_.form);
+  ScreenDataSetFrame frame(dataSet);
+  {
+    BusyCursor busy;
+    window->IniciarReporteDinamico(screen_.connection, Company(), screen_.programName(), screen_.userCode(),
+                                   screen_.form ? screen_.form->objectName() : QString(), screen_.formTitle(),
+                                   screen_.auditor && screen_.auditor(), dataSet);
+    window->CargarCampos(dataSet);
+  }
+  window->Mostrar();
+  if (window->CreoReporte()) CargarMenuReportes();
+}
+
+void DynamicReportCommands::ClickReporteDinamico(const QString& caption) {
+  TDataSet* dataSet = screen_.dataSet ? screen_.dataSet() : nullptr;
+  auto window = std::make_unique<TFrmUDRepor>(screen_.form);
+  ScreenDataSetFrame frame(dataSet);
+  const int number = NumeroItemMenu(caption);
+  {
+    BusyCursor busy;
+    window->IniciarReporteDinamico(screen_.connection, Company(), screen_.programName(), screen_.userCode(),
+                                   screen_.form ? screen_.form->objectName() : QString(), screen_.formTitle(),
+                                   screen_.auditor && screen_.auditor(), dataSet);
+  }
+  window->AbrirReporteDinamico(number);
+}
+
+void DynamicReportCommands::EliminarReportesDinamicos1Click() {
+  auto window = std::make_unique<TFrmEliminarDRepo>(screen_.form);
+  bool deleted = false;
+  window->EliminarReporteDinamico(screen_.connection, Company(), screen_.programName(), screen_.userCode(),
+                                  screen_.form ? screen_.form->objectName() : QString(), screen_.formTitle(),
+                                  deleted);
+  if (deleted) CargarMenuReportes();
+}
+
+void DynamicReportCommands::EditarReporteDinamicos1Click() {
+  TDataSet* dataSet = screen_.dataSet ? screen_.dataSet() : nullptr;
+  auto window = std::make_unique<TFrmEditarDRepo>(screen_.form);
+  ScreenDataSetFrame frame(dataSet);
+  struct RebuildAtEnd {
+    DynamicReportCommands& commands;
+    ~RebuildAtEnd() {
+      Application().Run([this] { commands.CargarMenuReportes(); });
+    }
+  } rebuild{*this};
+  window->EditarReporteDinamico(screen_.connection, dataSet, Company(), screen_.programName(),
+                                screen_.userCode(), screen_.form ? screen_.form->objectName() : QString(),
+                                screen_.formTitle());
+}
+
+void DynamicReportCommands::CargarMenuReportes() {
+  if (!screen_.reportsMenu || !screen_.cdsTemporal) return;
+  brivel::reports::CargarMenuReportes(
+      *screen_.reportsMenu, *screen_.cdsTemporal, screen_.programName(),
+      {[this] { SpdBttnReportesClick(); }, [this] { EliminarReportesDinamicos1Click(); },
+       [this] { EditarReporteDinamicos1Click(); },
+       [this](const QString& caption) { ClickReporteDinamico(caption); }});
+}
+
+HMODULE DynamicReportCommands::Graficas() {
+  if (!vintaro_) vintaro_ = LoadLibrary(QStringLiteral("Vintaro.dll"));
+  if (!vintaro_)
+    throw rtl::Exception(QStringLiteral("No se ha sido posible cargar la librería Gráficos: Vintaro.dll."));
+  return vintaro_;
+}
+
+HMODULE DynamicReportCommands::Reportes() {
+  if (!solmex_) solmex_ = LoadLibrary(QStringLiteral("Solmex.dll"));
+  if (!solmex_)
+    throw rtl::Exception(QStringLiteral("No se ha sido posible cargar la librería de Reportes: Solmex.dll."));
+  return solmex_;
+}
+
+template <class Entry>
+Entry DynamicReportCommands::Lookup(HMODULE library, const char* name) const {
+  return reinterpret_cast<Entry>(GetProcAddress(library, name));
+}
+
+void DynamicReportCommands::SpdBttnGraphClick() {
+  BusyCursor busy;
+  auto entry = Lookup<TFGenerarGrafica>(Graficas(), "FGenerarGrafica");
+  if (!entry) return;
+  TDataSet* dataSet = screen_.dataSet ? screen_.dataSet() : nullptr;
+  const QString program = screen_.programName(), user = screen_.userCode();
+  entry(Application().OwnerWindow(), screen_.connection, dataSet, Utf16(program), Utf16(user));
+  CargarMenuGraficas();
+}
+
+void DynamicReportCommands::Eliminar2Click() {
+  BusyCursor busy;
+  auto entry = Lookup<TFEliminarGraficaDinamica>(Graficas(), "FEliminarGraficaDinamica");
+  if (!entry) return;
+  const QString program = screen_.programName();
+  entry(Application().OwnerWindow(), screen_.connection, Utf16(program));
+  CargarMenuGraficas();
+}
+
+void DynamicReportCommands::EditarGraficaDinamicaClick() {
+  BusyCursor busy;
+  auto entry = Lookup<TFEditarGraficaDinamica>(Graficas(), "FEditarGraficaDinamica");
+  if (!entry) return;
+  const QString program = screen_.programName();
+  entry(Application().OwnerWindow(), screen_.connection, Utf16(program));
+  CargarMenuGraficas();
+}
+
+void DynamicReportCommands::ClickGraficaDinamica(const QString& caption) {
+  BusyCursor busy;
+  auto entry = Lookup<TFAbrirGraficaDinamica>(Graficas(), "FAbrirGraficaDinamica");
+  if (!entry) return;
+  const short number = short(NumeroItemMenu(caption));
+  TDataSet* dataSet = screen_.dataSet ? screen_.dataSet() : nullptr;
+  const QString program = screen_.programName();
+  entry(Application().OwnerWindow(), screen_.connection, number, Utf16(program), dataSet);
+}
+
+void DynamicReportCommands::CargarMenuGraficas() {
+  if (!screen_.graphsMenu || !screen_.cdsTemporal) return;
+  brivel::reports::CargarMenuGraficas(*screen_.graphsMenu, *screen_.cdsTemporal, screen_.programName(),
+                                      {[this] { SpdBttnGraphClick(); }, [this] { Eliminar2Click(); },
+                                       [this] { EditarGraficaDinamicaClick(); },
+                                       [this](const QString& caption) { ClickGraficaDinamica(caption); }});
+}
+
+void DynamicReportCommands::GenerarReportes1Click() {
+  BusyCursor busy;
+  if (auto entry = Lookup<TMostrarPantalla>(Reportes(), "MostrarPantalla")) entry();
+}
+
+}  // namespace brivel::reports
