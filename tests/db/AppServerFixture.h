@@ -1,20 +1,28 @@
 #pragma once
-// The real provider core on a temporary SQLite file, reached through a connection whose
+// The real provider core on a temporary SQLite file (or, with BRIVEL_TEST_ENGINE=pg, on a new
+// database of the PostgreSQL cluster at BRIVEL_PG_URL), reached through a connection whose
 // transport hands out in-process sessions.
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <memory>
 
+#include "appserver/core/Database.h"
 #include "appserver/core/LocalAppServer.h"
 #include "appserver/core/ServerCore.h"
 #include "platform/db/TDCOMConnection.h"
+#include "rtl/Exceptions.h"
 
 namespace brivel::testing {
 
 class AppServerFixture {
  public:
   AppServerFixture() {
-    settings_.databaseUrl = QStringLiteral("sqlite:") + dir_.filePath(QStringLiteral("brivel.db"));
+    settings_.databaseUrl = qgetenv("BRIVEL_TEST_ENGINE") == "pg"
+                                ? NewPostgresDatabase()
+                                : QStringLiteral("sqlite:") + dir_.filePath(QStringLiteral("brivel.db"));
     settings_.keyFile = dir_.filePath(QStringLiteral("brivel.key"));
     settings_.log = [](const QString&) {};
     core_ = std::make_unique<appserver::ServerCore>(settings_);
@@ -31,6 +39,23 @@ class AppServerFixture {
   }
 
  private:
+  static QString NewPostgresDatabase() {
+    const QString base = qEnvironmentVariable("BRIVEL_PG_URL");
+    if (base.isEmpty()) throw rtl::EDatabaseError(QStringLiteral("BRIVEL_PG_URL no está definido"));
+    const QString name = QStringLiteral("t_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
+    QSqlDatabase db = appserver::OpenConnection(appserver::DatabaseUrl::Parse(base), 5000);
+    bool ok = false;
+    QString reason;
+    {
+      QSqlQuery q(db);
+      ok = q.exec(QStringLiteral("CREATE DATABASE ") + name);
+      reason = q.lastError().text();
+    }
+    appserver::CloseConnection(db);
+    if (!ok) throw rtl::EDatabaseError(QStringLiteral("No se pudo crear la base de prueba: ") + reason);
+    return base.left(base.lastIndexOf(u'/') + 1) + name;
+  }
+
   QTemporaryDir dir_;
   appserver::ServerSettings settings_;
   std::unique_ptr<appserver::ServerCore> core_;
