@@ -1,0 +1,427 @@
+#include "qbe/MasterFormFilters.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QToolButton>
+
+#include "controls/BitmapResources.h"
+#include "data/USClientDataSet.h"
+#include "platform/Application.h"
+#include "platform/BusyCursor.h"
+#include "qbe/KDBQBE.h"
+#include "rtl/DateTimeFormat.h"
+#include "rtl/Exceptions.h"
+#include "rtl/FormatSettings.h"
+#include "rtl/NumberFormat.h"
+#include "rtl/StringUtils.h"
+
+namespace brivel::qbe {
+
+namespace {
+
+bool IsStringField(TFieldType type) {
+  return type == TFieldType::ftString || type == TFieldType::ftFixedChar || type == TFieldType::ftWideString;
+}
+
+bool IsDateField(TFieldType type) {
+  return type == TFieldType::ftDate || type == TFieldType::ftDateTime;
+}
+
+bool CompanyRestricted(const QString& company) {
+  return !company.isEmpty() && company != QLatin1String("0");
+}
+
+QString QualifiedCompany(const QString& alias) {
+  return alias.isEmpty() ? QStringLiteral("COD_EMPR") : alias + QStringLiteral(".COD_EMPR");
+}
+
+// Position of `what` in `text` that is not followed by a digit (so "= 1" does not match "= 12").
+int IndexOfWhole(const QString& text, const QString& what, int from = 0) {
+  for (int at = text.indexOf(what, from); at >= 0; at = text.indexOf(what, at + 1)) {
+    const int end = at + static_cast<int>(what.size());
+    if (end >= text.size() || !text.at(end).isDigit()) return at;
+  }
+  return -1;
+}
+
+// A base SQL that ends in the always-false criterion of an emptied form, without it.
+QString WithoutAlwaysFalse(const QString& sql) {
+  static const QRegularExpression tail(QStringLiteral("\\s+(AND|WHERE)\\s+1\\s*=\\s*0\\s*$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+  QString result = sql;
+  result.remove(tail);
+  return result;
+}
+
+const QRegularExpression& StartupPart() {
+  static const QRegularExpression part(
+      QStringLiteral(
+          "^(UPPER\\s*\\(\\s*)?([A-Z_][A-Z0-9_]*(?:\\.[A-Z_][A-Z0-9_]*)?)(\\s*\\))?\\s*(=|<>|<=|>=|<|>|LIKE)"
+          "\\s*(UPPER\\s*\\(\\s*)?('(?:[^']|'')*'|[-+]?[0-9]+(?:\\.[0-9]+)?)(\\s*\\))?$"),
+      QRegularExpression::CaseInsensitiveOption);
+  return part;
+}
+
+const QRegularExpression& OrderColumn() {
+  static const QRegularExpression column(
+      QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));
+  return column;
+}
+
+}  // namespace
+
+QString AliasTablaPrincipal(const QString& commandText, const QString& mainTable) {
+  const int from = commandText.indexOf(QLatin1String("FROM"), 0, Qt::CaseInsensitive);
+  if (from < 0 || mainTable.isEmpty()) return {};
+  QString text = commandText.mid(from + 4).trimmed().toUpper();
+  const int where = text.indexOf(QLatin1String("WHERE"));
+  if (where >= 0) text = text.left(where);
+  const QString table = mainTable.toUpper();
+  for (const QString& raw : text.split(u',')) {
+    const QString item = raw.trimmed();
+    const int blank = item.indexOf(QRegularExpression(QStringLiteral("\\s")));
+    if (item.contains(table) && blank >= 0) return item.mid(blank).trimmed();
+  }
+  return {};
+}
+
+QString SharedHead(const QString& base, const QString& company, const QString& alias, QString& condition) {
+  const int where = base.indexOf(QLatin1String("WHERE"), 0, Qt::CaseInsensitive);
+  if (where < 0) return base;
+  const QString normal = QString(base).replace(u'=' + company, QStringLiteral("= ") + company);
+  const int normalWhere = normal.indexOf(QLatin1String("WHERE"), 0, Qt::CaseInsensitive);
+  const QString rest = normal.mid(normalWhere + 5).toUpper().trimmed();
+  const QString p = QualifiedCompany(alias.toUpper()) + QStringLiteral(" = ") + company;
+  auto continueWhere = [&condition] { condition.remove(QStringLiteral("WHERE"), Qt::CaseInsensitive); };
+
+  if (rest.startsWith(p) && IndexOfWhole(rest, p) == 0) return base.left(where);
+  const int at = CompanyRestricted(company) ? IndexOfWhole(normal.toUpper(), p) : -1;
+  if (at >= 0) {
+    // The conditions before the company condition stay; the condition text repeats the company.
+    continueWhere();
+    return normal.left(at);
+  }
+  // No company condition in the base (all companies): keep its own conditions, drop the
+  // always-false criterion, and continue its WHERE clause.
+  const QString kept = WithoutAlwaysFalse(base);
+  const int keptWhere = kept.indexOf(QLatin1String("WHERE"), 0, Qt::CaseInsensitive);
+  if (keptWhere < 0) return kept;
+  if (condition.trimmed().isEmpty()) return kept;
+  continueWhere();
+  return kept + QStringLiteral(" AND");
+}
+
+SavedFilter BuildSavedFilter(const KeyValues& criteria, const QStringList& order, const QString& alias,
+                             const QString& company, const TDataSet& dataSet) {
+  const QString companyCondition =
+      CompanyRestricted(company) ? QualifiedCompany(alias) + QStringLiteral(" = ") + company : QString();
+  QStringList conditions;
+  for (const auto& [k, v] : criteria) {
+    if (v == QLatin1String("yyyy/mm/dd") || v.contains(QLatin1String("yyyy")) ||
+        v.contains(QLatin1String("/yy")) || v.contains(QLatin1String("yy/")))
+      continue;  // an untouched date template
+    if (v.startsWith(u'<') || v.startsWith(u'>')) {
+      conditions << k + v;
+      continue;
+    }
+    const QString f = QString(k.toUpper()).remove(alias.toUpper() + u'.');
+    const TField& field = *dataSet.FieldByName(f);
+    const bool between = rtl::ContainsText(v, QStringLiteral("BETWEEN"));
+    if (IsDateField(field.DataType())) {
+      conditions << (between ? k + u' ' + v : k + u'=' + rtl::QuotedStr(v));
+    } else if (rtl::ContainsText(v, QStringLiteral("EXPR"))) {
+      conditions << v.mid(4);
+    } else if (between) {
+      conditions << k + u' ' + v;
+    } else if (IsStringField(field.DataType())) {
+      // Stored values are quoted with their own quotes doubled.
+      conditions << (v.contains(u'%') ? k + QStringLiteral(" like ") + rtl::QuotedStr(v)
+                                      : f + u'=' + rtl::QuotedStr(v));
+    } else {
+      conditions << k + u'=' + v;
+    }
+  }
+
+  SavedFilter filter;
+  if (!conditions.isEmpty()) {
+    filter.where = QStringLiteral("WHERE ") +
+                   (companyCondition.isEmpty() ? QString() : companyCondition + QStringLiteral(" AND ")) +
+                   conditions.join(QStringLiteral(" and "));
+  } else if (!companyCondition.isEmpty()) {
+    filter.where = QStringLiteral("WHERE ") + companyCondition;
+  }
+
+  QStringList items;
+  for (const QString& value : order) {
+    const int dash = value.lastIndexOf(QLatin1String(" - "));
+    if (dash < 0) continue;
+    const QString column = value.left(dash).trimmed();
+    const QString direction = value.mid(dash + 3).trimmed().toUpper();
+    if (!OrderColumn().match(column).hasMatch() ||
+        (direction != QLatin1String("ASC") && direction != QLatin1String("DESC")))
+      continue;
+    items << column + u' ' + direction;
+  }
+  if (!items.isEmpty()) filter.order = QStringLiteral("ORDER BY ") + items.join(u',');
+  return filter;
+}
+
+void HallarVariyValor(QString& cadena, bool& more, QString& value, QString& variable) {
+  const int first = cadena.indexOf(QLatin1String("AND"), 0, Qt::CaseInsensitive);
+  const QString rest = first < 0 ? cadena : cadena.mid(first + 3);
+  const int next = rest.indexOf(QLatin1String("AND"), 1, Qt::CaseInsensitive);
+  QString pair;
+  if (next >= 1) {
+    pair = rest.left(next);
+    cadena = rest.mid(next);
+  } else {
+    pair = rest;
+    more = false;
+  }
+  pair.remove(u' ');
+  const int equals = pair.indexOf(u'=');
+  variable = equals < 0 ? pair : pair.left(equals);
+  value = equals < 0 ? QString() : pair.mid(equals + 1);
+  for (const char* junk : {"UPPER", "(", ")"}) {
+    variable.remove(QString::fromLatin1(junk), Qt::CaseInsensitive);
+    value.remove(QString::fromLatin1(junk), Qt::CaseInsensitive);
+  }
+  value.remove(u'\'');
+}
+
+QString StartupCriteria(const QString& criteria, const QString& prefix, const TDataSet& dataSet) {
+  QStringList parts;
+  for (const QString& part : criteria.split(QStringLiteral("AND"))) {
+    if (!part.trimmed().isEmpty()) parts << part.trimmed();
+    if (parts.size() == 2) break;
+  }
+  QStringList rebuilt;
+  for (const QString& part : parts) {
+    // The host's criteria reach the SQL text: only plain comparisons of this dataset's fields.
+    const QRegularExpressionMatch match = StartupPart().match(part);
+    const QString column = match.captured(2);
+    const QString name = column.mid(column.indexOf(u'.') + 1);
+    if (!match.hasMatch() || !dataSet.FindField(name))
+      throw rtl::Exception(QStringLiteral("Criterio de inicio no válido: %1").arg(part));
+    const QString qualified = column.contains(u'.') ? column : prefix + column;
+    rebuilt << QStringLiteral("AND ") + part.left(match.capturedStart(2)) + qualified +
+                   part.mid(match.capturedEnd(2));
+  }
+  return rebuilt.join(u' ');
+}
+
+MasterFormFilters::MasterFormFilters(MasterFormPieces pieces, QObject* parent)
+    : QObject(parent), P(std::move(pieces)) {}
+
+QString MasterFormFilters::Company() const {
+  return P.company ? P.company() : QString();
+}
+
+QString MasterFormFilters::Alias() const {
+  const auto* cds = dynamic_cast<const SClientDataSet*>(P.dataSet);
+  return cds ? AliasTablaPrincipal(cds->CommandText(), cds->SMainTable()) : QString();
+}
+
+QString MasterFormFilters::CarpetaConsultas() const {
+  return SavedQueryFolder(QStringLiteral("T") + (P.form ? P.form->objectName() : QString()));
+}
+
+void MasterFormFilters::CrearControles() {
+  if (P.filterButton) P.filterButton->setIcon(BitmapIcon(QStringLiteral("EJECFILTRO")));
+  QWidget* parent = P.datePanel ? P.datePanel : P.form;
+  FSpFecFiltr = new QToolButton(parent);
+  FSpFecFiltr->setObjectName(QStringLiteral("SpFecFiltr"));
+  FSpFecFiltr->setGeometry(182, 2, 23, 22);
+  connect(FSpFecFiltr, &QToolButton::clicked, this,
+          [this] { Application().Run([this] { SpFecFiltrClick(); }); });
+  auto edit = [this, parent](const char* name, int left) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setGeometry(left, 2, 87, 22);
+    e->setMaxLength(10);
+    e->installEventFilter(this);
+    return e;
+  };
+  FEdtFecIfil = edit("EdtFecIfil", 2);
+  FEdtFecFfil = edit("EdtFecFfil", 92);
+  if (P.datePanel) P.datePanel->hide();
+}
+
+bool MasterFormFilters::EdtFecFiltKeyPress(QChar key) {
+  return (key >= u'0' && key <= u'9') || key == rtl::ProcessFormatSettings().DateSeparator || key == u'\b' ||
+         key == u'\t' || key == u'\r' || key == QChar(7);
+}
+
+bool MasterFormFilters::eventFilter(QObject* watched, QEvent* event) {
+  auto* edit = qobject_cast<QLineEdit*>(watched);
+  if (edit && (edit == FEdtFecIfil || edit == FEdtFecFfil)) {
+    if (event->type() == QEvent::KeyPress) {
+      const QString text = static_cast<QKeyEvent*>(event)->text();
+      if (!text.isEmpty() && !EdtFecFiltKeyPress(text.at(0))) return true;
+    } else if (event->type() == QEvent::FocusOut) {
+      Application().Run([this, edit] { EdtFecFiltExit(*edit); });
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void MasterFormFilters::EdtFecFiltExit(QLineEdit& edit) {
+  QDate date;
+  if (rtl::TryStrToDate(edit.text(), date)) return;
+  edit.setFocus();
+  throw rtl::EConvertError(QStringLiteral("Formato de Fecha no Válido"));
+}
+
+void MasterFormFilters::TBtnFiltroClick(QMenu& menu) {
+  menu.clear();
+  for (const QString& name : SavedQueryNames(CarpetaConsultas())) menu.addAction(name);
+}
+
+void MasterFormFilters::PpFiltroPopup(QMenu& menu) {
+  for (QAction* item : menu.actions()) {
+    item->disconnect(this);
+    connect(item, &QAction::triggered, this,
+            [this, item] { Application().Run([this, item] { MyPopupHandler(item->text()); }); });
+  }
+}
+
+void MasterFormFilters::Reabrir(const QString& commandText,
+                                const std::function<void(TClientDataSet&)>& params) {
+  TClientDataSet& ds = *P.dataSet;
+  ds.Close();
+  if (dynamic_cast<SClientDataSet*>(&ds)) {
+    ds.SetCommandText(QString());
+    ds.SetCommandText(commandText);
+    if (params) params(ds);
+  }
+  ds.Open();
+  if (ds.AfterScroll) ds.AfterScroll(ds);
+  if (P.grid) P.grid->setFocus();
+}
+
+void MasterFormFilters::MyPopupHandler(const QString& caption) {
+  if (!P.dataSet) return;
+  BusyCursor busy;
+  const QString alias = Alias();
+  P.dataSet->Close();
+  const QString name = QString(caption).remove(caption.indexOf(u'&'), caption.contains(u'&') ? 1 : 0);
+  const QString file = SavedQueryFile(CarpetaConsultas(), name);
+  const QString company = Company();
+  const SavedFilter filter =
+      BuildSavedFilter(ReadSavedCriteria(file), ReadSavedOrder(file), alias, company, *P.dataSet);
+  QString where = filter.where;
+  const QString head = SharedHead(P.baseSql ? P.baseSql() : P.dataSet->CommandText(), company, alias, where);
+  Reabrir(head + u' ' + where + u' ' + filter.order, {});
+}
+
+void MasterFormFilters::SpFiltroFechaClick() {
+  QWidget* panel = P.datePanel;
+  const QString today = rtl::DateToStr(rtl::Today());
+  for (QLineEdit* edit : {FEdtFecIfil, FEdtFecFfil}) {
+    if (!edit) continue;
+    if (panel) edit->setParent(panel);
+    edit->setEnabled(true);
+    edit->setText(today);
+    edit->show();
+  }
+  if (FSpFecFiltr) {
+    if (panel) FSpFecFiltr->setParent(panel);
+    FSpFecFiltr->setIcon(BitmapIcon(QStringLiteral("FECHA1")));
+    FSpFecFiltr->setEnabled(true);
+    FSpFecFiltr->show();
+  }
+  if (panel) {
+    if (P.mainPanel) panel->setParent(P.mainPanel);
+    panel->move(456, 0);
+    panel->show();
+    panel->raise();
+  }
+}
+
+void MasterFormFilters::SpFecFiltrClick() {
+  if (!P.dataSet) return;
+  const QString alias = Alias();
+  QDate inicial;
+  QDate final;
+  if (!FEdtFecIfil || !rtl::TryStrToDate(FEdtFecIfil->text(), inicial)) {
+    if (FEdtFecIfil) FEdtFecIfil->setFocus();
+    throw rtl::EConvertError(QStringLiteral("Formato de Fecha no válido"));
+  }
+  if (!FEdtFecFfil || !rtl::TryStrToDate(FEdtFecFfil->text(), final)) {
+    if (P.datePanel) P.datePanel->setFocus();
+    throw rtl::EConvertError(QStringLiteral("Formato de Fecha no válido"));
+  }
+  if (final < inicial)
+    throw rtl::Exception(
+        QStringLiteral("Fechas de Auditoria inconsistentes: La fecha inicial no puede ser mayor a la final"));
+  BusyCursor busy;
+  // Half-open range: the whole final day is included.
+  const QDate limite = final.addDays(1);
+  const QString company = Company();
+  const QString q = alias.isEmpty() ? QString() : alias + u'.';
+  QString where =
+      QStringLiteral("WHERE ") +
+      (CompanyRestricted(company) ? q + QStringLiteral("COD_EMPR = :P_COD_EMPR AND ") : QString()) + q +
+      QStringLiteral("ACT_HORA >= :P_FEC_INIC AND ") + q + QStringLiteral("ACT_HORA < :P_FEC_FINA");
+  const QString order = QStringLiteral("ORDER BY ") + q + QStringLiteral("ACT_HORA");
+  const QString head = SharedHead(P.baseSql ? P.baseSql() : P.dataSet->CommandText(), company, alias, where);
+  Reabrir(head + u' ' + where + u' ' + order, [&](TClientDataSet& ds) {
+    ds.ParamByName(QStringLiteral("P_FEC_INIC")).SetAsDateTime(rtl::CivilDateTime(inicial));
+    ds.ParamByName(QStringLiteral("P_FEC_FINA")).SetAsDateTime(rtl::CivilDateTime(limite));
+    if (CompanyRestricted(company))
+      ds.ParamByName(QStringLiteral("P_COD_EMPR")).SetAsInteger(company.toInt());
+  });
+  if (P.datePanel) {
+    if (P.filterPanel) P.datePanel->setParent(P.filterPanel);
+    P.datePanel->hide();
+  }
+}
+
+bool MasterFormFilters::AplicarCriterioInicial(TKSDBQbe& qbe, const QString& criteria,
+                                               const QString& companyIni) {
+  auto* ds = dynamic_cast<SClientDataSet*>(qbe.Dataset());
+  if (FCriterioAplicado || !ds || criteria.trimmed().isEmpty()) return false;
+  const QString upper = criteria.toUpper();
+  bool mentions = false;
+  for (const auto& campo : qbe.gArCampos) {
+    const QString name = campo->Campo.mid(campo->Campo.indexOf(u'.') + 1).toUpper();
+    mentions = mentions || upper.contains(name);
+  }
+  if (!mentions) return false;
+  FCriterioAplicado = true;
+
+  BusyCursor busy;
+  const QString alias = Alias();
+  const QString prefix = alias.isEmpty() ? QString() : alias + u'.';
+  bool ok = false;
+  const int code = companyIni.trimmed().toInt(&ok);
+  if (!ok) throw rtl::EConvertError(QStringLiteral("'%1' no es un código de empresa válido").arg(companyIni));
+  const QString rebuilt = StartupCriteria(criteria, prefix, *ds);
+  ds->Close();
+  ds->SetCommandText(ds->CommandText() +
+                     (qbe.Tag() != 0 ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ")) + prefix +
+                     QStringLiteral("COD_EMPR = ") + QString::number(code) + u' ' + rebuilt);
+  ds->Open();
+
+  // Nothing found: a new record carries the criteria's values (when the dataset takes one).
+  if (!ds->IsEmpty() || !ds->CanModify()) return true;
+  ds->Append();
+  QString cadena = criteria.trimmed();
+  bool more = true;
+  while (more) {
+    QString value;
+    QString variable;
+    HallarVariyValor(cadena, more, value, variable);
+    TField* field = ds->FieldByName(variable);
+    if (IsStringField(field->DataType()))
+      field->SetAsString(value);
+    else
+      field->SetAsFloat(rtl::StrToFloat(value));
+  }
+  return true;
+}
+
+}  // namespace brivel::qbe
