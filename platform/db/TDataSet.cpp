@@ -543,6 +543,10 @@ QVariant TDataSet::ValueAt(std::size_t index, const TField& field) const {
   return store_.Layout().Value(store_.Row(index), field.column_);
 }
 
+QString TDataSet::DisplayTextAt(std::size_t index, const TField& field) const {
+  return brivel::db::FormatValue(field.DataType(), ValueAt(index, field), field.DisplayFormat, field.Currency);
+}
+
 QVariant TDataSet::OldFieldValue(const TField& field) const {
   if (field.FieldKind() != TFieldKind::fkData || field.column_ < 0) return {};
   if (state_ == TDataSetState::dsInsert || store_.Count() == 0 || !Active()) return {};

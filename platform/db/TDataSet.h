@@ -118,6 +118,8 @@ class TDataSet : public QObject {
   // record being edited. Lookup fields are looked up for any record; calculated fields have a value
   // for the current record only.
   QVariant ValueAt(std::size_t index, const TField& field) const;
+  // The same value as the field's DisplayText shows it.
+  QString DisplayTextAt(std::size_t index, const TField& field) const;
   // 0-based index of the current record (the insert position while inserting).
   std::size_t ActiveIndex() const { return state_ == TDataSetState::dsInsert ? insertIndex_ : current_; }
   // Whether the current record is one being inserted (not yet among the rows).
