@@ -1,0 +1,229 @@
+// The interface-log screen's start-up, company changes and "Visualizar", through the real module.
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWidget>
+
+#include "ScreenFixture.h"
+#include "platform/Application.h"
+#include "platform/Registry.h"
+#include "platform/db/TClientDataSet.h"
+
+namespace {
+
+const char* const kNavigator[] = {"nbFirst",  "nbPrior", "nbNext", "nbLast",  "nbInsert",
+                                  "nbDelete", "nbEdit",  "nbPost", "nbCancel"};
+
+QString ReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll())
+                                        : QStringLiteral("<sin archivo>");
+}
+
+}  // namespace
+
+class InterfaceLogScreen : public ScreenFixture {
+ protected:
+  LoadTexts Texts(const QString& user, const QString& password, const QString& userType) {
+    LoadTexts t;
+    t.user = user;
+    t.password = password;
+    t.userType = userType;
+    return t;
+  }
+  // "1" for a shown navigator button, "0" for a removed one, in button order.
+  QString NavigatorShape() {
+    QString shape;
+    for (const char* name : kNavigator) shape += Shown(name) ? u'1' : u'0';
+    return shape;
+  }
+  bool ActionShown(const char* name) {
+    auto* action = Child<QAction>(name);
+    return action && action->isVisible();
+  }
+  bool MenuShown(const char* name) {
+    auto* menu = Child<QMenu>(name);
+    return menu && menu->menuAction()->isVisible();
+  }
+};
+
+TEST_F(InterfaceLogScreen, StartupAppliesTheRightsOfEachUserType) {
+  struct Case {
+    const char* user;
+    const char* type;
+    const char* letters;
+    const char* navigator;  // first prior next last insert delete edit post cancel
+    bool groupDelete, deleteByRecord, groupUpdate, updateByRecord;
+    bool qbeEnabled;
+    int gridColumns;
+  } cases[] = {
+      // Delete removed, no group operations.
+      {"CARLA", "C", "SSNSSNNNN", "111110111", false, false, false, false, true, 23},
+      // No consult: no moving, no modify (edit), no QBE.
+      {"CONSU", "C", "SSSNSNNNN", "000011011", false, false, false, false, false, 23},
+      // Every right; group update and delete by record only.
+      {"DIANA", "D", "NNNNNSNSN", "111111111", true, true, true, true, true, 23},
+      // Auditor: browse only, the audit columns appended to the grid.
+      {"AURA", "A", "SSSSSSSSS", "111100000", false, false, false, false, true, 26},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    const QString user = QString::fromLatin1(c.user);
+    AddUser(user, QStringLiteral("clave-") + user, QString::fromLatin1(c.type),
+            QString::fromLatin1(c.letters), {1, 2});
+    const QString userType =
+        QStringLiteral("1") + QString::fromLatin1(c.type) + QString::fromLatin1(c.letters);
+    ASSERT_NE(Show(Texts(user, QStringLiteral("clave-") + user, userType)), nullptr);
+
+    EXPECT_TRUE((*desktop_)->MessageTexts().isEmpty())
+        << (*desktop_)->MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(NavigatorShape(), QString::fromLatin1(c.navigator));
+    EXPECT_EQ(MenuShown("BorradoenGrupo1"), c.groupDelete);
+    EXPECT_EQ(ActionShown("LogRegistro1"), c.deleteByRecord);
+    EXPECT_FALSE(ActionShown("LogGeneral1"));
+    EXPECT_EQ(MenuShown("ActualizacionenGrupo1"), c.groupUpdate);
+    EXPECT_EQ(ActionShown("LogRegistro2"), c.updateByRecord);
+    EXPECT_FALSE(ActionShown("LogGeneral2"));
+    EXPECT_EQ(Child("DBQbe1")->isEnabled(), c.qbeEnabled);
+    ASSERT_NE(GridModel(), nullptr);
+    EXPECT_EQ(GridModel()->columnCount(), c.gridColumns);
+    EXPECT_EQ(GridModel()->rowCount(), 0);  // the screen opens empty until the user queries
+    EXPECT_EQ(Child<QLabel>("pnlPrograma")->text(), QStringLiteral("KGnLgpav"));
+    EXPECT_EQ(Application().Title(), QStringLiteral("Log Interface Miravel/Pavik"));
+    EXPECT_EQ(Application().Tag(), 1);
+    EXPECT_EQ(Child<QComboBox>("cmbEmpresa")->count(), 2);
+    EXPECT_TRUE(Child<QAction>("InfoBde")->text().contains(QStringLiteral("Motor :SQLITE")));
+    EXPECT_FALSE(Application().Terminated());
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(InterfaceLogScreen, HostHandshakeHandsTheScreenToTheAdministrator) {
+  AddUser(QStringLiteral("CARLA"), QStringLiteral("c1"), QStringLiteral("C"), QStringLiteral("SSSSSNNNN"),
+          {1});
+  QWidget admon;
+  const HWND admonHandle = RegisterWindow(&admon, QStringLiteral("TFrmAdmon"));
+  std::vector<std::pair<UINT, WPARAM>> received;
+  SetWindowMessageHandler(admonHandle, [&received](UINT msg, WPARAM w, LPARAM) {
+    received.emplace_back(msg, w);
+    return LRESULT(0);
+  });
+  {
+    TRegistry registry(HKEY_CURRENT_USER);
+    ASSERT_TRUE(registry.OpenKey(QStringLiteral("\\SOFTWARE\\BRIVEL\\KGnLgpav"), true));
+    registry.WriteInteger(QStringLiteral("HANDLE"), 42);
+    registry.WriteInteger(QStringLiteral("ADMON"), static_cast<std::int32_t>(HandleToInt(admonHandle)));
+  }
+  QWidget* screen = Show(Texts(QStringLiteral("CARLA"), QStringLiteral("c1"),
+                               QStringLiteral("1CSSSSSNNNN00000000000000000042")));
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].first, WM_USER + 5);
+  EXPECT_EQ(HandleFromInt(static_cast<std::intptr_t>(received[0].second)), HandleOf(screen));
+  // The key is used once.
+  EXPECT_FALSE(TRegistry(HKEY_CURRENT_USER).KeyExists(QStringLiteral("\\SOFTWARE\\BRIVEL\\KGnLgpav")));
+}
+
+TEST_F(InterfaceLogScreen, FailedLoginAndRefusedAccessStopTheStartup) {
+  AddUser(QStringLiteral("CARLA"), QStringLiteral("buena"), QStringLiteral("C"), QStringLiteral("SSSSSNNNN"),
+          {1});
+  ASSERT_NE(Show(Texts(QStringLiteral("CARLA"), QStringLiteral("mala"), QStringLiteral("1CSSSSSNNNN"))),
+            nullptr);
+  EXPECT_EQ((*desktop_)->MessageTexts(),
+            QStringList{QStringLiteral("Error al iniciar sesión: Usuario o clave no válidos")});
+  EXPECT_EQ(Child<QComboBox>("cmbEmpresa")->count(), 0);
+  EXPECT_FALSE(Application().Terminated());
+  TearDown();
+  SetUp();
+
+  // A company the user has no grant for: the server denies, the screen says why and ends.
+  AddUser(QStringLiteral("CARLA"), QStringLiteral("buena"), QStringLiteral("C"), QStringLiteral("SSSSSNNNN"),
+          {1});
+  ASSERT_NE(Show(Texts(QStringLiteral("CARLA"), QStringLiteral("buena"), QStringLiteral("2CSSSSSNNNN"))),
+            nullptr);
+  ASSERT_EQ((*desktop_)->Messages().size(), 1u);
+  const brivel::MessageBoxRequest& shown = (*desktop_)->Messages()[0].request;
+  EXPECT_EQ(shown.text, QStringLiteral("BriveL\rEl usuario CARLA no tiene acceso a la empresa 2"));
+  EXPECT_EQ(shown.caption, QStringLiteral("Log Interface Miravel/Pavik"));
+  EXPECT_EQ(shown.icon, brivel::MsgIcon::Error);
+  EXPECT_TRUE(Application().Terminated());
+  EXPECT_EQ(Child<QComboBox>("cmbEmpresa")->count(), 0);
+}
+
+TEST_F(InterfaceLogScreen, AllCompaniesRemovesInsertAndARealCompanyGivesItBack) {
+  AddUser(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("D"), QStringLiteral("SSSSSNNNN"),
+          {0, 1, 2});
+  AddLogRow(1, 1, QStringLiteral("uno.pdf"), "uno");
+  ASSERT_NE(Show(Texts(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("1DSSSSSNNNN"))),
+            nullptr);
+  EXPECT_TRUE(Shown("nbInsert"));
+  QueryLog(QStringLiteral("WHERE COD_EMPR = 1"));
+  EXPECT_EQ(GridModel()->rowCount(), 1);
+
+  SelectCompany(QStringLiteral("0"));
+  EXPECT_FALSE(Shown("nbInsert"));
+  EXPECT_EQ(Application().Tag(), 0);
+  EXPECT_EQ(GridModel()->rowCount(), 0);  // the change empties the grid
+
+  SelectCompany(QStringLiteral("2"));
+  EXPECT_TRUE(Shown("nbInsert"));
+  EXPECT_EQ(Application().Tag(), 2);
+  SelectCompany(QStringLiteral("0"));
+  SelectCompany(QStringLiteral("0"));
+  EXPECT_FALSE(Shown("nbInsert"));
+  SelectCompany(QStringLiteral("1"));
+  EXPECT_TRUE(Shown("nbInsert"));
+  EXPECT_TRUE((*desktop_)->MessageTexts().isEmpty()) << (*desktop_)->MessageTexts().join(u'|').toStdString();
+}
+
+TEST_F(InterfaceLogScreen, VisualizarWritesTheFetchedDocumentAndOpensThatFile) {
+  AddUser(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("D"), QStringLiteral("SSSSSNNNN"),
+          {1, 2});
+  AddLogRow(1, 1, QStringLiteral("informe.pdf"), "%PDF-1.4 informe");
+  AddLogRow(1, 2, QStringLiteral("../../fuera.pdf"), "%PDF-1.4 fuera");
+  AddLogRow(2, 3, QStringLiteral("caribe.pdf"), "%PDF-1.4 caribe");
+  ASSERT_NE(Show(Texts(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("1DSSSSSNNNN"))),
+            nullptr);
+  // The addresses are read at every company change; set them and change back and forth.
+  SetServiceAddress(1, DocsimUrl());
+  SetServiceAddress(2, DeadUrl());
+  SelectCompany(QStringLiteral("2"));
+  SelectCompany(QStringLiteral("1"));
+  QueryLog(QStringLiteral("WHERE COD_EMPR = 1"));
+  auto* visualizar = Child<QPushButton>("SpdBttnPreview");
+  ASSERT_NE(visualizar, nullptr);
+
+  const QString temp = QDir::cleanPath(Path(QStringLiteral("tmp")));
+  visualizar->click();
+  Pump();
+  ASSERT_EQ((*desktop_)->OpenedDocuments().size(), 1);
+  EXPECT_EQ((*desktop_)->OpenedDocuments().last(), temp + QStringLiteral("/informe.pdf"));
+  EXPECT_EQ(ReadFile(temp + QStringLiteral("/informe.pdf")), QStringLiteral("%PDF-1.4 informe"));
+
+  // A stored name that climbs out of the folder is written inside it under its base name.
+  LogDataSet()->SetRecNo(2);
+  Pump();
+  visualizar->click();
+  Pump();
+  ASSERT_EQ((*desktop_)->OpenedDocuments().size(), 2);
+  EXPECT_EQ((*desktop_)->OpenedDocuments().last(), temp + QStringLiteral("/fuera.pdf"));
+  EXPECT_EQ(ReadFile(temp + QStringLiteral("/fuera.pdf")), QStringLiteral("%PDF-1.4 fuera"));
+  EXPECT_FALSE(QFile::exists(Path(QStringLiteral("fuera.pdf"))));
+
+  // The other company's service does not answer: nothing is written or opened.
+  SelectCompany(QStringLiteral("2"));
+  QueryLog(QStringLiteral("WHERE COD_EMPR = 2"));
+  ASSERT_EQ(GridModel()->rowCount(), 1);
+  visualizar->click();
+  Pump();
+  EXPECT_EQ((*desktop_)->OpenedDocuments().size(), 2);
+  EXPECT_FALSE(QFile::exists(temp + QStringLiteral("/caribe.pdf")));
+  EXPECT_TRUE((*desktop_)->MessageTexts().isEmpty()) << (*desktop_)->MessageTexts().join(u'|').toStdString();
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The interface-log screen as a host shows it: libKGnLgpav.so opened with dlopen and loaded through
+// KOpLoadDllW, its connection answered by the provider core on a temporary SQLite file (through
+// the connection's default connector, which lives in the shared data-access library), the
+// desktop scripted, and brivel-docsim serving a folder of documents on a free loopback port.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <memory>
+
+#include "appserver/core/ServerCore.h"
+#include "platform/ScriptedDesktopServices.h"
+#include "platform/WindowHandles.h"
+
+class TClientDataSet;
+class QAbstractItemModel;
+
+struct LoadTexts {
+  QString protocol = QStringLiteral("DCOM");
+  QString session = QStringLiteral("1");
+  QString server;
+  QString user;
+  QString password;
+  QString userType;
+  QString criteria;
+  QString versionAndDate = QStringLiteral("1.0.0;2026-12-01");
+};
+
+class ScreenFixture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void SetUp() override;
+  void TearDown() override;
+
+  // Adds a user with a grant per company (type letter and nine permission letters).
+  void AddUser(const QString& code, const QString& password, const QString& type, const QString& permissions,
+               const QList<int>& companies);
+  // One log row; a document row also goes to the stand-in's folder with `content`.
+  void AddLogRow(int company, int sequence, const QString& fileName, const QByteArray& content);
+  void SetServiceAddress(int company, const QString& url);
+  void Sql(const QString& statement, const QVariantList& values = {});
+
+  // Loads the module and shows the screen (its start-up runs on the first showing).
+  QWidget* Show(const LoadTexts& texts);
+  template <class T = QWidget>
+  T* Child(const char* name) const {
+    return screen_ ? screen_->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+  }
+  bool Shown(const char* name) const;
+  // The screen's log dataset (in the data module).
+  TClientDataSet* LogDataSet() const;
+  // Runs a query of the log as the user's QBE would.
+  void QueryLog(const QString& where);
+  QAbstractItemModel* GridModel() const;
+  void SelectCompany(const QString& code);
+  void Pump();
+
+  QString DocsimUrl() const { return docsimUrl_; }
+  QString DeadUrl() const;
+
+  // A fresh folder per SetUp, so a test may start over within itself.
+  QString Path(const QString& name) const { return work_ + u'/' + name; }
+  QTemporaryDir dir_;
+  QString work_;
+  int runs_ = 0;
+  std::unique_ptr<brivel::appserver::ServerCore> core_;
+  std::unique_ptr<brivel::ScopedDesktopServices<brivel::ScriptedDesktopServices>> desktop_;
+  QWidget* screen_ = nullptr;
+  QString docRoot_;
+  QString docsimUrl_;
+  std::unique_ptr<QProcess> docsim_;
+  static inline void* library_ = nullptr;
+};
