@@ -127,6 +127,22 @@ TEST_F(DataClassesTest, AutoApplySendsEveryPostAndDeleteAndReportsRefusals) {
   EXPECT_TRUE(check->IsEmpty());
 }
 
+TEST_F(DataClassesTest, AutoApplyRefusedByTheServerNamesTheComponent) {
+  auto seed = Make();
+  Conflict(*seed);
+  auto ds = Make();
+  ds->SetProviderName(QStringLiteral("SPrvdrGnLgpav"));  // a provider that never applies
+  ds->Open();
+  try {
+    ds->Delete();
+    FAIL() << "no error";
+  } catch (const rtl::Exception& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("SClntDtStWebse: El proveedor SPrvdrGnLgpav es de solo lectura"));
+  }
+  EXPECT_TRUE(ds->IsEmpty());       // deleted locally
+  EXPECT_EQ(ds->ChangeCount(), 1);  // and still pending
+}
+
 struct DialogCase {
   const char* radio;
   int modalResult;
