@@ -51,6 +51,7 @@ TBrivelDBgrid::TBrivelDBgrid(QWidget* owner) : QTableView(owner) {
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   horizontalHeader()->setSectionsClickable(true);
   horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->setResizeContentsPrecision(200);
   verticalHeader()->setDefaultSectionSize(18);
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   setShowGrid(true);
@@ -167,6 +168,10 @@ void TBrivelDBgrid::AddColumn(const QString& fieldName, bool visible, const QStr
 
 void TBrivelDBgrid::ApplyColumnVisibility() {
   for (int c = 0; c < model_->columnCount(); ++c) setColumnHidden(c, !model_->ColumnVisible(c));
+  // Titles and the first rows decide the widths; long texts stop at a readable width.
+  resizeColumnsToContents();
+  for (int c = 0; c < model_->columnCount(); ++c)
+    if (columnWidth(c) > 320) setColumnWidth(c, 320);
   FollowDataSet(model_->CurrentRow());
 }
 

@@ -875,6 +875,8 @@ void TfrmFormaMaestro::ImgBriveLClick() {
   TFrmGnAcerc about(this);
   about.PGn_Acercade(TituloForma(), gStNomProg, gStSvrVersion, gStSvrDate, gStVersionCliente,
                      gStFechaCliente);
+  // Filled before it is shown, so the box never opens with empty labels.
+  about.FormShow();
   brivel::Desktop().ShowModal(about);
   brivel::ResetCursor();
 }

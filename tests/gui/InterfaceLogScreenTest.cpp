@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableView>
 #include <QToolButton>
 #include <QWidget>
 
@@ -14,6 +15,7 @@
 #include "platform/Application.h"
 #include "platform/Registry.h"
 #include "platform/db/TClientDataSet.h"
+#include "platform/db/TDataSource.h"
 
 namespace {
 
@@ -62,15 +64,16 @@ TEST_F(InterfaceLogScreen, StartupAppliesTheRightsOfEachUserType) {
     bool groupDelete, deleteByRecord, groupUpdate, updateByRecord;
     bool qbeEnabled;
     int gridColumns;
+    bool autoEdit;  // typing may start an edit once rows are there
   } cases[] = {
       // Delete removed, no group operations.
-      {"CARLA", "C", "SSNSSNNNN", "111110111", false, false, false, false, true, 23},
+      {"CARLA", "C", "SSNSSNNNN", "111110111", false, false, false, false, true, 23, true},
       // No consult: no moving, no modify (edit), no QBE.
-      {"CONSU", "C", "SSSNSNNNN", "000011011", false, false, false, false, false, 23},
+      {"CONSU", "C", "SSSNSNNNN", "000011011", false, false, false, false, false, 23, false},
       // Every right; group update and delete by record only.
-      {"DIANA", "D", "NNNNNSNSN", "111111111", true, true, true, true, true, 23},
+      {"DIANA", "D", "NNNNNSNSN", "111111111", true, true, true, true, true, 23, true},
       // Auditor: browse only, the audit columns appended to the grid.
-      {"AURA", "A", "SSSSSSSSS", "111100000", false, false, false, false, true, 26},
+      {"AURA", "A", "SSSSSSSSS", "111100000", false, false, false, false, true, 26, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.user);
@@ -100,6 +103,11 @@ TEST_F(InterfaceLogScreen, StartupAppliesTheRightsOfEachUserType) {
     EXPECT_EQ(Child<QComboBox>("cmbEmpresa")->count(), 2);
     EXPECT_TRUE(Child<QAction>("InfoBde")->text().contains(QStringLiteral("Motor :SQLITE")));
     EXPECT_FALSE(Application().Terminated());
+    AddLogRow(1, 1, QStringLiteral("uno.pdf"), "uno");
+    QueryLog(QStringLiteral("WHERE COD_EMPR = 1"));
+    auto* source = dynamic_cast<TDataSource*>(screen_->findChild<QObject*>(QStringLiteral("dtsFrm")));
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->AutoEdit, c.autoEdit);
     TearDown();
     SetUp();
   }
@@ -226,4 +234,57 @@ TEST_F(InterfaceLogScreen, VisualizarWritesTheFetchedDocumentAndOpensThatFile) {
   EXPECT_EQ((*desktop_)->OpenedDocuments().size(), 2);
   EXPECT_FALSE(QFile::exists(temp + QStringLiteral("/caribe.pdf")));
   EXPECT_TRUE((*desktop_)->MessageTexts().isEmpty()) << (*desktop_)->MessageTexts().join(u'|').toStdString();
+}
+
+TEST_F(InterfaceLogScreen, ColumnSumHelpAndAboutFromTheMenus) {
+  AddUser(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("D"), QStringLiteral("SSSSSNNNN"),
+          {1});
+  AddLogRow(1, 4, QStringLiteral("a.pdf"), "a");
+  AddLogRow(1, 38, QStringLiteral("b.pdf"), "b");
+  Sql(QStringLiteral(
+      "INSERT INTO GN_PROGR (ACT_USUA, ACT_HORA, ACT_ESTA, COD_PROG, NOM_PROG, RTF_HELP) "
+      "VALUES ('BRIVEL', '2026-12-01 00:00:00', 'A', 'kgnlgpav', 'Log', 'generales/KGnLgpav.pdf')"));
+  ASSERT_NE(Show(Texts(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("1DSSSSSNNNN"))),
+            nullptr);
+  QueryLog(QStringLiteral("WHERE COD_EMPR = 1"));
+  auto* grid = Child<QTableView>("DBGFrm");
+  auto* sum = Child<QAction>("MnuSumatoria");
+  ASSERT_NE(sum, nullptr);
+
+  // The server sums the screen's own query: 4 + 38 over "Secuencial".
+  grid->setCurrentIndex(GridModel()->index(0, 6));
+  sum->trigger();
+  Pump();
+  EXPECT_EQ((*desktop_)->MessageTexts(), QStringList{QStringLiteral("Secuencial : 42")});
+  // A text column has no sum.
+  grid->setCurrentIndex(GridModel()->index(0, 10));
+  sum->trigger();
+  Pump();
+  EXPECT_EQ((*desktop_)->MessageTexts().value(1),
+            QStringLiteral("Funcionalidad No Aplica Para Este Tipo de Dato!!!"));
+
+  // Help: the program's document inside the help folder is handed to the desktop.
+  Child<QAction>("Ayuda1")->trigger();
+  Pump();
+  ASSERT_EQ((*desktop_)->OpenedDocuments().size(), 1);
+  EXPECT_EQ((*desktop_)->OpenedDocuments().last(),
+            QDir::cleanPath(Path(QStringLiteral("root/Ayuda/generales/KGnLgpav.pdf"))));
+  // A name that leaves the help folder only writes the missing-help page.
+  Sql(QStringLiteral("UPDATE GN_PROGR SET RTF_HELP = '../../secreto.pdf'"));
+  Child<QAction>("Ayuda1")->trigger();
+  Pump();
+  EXPECT_EQ((*desktop_)->OpenedDocuments().size(), 1);
+  EXPECT_TRUE(
+      ReadFile(Path(QStringLiteral("root/kdblocal/errayuda.html"))).contains(QStringLiteral("<html>")));
+
+  // The about box shows the screen's identity and the server's version.
+  (*desktop_)->QueueModal([](QWidget& box) {
+    EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("lblArchivo"))->text(), QStringLiteral("KGnLgpav"));
+    EXPECT_FALSE(box.findChild<QLabel*>(QStringLiteral("nVersionServidor"))->text().isEmpty());
+    EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("nVersionCliente"))->text(), QStringLiteral("1.0.0"));
+    return 1;
+  });
+  Child<QAction>("AcercadeBriveL1")->trigger();
+  Pump();
+  EXPECT_EQ((*desktop_)->ModalForms(), QStringList{QStringLiteral("FrmGnAcerc")});
 }
