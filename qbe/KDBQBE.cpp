@@ -230,8 +230,8 @@ void TKSDBQbe::OpenChecked() {
   try {
     FDataSet->Open();
   } catch (const rtl::EDatabaseError& error) {
-    FMensajeError =
-        error.Message() + u'\r' + QStringLiteral("Criterio de Busqueda :") + u'\r' + FDataSet->CommandText();
+    FMensajeError = error.Message() + u'\r' + QStringLiteral("Criterio de Busqueda :") + u'\r' +
+                    FDataSet->CommandText().trimmed();
     throw rtl::Exception(FMensajeError);
   }
 }
@@ -347,12 +347,12 @@ void TKSDBQbe::KqueryJoin(const QString& pStConsulta) {
   if (OnSetupParametros) OnSetupParametros();
 
   if (nroCont) {
-    const QString q = FDataSet->CommandText();
+    const QString q = FDataSet->CommandText().trimmed();
     FDataSet->SetCommandText(QString());
     FDataSet->SetCommandText(q + u' ' + pStConsulta);
   } else {
     // One row per employee: the joins live in a subquery so contracts do not multiply rows.
-    const QString q = QStringLiteral("( ") + FDataSet->CommandText() + u')';
+    const QString q = QStringLiteral("( ") + FDataSet->CommandText().trimmed() + u')';
     FDataSet->SetCommandText(QString());
     const QString m = FirstTableName(f);
     // The outer query needs its own WHERE when the company condition does not bring one.

@@ -1,0 +1,169 @@
+// The master form's filter texts: main-table alias, the shared head rule, saved-query conditions,
+// the start-up criteria and HallarVariyValor.
+#include <gtest/gtest.h>
+
+#include "platform/db/TClientDataSet.h"
+#include "qbe/MasterFormFilters.h"
+#include "rtl/Exceptions.h"
+#include "tests/qbe/QStringPrint.h"
+
+using namespace brivel::qbe;
+
+namespace {
+
+TEST(FilterText, AliasOfTheMainTable) {
+  const struct {
+    const char* sql;
+    const char* alias;
+  } cases[] = {
+      {"SELECT * FROM GN_LGPAV WHERE COD_EMPR = 1", ""},
+      {"SELECT L.* FROM GN_LGPAV L WHERE L.COD_EMPR = 1", "L"},
+      {"select l.* from gn_empre e, gn_lgpav l where l.cod_empr = e.cod_empr", "L"},
+      {"SELECT * FROM\n  GN_LGPAV   LOG\n", "LOG"},
+      {"SELECT * FROM GN_EMPRE", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(AliasTablaPrincipal(QString::fromLatin1(c.sql), QStringLiteral("GN_LGPAV")),
+              QLatin1String(c.alias))
+        << c.sql;
+}
+
+TEST(FilterText, SharedHeadRule) {
+  const struct {
+    const char* name;
+    const char* base;
+    const char* company;
+    const char* alias;
+    const char* where;
+    const char* head;
+    const char* whereAfter;
+  } cases[] = {
+      {"no WHERE: the base stays", "SELECT * FROM GN_LGPAV", "1", "", "WHERE COD_EMPR = 1",
+       "SELECT * FROM GN_LGPAV", "WHERE COD_EMPR = 1"},
+      {"company condition and always-false criterion are replaced",
+       "SELECT * FROM GN_LGPAV WHERE COD_EMPR = 1 AND 1=0", "1", "", "WHERE COD_EMPR = 1 AND X=2",
+       "SELECT * FROM GN_LGPAV ", "WHERE COD_EMPR = 1 AND X=2"},
+      {"company written without a blank", "SELECT * FROM GN_LGPAV L WHERE L.COD_EMPR =1 AND 1=0", "1", "L",
+       "WHERE L.COD_EMPR = 1", "SELECT * FROM GN_LGPAV L ", "WHERE L.COD_EMPR = 1"},
+      {"a condition before the company survives",
+       "SELECT * FROM GN_LGPAV WHERE COD_RETO > 0 AND COD_EMPR = 1 AND 1=0", "1", "",
+       "WHERE COD_EMPR = 1 AND X=2", "SELECT * FROM GN_LGPAV WHERE COD_RETO > 0 AND ",
+       " COD_EMPR = 1 AND X=2"},
+      {"company 1 is not company 12", "SELECT * FROM GN_LGPAV WHERE COD_EMPR = 12 AND 1=0", "1", "",
+       "WHERE COD_EMPR = 1", "SELECT * FROM GN_LGPAV WHERE COD_EMPR = 12 AND", " COD_EMPR = 1"},
+      {"all companies: own conditions kept, always-false dropped",
+       "SELECT * FROM GN_LGPAV WHERE COD_RETO > 0 AND 1=0", "0", "", "WHERE X=2",
+       "SELECT * FROM GN_LGPAV WHERE COD_RETO > 0 AND", " X=2"},
+      {"all companies, nothing else", "SELECT * FROM GN_LGPAV WHERE 1=0", "0", "", "WHERE X=2",
+       "SELECT * FROM GN_LGPAV", "WHERE X=2"},
+  };
+  for (const auto& c : cases) {
+    QString where = QString::fromLatin1(c.where);
+    EXPECT_EQ(SharedHead(QString::fromLatin1(c.base), QString::fromLatin1(c.company),
+                         QString::fromLatin1(c.alias), where),
+              QLatin1String(c.head))
+        << c.name;
+    EXPECT_EQ(where, QLatin1String(c.whereAfter)) << c.name;
+  }
+}
+
+class SavedFilterText : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ds.AddField(QStringLiteral("COD_USUA"), TFieldType::ftFixedChar, 8);
+    ds.AddField(QStringLiteral("COD_RETO"), TFieldType::ftInteger);
+    ds.AddField(QStringLiteral("ACT_HORA"), TFieldType::ftDateTime);
+  }
+  TClientDataSet ds;
+};
+
+TEST_F(SavedFilterText, EntriesBecomeConditionsAfterTheCompany) {
+  const struct {
+    const char* name;
+    KeyValues criteria;
+    QStringList order;
+    const char* alias;
+    const char* company;
+    const char* where;
+    const char* orderBy;
+  } cases[] = {
+      {"string value", {{"COD_USUA", "ABC"}}, {}, "", "1", "WHERE COD_EMPR = 1 AND COD_USUA='ABC'", ""},
+      {"string pattern", {{"COD_USUA", "A%"}}, {}, "", "1", "WHERE COD_EMPR = 1 AND COD_USUA like 'A%'", ""},
+      {"a quote inside a stored value is doubled",
+       {{"COD_USUA", "O'NEIL"}, {"L.COD_USUA", "x'%"}},
+       {},
+       "L",
+       "1",
+       "WHERE L.COD_EMPR = 1 AND COD_USUA='O''NEIL' and L.COD_USUA like 'x''%'",
+       ""},
+      {"comparison kept as typed",
+       {{"COD_RETO", ">200"}},
+       {},
+       "",
+       "1",
+       "WHERE COD_EMPR = 1 AND COD_RETO>200",
+       ""},
+      {"number, between and EXPR",
+       {{"COD_RETO", "200"}, {"COD_RETO", "between 1 and 2"}, {"COD_RETO", "EXPR(A=1 OR B=2)"}},
+       {},
+       "",
+       "2",
+       "WHERE COD_EMPR = 2 AND COD_RETO=200 and COD_RETO between 1 and 2 and (A=1 OR B=2)",
+       ""},
+      {"date value and untouched template",
+       {{"ACT_HORA", "2026-01-15"},
+        {"ACT_HORA", "dd/mm/yyyy"},
+        {"ACT_HORA", "between '2026-01-01' and '2026-01-02'"}},
+       {"COD_USUA - DESC", "COD_RETO - ASC", "X - SIDEWAYS", "1;DROP - ASC"},
+       "",
+       "1",
+       "WHERE COD_EMPR = 1 AND ACT_HORA='2026-01-15' and ACT_HORA between '2026-01-01' and '2026-01-02'",
+       "ORDER BY COD_USUA DESC,COD_RETO ASC"},
+      {"nothing usable keeps the company",
+       {{"ACT_HORA", "yyyy/mm/dd"}},
+       {},
+       "",
+       "1",
+       "WHERE COD_EMPR = 1",
+       ""},
+      {"all companies: no company condition", {{"COD_RETO", "5"}}, {}, "", "0", "WHERE COD_RETO=5", ""},
+  };
+  for (const auto& c : cases) {
+    const SavedFilter filter = BuildSavedFilter(c.criteria, c.order, QString::fromLatin1(c.alias),
+                                                QString::fromLatin1(c.company), ds);
+    EXPECT_EQ(filter.where, QLatin1String(c.where)) << c.name;
+    EXPECT_EQ(filter.order, QLatin1String(c.orderBy)) << c.name;
+  }
+}
+
+TEST_F(SavedFilterText, UnknownColumnRaisesTheFieldError) {
+  EXPECT_THROW(BuildSavedFilter({{"NO_EXIST", "1"}}, {}, QString(), QStringLiteral("1"), ds),
+               rtl::EDatabaseError);
+}
+
+TEST_F(SavedFilterText, StartupCriteriaAcceptPlainComparisonsOnly) {
+  EXPECT_EQ(StartupCriteria(
+                QStringLiteral("AND COD_RETO = 200 AND UPPER(COD_USUA) = UPPER('ana') AND COD_RETO = 1"),
+                QStringLiteral("L."), ds),
+            QStringLiteral("AND L.COD_RETO = 200 AND UPPER(L.COD_USUA) = UPPER('ana')"));
+  EXPECT_EQ(StartupCriteria(QStringLiteral(" COD_USUA='O''NEIL'"), QString(), ds),
+            QStringLiteral("AND COD_USUA='O''NEIL'"));
+  for (const char* bad : {"AND COD_RETO = 1 OR 1=1", "AND NO_EXIST = 1", "AND COD_USUA = 'A' UNION SELECT 1",
+                          "AND COD_USUA = 'A'' OR ''1''=''1"}) {
+    EXPECT_THROW(StartupCriteria(QString::fromLatin1(bad), QString(), ds), rtl::Exception) << bad;
+  }
+}
+
+TEST(FilterText, HallarVariyValorTakesOnePairPerCall) {
+  QString cadena = QStringLiteral("AND COD_RETO = 200 AND UPPER(COD_USUA) = UPPER('ana') and NOM_FILE='x y'");
+  bool more = true;
+  QStringList pairs;
+  while (more) {
+    QString value, variable;
+    HallarVariyValor(cadena, more, value, variable);
+    pairs << variable + u'|' + value;
+  }
+  EXPECT_EQ(pairs, (QStringList{"COD_RETO|200", "COD_USUA|ana", "NOM_FILE|xy"}));
+}
+
+}  // namespace
