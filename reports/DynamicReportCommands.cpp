@@ -8,6 +8,7 @@
 #include "platform/BusyCursor.h"
 #include "platform/db/TDCOMConnection.h"
 #include "reports/OutsideReportLibraries.h"
+#include "reports/ReportDataSetAdapter.h"
 #include "reports/ReportMenus.h"
 #include "reports/UDReport.h"
 #include "reports/UEditarDRepo.h"
@@ -18,33 +19,15 @@ namespace brivel::reports {
 
 namespace {
 
-// Keeps the screen's data set still while a report window reads it from its first row: controls
-// disabled, position restored afterwards, also when an exception passes.
+// The screen's data set held still and moved to its first row while a report window reads it.
 class ScreenDataSetFrame final {
  public:
-  explicit ScreenDataSetFrame(TDataSet* dataSet)
-      : dataSet_(dataSet && dataSet->Active() ? dataSet : nullptr) {
-    if (!dataSet_) return;
-    dataSet_->DisableControls();
-    bookmark_ = dataSet_->GetBookmark();
-    dataSet_->First();
+  explicit ScreenDataSetFrame(TDataSet* dataSet) : guard_(dataSet) {
+    if (dataSet && dataSet->Active()) dataSet->First();
   }
-  ~ScreenDataSetFrame() {
-    if (!dataSet_) return;
-    try {
-      if (dataSet_->Active() && !bookmark_.IsNull() && dataSet_->BookmarkValid(bookmark_))
-        dataSet_->GotoBookmark(bookmark_);
-    } catch (const std::exception&) {
-      // The row went away meanwhile: the data set stays where the report left it.
-    }
-    dataSet_->EnableControls();
-  }
-  ScreenDataSetFrame(const ScreenDataSetFrame&) = delete;
-  ScreenDataSetFrame& operator=(const ScreenDataSetFrame&) = delete;
 
  private:
-  TDataSet* dataSet_;
-  TBookmark bookmark_;
+  DataSetPositionGuard guard_;
 };
 
 const char16_t* Utf16(const QString& text) {

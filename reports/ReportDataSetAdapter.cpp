@@ -37,4 +37,22 @@ QString ReportDataSetAdapter::displayText(const QString& name) const {
   return field && active() ? field->DisplayText() : QString();
 }
 
+DataSetPositionGuard::DataSetPositionGuard(TDataSet* dataSet)
+    : dataSet_(dataSet && dataSet->Active() ? dataSet : nullptr) {
+  if (!dataSet_) return;
+  dataSet_->DisableControls();
+  bookmark_ = dataSet_->GetBookmark();
+}
+
+DataSetPositionGuard::~DataSetPositionGuard() {
+  if (!dataSet_) return;
+  try {
+    if (dataSet_->Active() && !bookmark_.IsNull() && dataSet_->BookmarkValid(bookmark_))
+      dataSet_->GotoBookmark(bookmark_);
+  } catch (const std::exception&) {
+    // The record went away meanwhile: the data set stays where the report left it.
+  }
+  dataSet_->EnableControls();
+}
+
 }  // namespace brivel::reports

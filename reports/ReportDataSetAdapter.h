@@ -3,9 +3,8 @@
 // current record, so the caller keeps the position (bookmark) and disables the controls around a
 // report run when the screen must not follow it.
 
+#include "platform/db/TDataSet.h"
 #include "platform/report/ReportDataSet.h"
-
-class TDataSet;
 
 namespace brivel::reports {
 
@@ -28,6 +27,21 @@ class ReportDataSetAdapter final : public report::ReportDataSet {
  private:
   bool active() const;
   TDataSet* dataSet_;
+};
+
+// Keeps a screen's data set still while a report reads it: controls disabled and the current
+// record restored afterwards, also when an exception passes. A null or closed data set is left
+// alone.
+class DataSetPositionGuard final {
+ public:
+  explicit DataSetPositionGuard(TDataSet* dataSet);
+  ~DataSetPositionGuard();
+  DataSetPositionGuard(const DataSetPositionGuard&) = delete;
+  DataSetPositionGuard& operator=(const DataSetPositionGuard&) = delete;
+
+ private:
+  TDataSet* dataSet_;
+  TBookmark bookmark_;
 };
 
 }  // namespace brivel::reports
