@@ -91,9 +91,10 @@ qint64 ToCivilMs(const QDateTime& value) {
   return Epoch().msecsTo(QDateTime(value.date(), value.time(), Qt::UTC));
 }
 
+// A civil value has no zone: held with the UTC spec, so no daylight-saving gap can move it and
+// no time-zone lookup is paid per value. date() and time() are the civil parts.
 QDateTime FromCivilMs(qint64 ms) {
-  const QDateTime utc = Epoch().addMSecs(ms);
-  return QDateTime(utc.date(), utc.time());
+  return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
 }
 
 Variant ToWire(const QVariant& value) {

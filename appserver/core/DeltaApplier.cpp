@@ -254,23 +254,40 @@ wire::ApplyReply DeltaApplier::Apply(const wire::ApplyRequest& request, const Ta
   wire::ApplyReply reply;
   Exec(context_.engine == Engine::Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
   try {
+    // A failed statement aborts a PostgreSQL transaction, and a statement without the whole key
+    // may touch several rows: those records run inside a savepoint to be undone alone. On SQLite
+    // a keyed record changes at most one row and a failed statement undoes only itself.
+    bool keyComplete = !table.primaryKey.isEmpty();
+    for (const QString& key : table.primaryKey) {
+      bool found = false;
+      for (const Mapped& m : mapped) found |= m.column->name == key;
+      keyComplete &= found;
+    }
+    const bool savepoints = context_.engine == Engine::Postgres || !keyComplete;
+    auto step = [&](const char* sql) {
+      if (!savepoints) return;
+      QSqlQuery& q = Prepared(QString::fromLatin1(sql));
+      if (!q.exec())
+        throw rtl::EDatabaseError(
+            QStringLiteral("Error al aplicar los cambios: %1").arg(q.lastError().text()));
+    };
     for (const wire::DeltaRecord& record : request.records()) {
-      Exec(QStringLiteral("SAVEPOINT brivel_record"));
+      step("SAVEPOINT brivel_record");
       wire::ApplyError error;
       try {
         ApplyRecord(record, table, mapped, error);
-        Exec(QStringLiteral("RELEASE SAVEPOINT brivel_record"));
+        step("RELEASE SAVEPOINT brivel_record");
       } catch (const RecordRefused& refused) {
-        Exec(QStringLiteral("ROLLBACK TO SAVEPOINT brivel_record"));
-        Exec(QStringLiteral("RELEASE SAVEPOINT brivel_record"));
+        step("ROLLBACK TO SAVEPOINT brivel_record");
+        step("RELEASE SAVEPOINT brivel_record");
         error.set_record_id(record.record_id());
         error.set_kind(record.kind());
         error.set_message(refused.message.toStdString());
         error.set_error_code(refused.code);
         *reply.add_errors() = error;
       } catch (const rtl::EConvertError& e) {
-        Exec(QStringLiteral("ROLLBACK TO SAVEPOINT brivel_record"));
-        Exec(QStringLiteral("RELEASE SAVEPOINT brivel_record"));
+        step("ROLLBACK TO SAVEPOINT brivel_record");
+        step("RELEASE SAVEPOINT brivel_record");
         error.set_record_id(record.record_id());
         error.set_kind(record.kind());
         error.set_message(e.Message().toStdString());

@@ -1,10 +1,13 @@
 #include "appserver/core/RecordReader.h"
 
+#include <google/protobuf/arena.h>
+
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
 
 #include "appserver/core/SqlValues.h"
+#include "appserver/core/SqliteStatement.h"
 #include "rtl/Exceptions.h"
 
 namespace brivel::appserver {
@@ -49,32 +52,24 @@ wire::FieldType CastFieldType(const QString& type) {
   return wire::FT_FLOAT;
 }
 
-void FromRuntime(const QSqlField& field, wire::FieldDef& def) {
+wire::FieldType RuntimeType(const QSqlField& field) {
   switch (field.metaType().id()) {
     case QMetaType::Int:
     case QMetaType::UInt:
-      def.set_type(wire::FT_INTEGER);
-      break;
+      return wire::FT_INTEGER;
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
-      def.set_type(wire::FT_LARGEINT);
-      break;
+      return wire::FT_LARGEINT;
     case QMetaType::Double:
-      def.set_type(wire::FT_FLOAT);
-      break;
+      return wire::FT_FLOAT;
     case QMetaType::QDate:
-      def.set_type(wire::FT_DATE);
-      break;
+      return wire::FT_DATE;
     case QMetaType::QDateTime:
-      def.set_type(wire::FT_DATETIME);
-      break;
+      return wire::FT_DATETIME;
     case QMetaType::QByteArray:
-      def.set_type(wire::FT_BLOB);
-      break;
+      return wire::FT_BLOB;
     default:
-      def.set_type(wire::FT_STRING);
-      def.set_size(kUnknownTextSize);
-      break;
+      return wire::FT_STRING;
   }
 }
 
@@ -85,11 +80,13 @@ void FromColumn(const ColumnDef& column, wire::FieldDef& def) {
 
 }  // namespace
 
-void RecordReader::Bind(QSqlQuery& query, const PreparedStatement& statement,
-                        const google::protobuf::RepeatedPtrField<wire::Param>& params, Engine engine) {
+void RecordReader::BindValues(const PreparedStatement& statement,
+                              const google::protobuf::RepeatedPtrField<wire::Param>& params, Engine engine,
+                              std::vector<QVariant>& out) {
+  out.clear();
   for (const Binding& binding : statement.bindings) {
     if (binding.param.isEmpty()) {
-      query.addBindValue(binding.value);
+      out.push_back(binding.value);
       continue;
     }
     const wire::Param* found = nullptr;
@@ -98,21 +95,29 @@ void RecordReader::Bind(QSqlQuery& query, const PreparedStatement& statement,
     }
     if (!found)
       throw rtl::EDatabaseError(QStringLiteral("No se encontró el parámetro %1").arg(binding.param));
-    query.addBindValue(ToBindValue(found->value(), found->type(), engine));
+    out.push_back(ToBindValue(found->value(), found->type(), engine));
   }
 }
 
-std::vector<wire::FieldDef> RecordReader::Describe(const QSqlQuery& query, const PreparedStatement& statement,
+void RecordReader::Bind(QSqlQuery& query, const PreparedStatement& statement,
+                        const google::protobuf::RepeatedPtrField<wire::Param>& params, Engine engine) {
+  std::vector<QVariant> values;
+  BindValues(statement, params, engine, values);
+  for (const QVariant& v : values) query.addBindValue(v);
+}
+
+std::vector<wire::FieldDef> RecordReader::Describe(const QStringList& names,
+                                                   const std::vector<wire::FieldType>& runtime,
+                                                   const PreparedStatement& statement,
                                                    const TableDef* mainTable,
                                                    std::vector<const TableDef*>* origins) {
-  const QSqlRecord record = query.record();
   std::vector<Expected> expected = ExpandColumns(statement);
-  const bool paired = static_cast<int>(expected.size()) == record.count();
+  const bool paired = expected.size() == static_cast<size_t>(names.size());
   std::vector<wire::FieldDef> defs;
   origins->clear();
-  for (int i = 0; i < record.count(); ++i) {
+  for (int i = 0; i < names.size(); ++i) {
     wire::FieldDef def;
-    const QString name = record.fieldName(i).toUpper();
+    const QString name = names[i].toUpper();
     def.set_name(name.toStdString());
     Expected e;
     if (paired) {
@@ -155,7 +160,8 @@ std::vector<wire::FieldDef> RecordReader::Describe(const QSqlQuery& query, const
       def.set_read_only(true);
       origins->push_back(nullptr);
     } else {
-      FromRuntime(record.field(i), def);
+      def.set_type(runtime.at(i));
+      if (def.type() == wire::FT_STRING) def.set_size(kUnknownTextSize);
       def.set_read_only(true);
       origins->push_back(nullptr);
     }
@@ -164,8 +170,23 @@ std::vector<wire::FieldDef> RecordReader::Describe(const QSqlQuery& query, const
   return defs;
 }
 
+bool RecordReader::OpenSecret(const TableDef* origin, const wire::FieldDef& def, wire::Value* value) const {
+  if (!origin || origin->ProtectionOf(QString::fromStdString(def.name())) != Protection::OwnerSecret)
+    return false;
+  if (value->kind_case() == wire::Value::kTextValue) {
+    try {
+      value->set_text_value(
+          context_.secrets->Open(QString::fromStdString(value->text_value())).toStdString());
+      return true;
+    } catch (const rtl::Exception&) {
+    }
+  }
+  value->set_is_null(true);
+  return true;
+}
+
 void RecordReader::Read(const wire::GetRecordsRequest& request, const TableDef* mainTable,
-                        const std::function<void(const wire::RecordPacket&)>& onPacket) {
+                        const PacketSink& onPacket) {
   const PreparedStatement statement =
       PrepareSelect(QString::fromStdString(request.command_text()), *context_.catalog, context_.scope);
   if (context_.logStatement) {
@@ -175,6 +196,107 @@ void RecordReader::Read(const wire::GetRecordsRequest& request, const TableDef* 
     }
     context_.logStatement(statement.sql, names);
   }
+  if (context_.engine == Engine::Sqlite) {
+    ReadSqlite(statement, request, mainTable, onPacket);
+  } else {
+    ReadQt(statement, request, mainTable, onPacket);
+  }
+}
+
+namespace {
+
+// Fills packets of at most `packetRows` rows; the first carries the field definitions. Each
+// packet lives on an arena of its own that goes with it, so building rows costs no malloc per
+// value and the consumer can keep the packet while the next one is filled.
+class PacketWriter {
+ public:
+  PacketWriter(const std::vector<wire::FieldDef>& defs, int packetRows,
+               const RecordReader::PacketSink& onPacket)
+      : defs_(defs), packetRows_(packetRows), onPacket_(onPacket) {
+    Start();
+    for (const wire::FieldDef& d : defs_) *packet_->add_fields() = d;
+  }
+  wire::Row* NewRow() {
+    wire::Row* row = packet_->add_rows();
+    row->mutable_values()->Reserve(static_cast<int>(defs_.size()));
+    return row;
+  }
+  void RowDone() {
+    if (packet_->rows_size() >= packetRows_) Flush();
+  }
+  void Finish() {
+    if (packet_->rows_size() > 0 || !sent_) Flush();
+  }
+
+ private:
+  void Start() {
+    google::protobuf::ArenaOptions options;
+    options.start_block_size = 1 << 20;
+    options.max_block_size = 8 << 20;
+    arena_ = std::make_shared<google::protobuf::Arena>(options);
+    packet_ = google::protobuf::Arena::CreateMessage<wire::RecordPacket>(arena_.get());
+  }
+  void Flush() {
+    onPacket_(std::shared_ptr<const wire::RecordPacket>(arena_, packet_));
+    sent_ = true;
+    Start();
+  }
+
+  const std::vector<wire::FieldDef>& defs_;
+  int packetRows_;
+  const RecordReader::PacketSink& onPacket_;
+  std::shared_ptr<google::protobuf::Arena> arena_;
+  wire::RecordPacket* packet_ = nullptr;
+  bool sent_ = false;
+};
+
+// The origin table of each column that holds an owner-only secret, else nullptr.
+std::vector<const TableDef*> SecretColumns(const std::vector<wire::FieldDef>& defs,
+                                           const std::vector<const TableDef*>& origins) {
+  std::vector<const TableDef*> secrets(defs.size(), nullptr);
+  for (size_t i = 0; i < defs.size(); ++i) {
+    if (origins[i] &&
+        origins[i]->ProtectionOf(QString::fromStdString(defs[i].name())) == Protection::OwnerSecret) {
+      secrets[i] = origins[i];
+    }
+  }
+  return secrets;
+}
+
+}  // namespace
+
+void RecordReader::ReadSqlite(const PreparedStatement& statement, const wire::GetRecordsRequest& request,
+                              const TableDef* mainTable, const PacketSink& onPacket) {
+  SqliteStatement query(context_.db, statement.sql);
+  std::vector<QVariant> binds;
+  BindValues(statement, request.params(), context_.engine, binds);
+  for (size_t i = 0; i < binds.size(); ++i) query.Bind(static_cast<int>(i), binds[i]);
+  bool row = query.Step();
+  QStringList names;
+  std::vector<wire::FieldType> runtime;
+  for (int c = 0; c < query.ColumnCount(); ++c) {
+    names << query.ColumnName(c);
+    runtime.push_back(row ? query.RuntimeType(c) : wire::FT_STRING);
+  }
+  std::vector<const TableDef*> origins;
+  const std::vector<wire::FieldDef> defs = Describe(names, runtime, statement, mainTable, &origins);
+  const std::vector<const TableDef*> secrets = SecretColumns(defs, origins);
+  PacketWriter writer(defs, request.packet_rows() > 0 ? request.packet_rows() : kDefaultPacketRows, onPacket);
+  const int columns = static_cast<int>(defs.size());
+  for (; row; row = query.Step()) {
+    wire::Row* out = writer.NewRow();
+    for (int c = 0; c < columns; ++c) {
+      wire::Value* value = out->add_values();
+      query.Read(c, defs[c].type(), value);
+      if (secrets[c]) OpenSecret(secrets[c], defs[c], value);
+    }
+    writer.RowDone();
+  }
+  writer.Finish();
+}
+
+void RecordReader::ReadQt(const PreparedStatement& statement, const wire::GetRecordsRequest& request,
+                          const TableDef* mainTable, const PacketSink& onPacket) {
   QSqlQuery query(context_.db);
   query.setForwardOnly(true);
   if (!query.prepare(statement.sql)) {
@@ -186,41 +308,32 @@ void RecordReader::Read(const wire::GetRecordsRequest& request, const TableDef* 
     throw rtl::EDatabaseError(
         QStringLiteral("Error en la consulta: %1").arg(query.lastError().databaseText()));
   }
-  std::vector<const TableDef*> origins;
-  const std::vector<wire::FieldDef> defs = Describe(query, statement, mainTable, &origins);
-  std::vector<bool> ownerSecret(defs.size(), false);
-  for (size_t i = 0; i < defs.size(); ++i) {
-    ownerSecret[i] = origins[i] && origins[i]->ProtectionOf(QString::fromStdString(defs[i].name())) ==
-                                       Protection::OwnerSecret;
+  const QSqlRecord record = query.record();
+  QStringList names;
+  std::vector<wire::FieldType> runtime;
+  for (int c = 0; c < record.count(); ++c) {
+    names << record.fieldName(c);
+    runtime.push_back(RuntimeType(record.field(c)));
   }
-  const int packetRows = request.packet_rows() > 0 ? request.packet_rows() : kDefaultPacketRows;
-  wire::RecordPacket packet;
-  for (const wire::FieldDef& d : defs) *packet.add_fields() = d;
+  std::vector<const TableDef*> origins;
+  const std::vector<wire::FieldDef> defs = Describe(names, runtime, statement, mainTable, &origins);
+  const std::vector<const TableDef*> secrets = SecretColumns(defs, origins);
+  PacketWriter writer(defs, request.packet_rows() > 0 ? request.packet_rows() : kDefaultPacketRows, onPacket);
   const int columns = static_cast<int>(defs.size());
   while (query.next()) {
-    wire::Row* row = packet.add_rows();
+    wire::Row* out = writer.NewRow();
     for (int c = 0; c < columns; ++c) {
-      wire::Value* value = row->add_values();
-      QVariant v = query.value(c);
-      if (ownerSecret[c] && !v.isNull()) {
-        try {
-          v = context_.secrets->Open(v.toString());
-        } catch (const rtl::Exception&) {
-          v = QVariant();
-        }
-      }
-      ReadValue(v, defs[c].type(), value);
+      wire::Value* value = out->add_values();
+      ReadValue(query.value(c), defs[c].type(), value);
+      if (secrets[c]) OpenSecret(secrets[c], defs[c], value);
     }
-    if (packet.rows_size() >= packetRows) {
-      onPacket(packet);
-      packet.Clear();
-    }
+    writer.RowDone();
   }
   if (query.lastError().isValid()) {
     throw rtl::EDatabaseError(
         QStringLiteral("Error en la consulta: %1").arg(query.lastError().databaseText()));
   }
-  if (packet.rows_size() > 0 || packet.fields_size() > 0) onPacket(packet);
+  writer.Finish();
 }
 
 }  // namespace brivel::appserver

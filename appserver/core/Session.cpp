@@ -139,6 +139,11 @@ const TableDef* Session::MainTable(const QString& providerName, const QString& c
 
 void Session::GetRecords(const wire::GetRecordsRequest& request,
                          const std::function<void(const wire::RecordPacket&)>& onPacket) {
+  StreamRecords(request, [&](std::shared_ptr<const wire::RecordPacket> packet) { onPacket(*packet); });
+}
+
+void Session::StreamRecords(const wire::GetRecordsRequest& request,
+                            const std::function<void(std::shared_ptr<const wire::RecordPacket>)>& onPacket) {
   Touch();
   RequireLogin("los proveedores");
   thread_->Run([&] {

@@ -31,6 +31,10 @@ class Session final {
 
   void GetRecords(const wire::GetRecordsRequest& request,
                   const std::function<void(const wire::RecordPacket&)>& onPacket);
+  // The same, handing each packet over (called on the session's thread), so the caller can send
+  // one packet while the next is read.
+  void StreamRecords(const wire::GetRecordsRequest& request,
+                     const std::function<void(std::shared_ptr<const wire::RecordPacket>)>& onPacket);
   wire::ApplyReply ApplyUpdates(const wire::ApplyRequest& request);
   wire::InvokeReply Invoke(const wire::InvokeRequest& request);
 

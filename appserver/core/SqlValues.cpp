@@ -12,6 +12,56 @@ QString DateTimeText(const QDateTime& value) {
 
 namespace {
 
+bool Digits(const char* p, int n, int* out) {
+  int v = 0;
+  for (int i = 0; i < n; ++i) {
+    if (p[i] < '0' || p[i] > '9') return false;
+    v = v * 10 + (p[i] - '0');
+  }
+  *out = v;
+  return true;
+}
+
+// Days from 1970-01-01 of a proleptic Gregorian date.
+qint64 DaysFromCivil(int y, int m, int d) {
+  y -= m <= 2;
+  const qint64 era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = static_cast<int>(y - era * 400);
+  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+}  // namespace
+
+bool ParseCivilText(const char* p, qsizetype size, qint64* ms) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, z = 0;
+  if (size < 10 || !Digits(p, 4, &y) || p[4] != '-' || !Digits(p + 5, 2, &mo) || p[7] != '-' ||
+      !Digits(p + 8, 2, &d)) {
+    return false;
+  }
+  if (size > 10) {
+    if ((p[10] != ' ' && p[10] != 'T') || size < 16 || !Digits(p + 11, 2, &h) || p[13] != ':' ||
+        !Digits(p + 14, 2, &mi)) {
+      return false;
+    }
+    if (size > 16) {
+      if (size < 19 || p[16] != ':' || !Digits(p + 17, 2, &s)) return false;
+      if (size > 19) {
+        if (p[19] != '.' || size < 21) return false;
+        const int n = static_cast<int>(std::min<qsizetype>(size - 20, 3));
+        if (!Digits(p + 20, n, &z)) return false;
+        for (int i = n; i < 3; ++i) z *= 10;
+      }
+    }
+  }
+  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59) return false;
+  *ms = ((DaysFromCivil(y, mo, d) * 24 + h) * 60 + mi) * 60000LL + s * 1000LL + z;
+  return true;
+}
+
+namespace {
+
 QVariant EngineForm(const QVariant& v, Engine engine) {
   switch (v.metaType().id()) {
     case QMetaType::QDateTime:
@@ -97,6 +147,17 @@ void ReadValue(const QVariant& value, wire::FieldType type, wire::Value* out) {
       out->set_blob_value(bytes.constData(), bytes.size());
       return;
     }
+    case wire::FT_DATE:
+    case wire::FT_DATETIME:
+      if (value.metaType().id() == QMetaType::QString) {
+        const QByteArray text = value.toString().toLatin1();
+        qint64 ms = 0;
+        if (ParseCivilText(text.constData(), text.size(), &ms)) {
+          out->set_datetime_ms(type == wire::FT_DATE ? ms - ((ms % 86400000) + 86400000) % 86400000 : ms);
+          return;
+        }
+      }
+      break;
     default:
       break;
   }

@@ -22,4 +22,7 @@ void ReadValue(const QVariant& value, wire::FieldType type, wire::Value* out);
 // Civil date-time text as the database keeps it.
 QString DateTimeText(const QDateTime& value);
 
+// Reads "yyyy-MM-dd[( |T)HH:mm[:ss[.zzz]]]" into civil milliseconds without a time zone.
+bool ParseCivilText(const char* text, qsizetype size, qint64* ms);
+
 }  // namespace brivel::appserver

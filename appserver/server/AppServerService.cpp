@@ -3,6 +3,9 @@
 #include <sodium.h>
 
 #include <QUuid>
+#include <condition_variable>
+#include <deque>
+#include <thread>
 
 #include "rtl/Exceptions.h"
 #include "wire/GrpcAppServer.h"
@@ -20,6 +23,54 @@ std::string NewSessionId() {
 QString Peer(grpc::ServerContext* context) {
   return QString::fromStdString(context->peer());
 }
+
+// Packets between the reading session thread and the sending handler thread; a few in flight.
+class PacketQueue {
+ public:
+  // False once the consumer gave up.
+  bool Push(std::shared_ptr<const wire::RecordPacket> packet) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return cancelled_ || packets_.size() < kInFlight; });
+    if (cancelled_) return false;
+    packets_.push_back(std::move(packet));
+    changed_.notify_all();
+    return true;
+  }
+  // Null when the producer is done and nothing is left.
+  std::shared_ptr<const wire::RecordPacket> Pop() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return closed_ || !packets_.empty(); });
+    if (packets_.empty()) return nullptr;
+    auto packet = std::move(packets_.front());
+    packets_.pop_front();
+    changed_.notify_all();
+    return packet;
+  }
+  void Close(std::exception_ptr failure) {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    failure_ = failure;
+    changed_.notify_all();
+  }
+  void Cancel() {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    packets_.clear();
+    changed_.notify_all();
+  }
+  void Rethrow() const {
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  static constexpr size_t kInFlight = 4;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::shared_ptr<const wire::RecordPacket>> packets_;
+  bool closed_ = false;
+  bool cancelled_ = false;
+  std::exception_ptr failure_;
+};
 
 }  // namespace
 
@@ -103,13 +154,28 @@ grpc::Status AppServerService::GetRecords(grpc::ServerContext* context,
                                           grpc::ServerWriter<wire::RecordPacket>* writer) {
   std::shared_ptr<Session> session = Find(context);
   if (!session) return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "Sesión no válida o vencida");
-  return Guard(context, "GetRecords", [&] {
-    session->GetRecords(*request, [&](const wire::RecordPacket& packet) {
-      if (context->IsCancelled() || !writer->Write(packet)) {
-        throw rtl::EDatabaseError(QStringLiteral("El cliente canceló la lectura"));
-      }
-    });
+  // The session's thread reads the next packets while this thread sends the current one.
+  PacketQueue queue;
+  std::thread reader([&] {
+    try {
+      session->StreamRecords(*request, [&](std::shared_ptr<const wire::RecordPacket> packet) {
+        if (!queue.Push(std::move(packet)))
+          throw rtl::EDatabaseError(QStringLiteral("El cliente canceló la lectura"));
+      });
+      queue.Close(nullptr);
+    } catch (...) {
+      queue.Close(std::current_exception());
+    }
   });
+  bool sending = true;
+  while (std::shared_ptr<const wire::RecordPacket> packet = queue.Pop()) {
+    if (sending && (context->IsCancelled() || !writer->Write(*packet))) {
+      sending = false;
+      queue.Cancel();
+    }
+  }
+  reader.join();
+  return Guard(context, "GetRecords", [&] { queue.Rethrow(); });
 }
 
 grpc::Status AppServerService::ApplyUpdates(grpc::ServerContext* context, const wire::ApplyRequest* request,

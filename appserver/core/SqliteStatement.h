@@ -1,0 +1,45 @@
+#pragma once
+// A statement run straight on the SQLite handle of a QtSql connection: the provider read path
+// streams tens of thousands of rows, and reading the columns in place (UTF-8 text, integers,
+// reals) without a QVariant per value keeps it close to the engine's own speed.
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include "wire/brivel.pb.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace brivel::appserver {
+
+class SqliteStatement final {
+ public:
+  // Throws rtl::EDatabaseError with SQLite's reason.
+  SqliteStatement(QSqlDatabase& db, const QString& sql);
+  ~SqliteStatement();
+  SqliteStatement(const SqliteStatement&) = delete;
+  SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+  // index from 0; the value as ToBindValue gives it.
+  void Bind(int index, const QVariant& value);
+  // True while there is a row; throws rtl::EDatabaseError on failure.
+  bool Step();
+  int ColumnCount() const;
+  QString ColumnName(int column) const;
+  // The type the current row's value suggests, for expressions without a declared type.
+  wire::FieldType RuntimeType(int column) const;
+  bool IsNull(int column) const;
+  QString Text(int column) const;
+  // Writes the current row's column in the wire form of the field type.
+  void Read(int column, wire::FieldType type, wire::Value* out) const;
+
+ private:
+  [[noreturn]] void Fail(const char* what) const;
+
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+}  // namespace brivel::appserver
