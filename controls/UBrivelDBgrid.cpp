@@ -37,21 +37,15 @@ class RowColorDelegate final : public QStyledItemDelegate {
 
 }  // namespace
 
-TBrivelDBgrid::TBrivelDBgrid(QWidget* owner) : QTableView(owner) {
+TBrivelDBgrid::TBrivelDBgrid(QWidget* owner) : TDBGrid(owner) {
   FColorA = Qt::white;
   FColorB = InfoBackgroundColor();
   FColorF = HighlightColor();
   setItemDelegate(new RowColorDelegate(this));
-  model_ = new DataSetGridModel(this);
-  setModel(model_);
-  connect(model_, &QAbstractItemModel::modelReset, this, [this] { ApplyColumnVisibility(); });
-  connect(model_, &DataSetGridModel::CurrentRowChanged, this, [this](int row) { FollowDataSet(row); });
   setSelectionBehavior(QAbstractItemView::SelectItems);
   setSelectionMode(QAbstractItemView::SingleSelection);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
   horizontalHeader()->setSectionsClickable(true);
   horizontalHeader()->setHighlightSections(false);
-  horizontalHeader()->setResizeContentsPrecision(200);
   verticalHeader()->setDefaultSectionSize(18);
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   setShowGrid(true);
@@ -158,63 +152,41 @@ QString TBrivelDBgrid::ColorToText(const QColor& color) {
   return QStringLiteral("$%1").arg(number, 8, 16, QLatin1Char('0')).toUpper();
 }
 
-void TBrivelDBgrid::SetDataSource(TDataSource* source) {
-  model_->SetDataSource(source);
-}
-
 void TBrivelDBgrid::AddColumn(const QString& fieldName, bool visible, const QString& title) {
-  model_->AddColumn(TGridColumn{fieldName, title, visible});
-}
-
-void TBrivelDBgrid::ApplyColumnVisibility() {
-  for (int c = 0; c < model_->columnCount(); ++c) setColumnHidden(c, !model_->ColumnVisible(c));
-  // Titles and the first rows decide the widths; long texts stop at a readable width.
-  resizeColumnsToContents();
-  for (int c = 0; c < model_->columnCount(); ++c)
-    if (columnWidth(c) > 320) setColumnWidth(c, 320);
-  FollowDataSet(model_->CurrentRow());
+  std::vector<TColumn> columns = Columns();
+  TColumn column;
+  column.FieldName = fieldName;
+  column.Title = title;
+  column.Visible = visible;
+  columns.push_back(column);
+  SetColumns(std::move(columns));
 }
 
 QStringList TBrivelDBgrid::ColumnTitles() const {
   QStringList titles;
-  for (int c = 0; c < model_->columnCount(); ++c)
-    if (model_->ColumnVisible(c)) titles << model_->TitleAt(c);
+  for (int c = 0; c < model()->columnCount(); ++c)
+    titles << model()->headerData(c, Qt::Horizontal).toString();
   return titles;
 }
 
 bool TBrivelDBgrid::SelectColumnByTitle(const QString& title) {
-  for (int c = 0; c < model_->columnCount(); ++c) {
-    if (model_->TitleAt(c).trimmed() != title) continue;
+  for (int c = 0; c < model()->columnCount(); ++c) {
+    if (model()->headerData(c, Qt::Horizontal).toString().trimmed() != title) continue;
     const int row = qMax(0, currentIndex().row());
-    setCurrentIndex(model_->index(row, c));
-    scrollTo(model_->index(row, c));
+    setCurrentIndex(model()->index(row, c));
+    scrollTo(model()->index(row, c));
     return true;
   }
   return false;
 }
 
 TField* TBrivelDBgrid::SelectedField() const {
-  int column = currentIndex().isValid() ? currentIndex().column() : -1;
-  if (column < 0)
-    for (int c = 0; c < model_->columnCount() && column < 0; ++c)
-      if (model_->ColumnVisible(c)) column = c;
-  return model_->FieldAt(column);
-}
-
-void TBrivelDBgrid::FollowDataSet(int row) {
-  if (row < 0 || row >= model_->rowCount()) return;
-  int column = currentIndex().isValid() ? currentIndex().column() : -1;
-  for (int c = 0; c < model_->columnCount() && (column < 0 || isColumnHidden(column)); ++c)
-    if (!isColumnHidden(c)) column = c;
-  if (column < 0 || currentIndex().row() == row) return;
-  following_ = true;
-  setCurrentIndex(model_->index(row, column));
-  following_ = false;
+  const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+  return const_cast<TBrivelDBgrid*>(this)->Model().ColumnField(column);
 }
 
 void TBrivelDBgrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-  QTableView::currentChanged(current, previous);
-  if (!following_ && current.isValid() && current.row() != previous.row()) model_->MoveToRow(current.row());
+  TDBGrid::currentChanged(current, previous);
   // The row colours follow the current record.
   viewport()->update();
 }

@@ -1,36 +1,31 @@
 #pragma once
-// The data grid of the master forms: a table view over a dataset model with alternating row
+// The data grid of the master forms: the data grid over its virtual model, with alternating row
 // colours (A for odd record numbers, B for even ones), a focus colour for the current row and
 // special column colours that stay in every row.
 
 #include <QColor>
 #include <QHash>
-#include <QTableView>
 #include <QVariant>
 
-#include "controls/DataSetGridModel.h"
+#include "platform/dbctrls/TDBGrid.h"
 
 class TDataSource;
 class TField;
 
-class TBrivelDBgrid : public QTableView {
+class TBrivelDBgrid : public TDBGrid {
   Q_OBJECT
 
  public:
   explicit TBrivelDBgrid(QWidget* owner = nullptr);
 
-  // The grid shows the data source's dataset.
-  TDataSource* DataSource() const { return model_->DataSource(); }
-  void SetDataSource(TDataSource* source);
   // Appends a column for `fieldName` (title: the field's display label unless given).
   void AddColumn(const QString& fieldName, bool visible = true, const QString& title = QString());
   // Titles of the visible columns, in column order.
   QStringList ColumnTitles() const;
   // Selects the first column whose trimmed title equals `title`; false when none.
   bool SelectColumnByTitle(const QString& title);
-  // The field of the selected column (nullptr without one).
+  // The field of the selected column, else of the first column (nullptr without columns).
   TField* SelectedField() const;
-  DataSetGridModel* GridModel() const { return model_; }
 
   QColor ColorFilaA() const { return FColorA; }
   QColor ColorFilaB() const { return FColorB; }
@@ -71,11 +66,6 @@ class TBrivelDBgrid : public QTableView {
 
  private:
   void Repaint();
-  void ApplyColumnVisibility();
-  void FollowDataSet(int row);
-
-  DataSetGridModel* model_ = nullptr;
-  bool following_ = false;
 
   QColor FColorA;
   QColor FColorB;

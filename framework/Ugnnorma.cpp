@@ -28,9 +28,9 @@
 #include "framework/HelpDocument.h"
 #include "framework/HostHandshake.h"
 #include "framework/MasterFormMenus.h"
-#include "framework/NotesButtonSlot.h"
 #include "framework/UGnAcerc.h"
 #include "framework/UserPermissions.h"
+#include "notes/KNotas.h"
 #include "platform/Application.h"
 #include "platform/BusyCursor.h"
 #include "platform/ComInit.h"
@@ -264,7 +264,8 @@ void TfrmFormaMaestro::CrearBarra() {
   DBQbe1->SetPermiteFiltro(false);
   SpeedButton1 = SpeedButton(PnlMenu, "SpeedButton1", 422, QStringLiteral("Forma / Tabla"), "FORMATABLA_TB");
   SpdBttnGraph = SpeedButton(PnlMenu, "SpdBttnGraph", 450, QStringLiteral("Cubo / Gráficas"), "GRAFICAS_TB");
-  NotasBrivel = new brivel::NotesButtonSlot(PnlMenu);
+  NotasBrivel = new TKNotas(PnlMenu);
+  NotasBrivel->setObjectName(QStringLiteral("NotasBrivel"));
   NotasBrivel->move(478, 4);
   SpdBttnReportes =
       SpeedButton(PnlMenu, "SpdBttnReportes", 506, QStringLiteral("Reportes Dinámicos"), "REPORTES_TB");
@@ -475,7 +476,7 @@ void TfrmFormaMaestro::FormCreate() {
   NotasBrivel->SetServidor(DCOMCnction);
   NotasBrivel->SetUsuario(gStCodUsua);
   NotasBrivel->SetForma(objectName());
-  NotasBrivel->setToolTip(QStringLiteral("Notas ") + Application().Title());
+  NotasBrivel->SetHint(QStringLiteral("Notas ") + Application().Title());
   if (!at(6).toBool()) {
     brivel::Desktop().MessageBox(
         QStringLiteral("No encontró el archivo del sistema de empresas. Verifique!!!"), QString(),
@@ -487,7 +488,7 @@ void TfrmFormaMaestro::FormCreate() {
     ConfigurarQbe();
     setCursor(QCursor(Qt::ArrowCursor));
     gBoCopyPaste = false;
-    NotasBrivel->RefrescarGlyph();
+    NotasBrivel->SetGlyph(NotasBrivel->ExistenNotas() ? QStringLiteral("NOTASB") : QStringLiteral("NOTAS"));
     brivel::AsignarBitmapsMenu(*this);
     brivel::CrearMenuHerramientas(*this);
     CrearPopupGrilla();
@@ -504,7 +505,7 @@ void TfrmFormaMaestro::FormCreate() {
 }
 
 void TfrmFormaMaestro::AsignarGlyphs() {
-  NotasBrivel->RefrescarGlyph();
+  NotasBrivel->SetGlyph(QStringLiteral("NOTAS"));
   for (TKSDBQbe* qbe : findChildren<TKSDBQbe*>())
     if (qbe != DBQbe1) qbe->setIcon(brivel::BitmapIcon(QStringLiteral("QBE")));
   for (TKNavegador* navigator : findChildren<TKNavegador*>()) {

@@ -35,9 +35,7 @@ class TBrivelDBgrid;
 class TKNavegador;
 class TKsCmbCodigo;
 class TKSDBQbe;
-namespace brivel {
-class NotesButtonSlot;
-}
+class TKNotas;
 class TDataSource;
 class TField;
 class QRadioButton;
@@ -158,7 +156,7 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   TKSDBQbe* DBQbe1 = nullptr;
   QToolButton* SpeedButton1 = nullptr;
   QToolButton* SpdBttnGraph = nullptr;
-  brivel::NotesButtonSlot* NotasBrivel = nullptr;
+  TKNotas* NotasBrivel = nullptr;
   QToolButton* SpdBttnReportes = nullptr;
   QToolButton* SpBAyuda = nullptr;
   QToolButton* SpExportaExcel = nullptr;

@@ -67,13 +67,13 @@ TEST_F(InterfaceLogScreen, StartupAppliesTheRightsOfEachUserType) {
     bool autoEdit;  // typing may start an edit once rows are there
   } cases[] = {
       // Delete removed, no group operations.
-      {"CARLA", "C", "SSNSSNNNN", "111110111", false, false, false, false, true, 23, true},
+      {"CARLA", "C", "SSNSSNNNN", "111110111", false, false, false, false, true, 18, true},
       // No consult: no moving, no modify (edit), no QBE.
-      {"CONSU", "C", "SSSNSNNNN", "000011011", false, false, false, false, false, 23, false},
+      {"CONSU", "C", "SSSNSNNNN", "000011011", false, false, false, false, false, 18, false},
       // Every right; group update and delete by record only.
-      {"DIANA", "D", "NNNNNSNSN", "111111111", true, true, true, true, true, 23, true},
+      {"DIANA", "D", "NNNNNSNSN", "111111111", true, true, true, true, true, 18, true},
       // Auditor: browse only, the audit columns appended to the grid.
-      {"AURA", "A", "SSSSSSSSS", "111100000", false, false, false, false, true, 26, false},
+      {"AURA", "A", "SSSSSSSSS", "111100000", false, false, false, false, true, 21, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.user);
@@ -252,12 +252,12 @@ TEST_F(InterfaceLogScreen, ColumnSumHelpAndAboutFromTheMenus) {
   ASSERT_NE(sum, nullptr);
 
   // The server sums the screen's own query: 4 + 38 over "Secuencial".
-  grid->setCurrentIndex(GridModel()->index(0, 6));
+  grid->setCurrentIndex(GridModel()->index(0, 1));
   sum->trigger();
   Pump();
   EXPECT_EQ((*desktop_)->MessageTexts(), QStringList{QStringLiteral("Secuencial : 42")});
   // A text column has no sum.
-  grid->setCurrentIndex(GridModel()->index(0, 10));
+  grid->setCurrentIndex(GridModel()->index(0, 5));
   sum->trigger();
   Pump();
   EXPECT_EQ((*desktop_)->MessageTexts().value(1),
