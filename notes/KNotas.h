@@ -48,6 +48,8 @@ class TKNotas : public QToolButton {
   // Opens the notes window, then refreshes the picture. Raises "La propiedad DataSet no ha sido
   // asiganda." when Campo is set without DataSet; errors of the window reach the caller.
   void Click();
+  // Asks ExistenNotas and shows "NOTASB" when notes exist, else "NOTAS" (the master form's start).
+  void RefrescarGlyph() { ShowExistence(ExistenNotas()); }
   // "NOTASB" or "NOTAS".
   const QString& Glyph() const { return glyph_; }
   void SetGlyph(const QString& name);

@@ -1,5 +1,7 @@
 #include "notes/NoteAlertSending.h"
 
+#include <stdexcept>
+
 #include "data/USClientDataSet.h"
 #include "notes/NoteQueries.h"
 #include "platform/DesktopServices.h"
@@ -74,7 +76,7 @@ brivel::mail::NoteAlertOutcome SendAlertOfNote(const NoteAlertSource& source) {
     outcome.result = Outcome::Result::Failed;
     outcome.box = Outcome::Box::Plain;
     outcome.message = e.Message();
-  } catch (const std::exception& e) {
+  } catch (const std::runtime_error& e) {
     outcome.result = Outcome::Result::Failed;
     outcome.box = Outcome::Box::Plain;
     outcome.message = QString::fromUtf8(e.what());

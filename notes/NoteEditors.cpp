@@ -20,6 +20,8 @@ QVariant TextValue(const QString& text) {
 FieldBinding::FieldBinding(std::function<void(TField*)> show, std::function<QVariant()> read)
     : link_(std::make_unique<TFieldDataLink>()), show_(std::move(show)), read_(std::move(read)) {
   link_->OnDataChange = [this] {
+    // Entering edit state must not put the old value over what the user is entering.
+    if (changing_) return;
     showing_ = true;
     show_(link_->Field());
     showing_ = false;
@@ -49,7 +51,13 @@ TField* FieldBinding::Field() const {
 
 bool FieldBinding::BeginChange() {
   if (showing_ || !link_->Field() || !link_->CanModify()) return false;
-  return link_->Editing() || link_->Edit();
+  if (link_->Editing()) return true;
+  changing_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{changing_};
+  return link_->Edit();
 }
 
 void FieldBinding::Changed(bool now) {

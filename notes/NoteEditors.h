@@ -44,6 +44,7 @@ class FieldBinding final {
   std::function<void(TField*)> show_;
   std::function<QVariant()> read_;
   bool showing_ = false;
+  bool changing_ = false;
 };
 
 // A line edit on a text, number or date field.

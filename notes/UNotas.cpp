@@ -503,9 +503,9 @@ QString TFrmNotas::PVerNota(QObject*, TDCOMConnection* pDCServidor, const QStrin
   FTemaCampo.clear();
   FillStatusBar();
   OpenNotes(brivel::notes::ViewNoteQuery());
-  TParam& form = qryGnNotas_->ParamByName(QStringLiteral("FOR_NOTA"));
-  form.SetDataType(TFieldType::ftString);
-  form.SetValue(pStForNota);
+  // The query compares the upper-cased screen name, so the name is bound upper-cased too: as given,
+  // a screen name with lower-case letters would never find its note.
+  SetUpper(*qryGnNotas_, QStringLiteral("FOR_NOTA"), pStForNota);
   SetInteger(*qryGnNotas_, QStringLiteral("RMT_NOTA"), pInRmtNota);
   qryGnNotas_->Open();
   setWindowTitle(QStringLiteral("Nota"));

@@ -1,0 +1,10 @@
+// GoogleTest entry of the notes tests: an offscreen QApplication for the window's widgets.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
