@@ -250,7 +250,9 @@ TEST_F(NotesMailTest, AFailedSendingIsShownAndTheNoteStaysSaved) {
       EXPECT_EQ(shown.icon, brivel::MsgIcon::Error);
     }
     ExpectPasswordNowhere();
-    if (server) EXPECT_TRUE(server->Received().isEmpty());
+    if (server) {
+      EXPECT_TRUE(server->Received().isEmpty());
+    }
   }
 }
 

@@ -218,7 +218,9 @@ TEST_F(NotesWindowTest, AUserSeesOwnAndGenericNotesOfTheScreenOrRecord) {
     WhileShown([&](TFrmNotas& f) { seen = Subjects(f); });
     form.PGenerarNotas(nullptr, &connection, user, screen, kTitle, field, QStringLiteral("Empresa"), key);
     EXPECT_EQ(seen, c.expected);
-    if (!field.isEmpty()) EXPECT_EQ(form.windowTitle(), kTitle + QStringLiteral("-Empresa-") + key);
+    if (!field.isEmpty()) {
+      EXPECT_EQ(form.windowTitle(), kTitle + QStringLiteral("-Empresa-") + key);
+    }
   }
 }
 
@@ -277,11 +279,12 @@ TEST_F(NotesWindowTest, DeletingANoteWithFilesAsksTwiceAndRemovesTheFilesFirst) 
     const QStringList texts = desktop->MessageTexts();
     ASSERT_EQ(texts.size(), static_cast<qsizetype>(c.answers.size()));
     EXPECT_EQ(texts[0], QStringLiteral("Desea Eliminar el Registro?"));
-    if (texts.size() > 1)
+    if (texts.size() > 1) {
       EXPECT_EQ(
           texts[1],
           QStringLiteral(
               "La nota seleccionada contiene archivos asociados que serán eliminados.\nDesea continuar?"));
+    }
     for (const auto& m : desktop->Messages()) EXPECT_EQ(m.request.caption, kTitle);
     EXPECT_EQ(Rows(QStringLiteral("SELECT * FROM GN_NOTAS")).empty(), c.deleted);
     EXPECT_EQ(Rows(QStringLiteral("SELECT * FROM GN_NFILE")).empty(), c.deleted);
@@ -343,6 +346,46 @@ TEST_F(NotesWindowTest, FilesAreChosenStoredAndOpenedByPath) {
       Rows(QStringLiteral("SELECT RUT_FILE, DES_FILE FROM GN_NFILE WHERE DES_FILE = 'Informe final'"));
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][0].toString(), second);
+}
+
+TEST_F(NotesWindowTest, MailDetailsTakeTheEmployeesCompanyAndNameAndWaitForTheNote) {
+  Exec(QStringLiteral(
+      "INSERT INTO BI_EMPLE (COD_EMPR, COD_EMPL, NOM_EMPL, APE_EMPL) VALUES (1, 1001, ' Marta ', "
+      "'López '), (1, 2002, 'Raúl', 'Vega')"));
+  Exec(QStringLiteral(
+      "INSERT INTO NM_CONTR (COD_EMPR, COD_EMPL, NRO_CONT, IND_ACTI) VALUES (1, 1001, 1, 'A'), "
+      "(1, 2002, 1, 'R')"));
+  SeedNote(kForm, 4, QStringLiteral("ANA"), QStringLiteral("U"), QStringLiteral("con destinatarios"));
+  TFrmNotas form;
+  WhileShown([&](TFrmNotas& f) {
+    SClientDataSet& details = f.QryGnConot();
+    ASSERT_TRUE(details.Active());
+    // An employee without an active contract changes nothing.
+    details.Append();
+    details.FieldByName(QStringLiteral("COD_EMPL"))->SetValue(2002);
+    EXPECT_TRUE(details.FieldByName(QStringLiteral("COD_EMPR"))->IsNull());
+    details.FieldByName(QStringLiteral("COD_EMPL"))->SetValue(1001);
+    EXPECT_EQ(details.FieldByName(QStringLiteral("COD_EMPR"))->AsInteger(), 1);
+    details.Post();
+    ASSERT_EQ(details.RecordCount(), 1);
+    EXPECT_EQ(details.FieldByName(QStringLiteral("DtfNmbEmpleado"))->AsString(),
+              QStringLiteral("López Marta"));
+    // While the note itself is being edited, the details wait.
+    Press(f, TNavigateBtn::nbEdit);
+    EXPECT_THROW(details.Append(), brivel::notes::ESilentRefusal);
+    EXPECT_THROW(details.Edit(), brivel::notes::ESilentRefusal);
+    Press(f, TNavigateBtn::nbCancel);
+  });
+  ShowScreenNotes(form);
+  const auto rows =
+      Rows(QStringLiteral("SELECT FOR_NOTA, RMT_NOTA, COD_EMPR, COD_EMPL, ACT_USUA, ACT_ESTA FROM GN_CONOT"));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0].toString(), kForm);
+  EXPECT_EQ(rows[0][1].toInt(), 4);
+  EXPECT_EQ(rows[0][2].toInt(), 1);
+  EXPECT_EQ(rows[0][3].toDouble(), 1001.0);
+  EXPECT_EQ(rows[0][4].toString(), QStringLiteral("ANA"));
+  EXPECT_EQ(rows[0][5].toString(), QStringLiteral("A"));
 }
 
 }  // namespace
