@@ -417,7 +417,7 @@ TEST_F(DynamicReportsTest, FromTheToolsMenuAReportIsCreatedRunRenamedRedesignedA
       // The designer edits the stored design in place: a title memo gets a new text.
       auto& d = static_cast<brivel::report::ReportDesigner&>(designer);
       d.select(QStringLiteral("MemoTitulo1"));
-      static_cast<Memo*>(d.selectedObject())->text = QStringLiteral("Primero");
+      static_cast<Memo*>(d.selectedObject())->text = QStringLiteral("Primero [ValorEscrito(21)]");
       d.changed();
       return brivel::mrOk;
     });
@@ -438,8 +438,14 @@ TEST_F(DynamicReportsTest, FromTheToolsMenuAReportIsCreatedRunRenamedRedesignedA
     brivel::report::Report redesigned;
     redesigned.loadFromBytes(stored->FieldByName(QStringLiteral("REP_PLAN"))->AsBytes());
     EXPECT_EQ(static_cast<Memo*>(redesigned.findObject(QStringLiteral("MemoTitulo1")))->text,
-              QStringLiteral("Primero"));
+              QStringLiteral("Primero [ValorEscrito(21)]"));
   }
+  // Run again, the redesigned report answers the amount-in-words function.
+  const QString again = files.filePath(QStringLiteral("otra-vez.pdf"));
+  brivel::test::QueuePreviewToPdf(*desktop, again);
+  Item(reports, QStringLiteral("&1 Movimientos del día"))->trigger();
+  EXPECT_TRUE(brivel::test::PdfText(again).contains(QStringLiteral("Primero VEINTIUN")))
+      << brivel::test::PdfText(again).toStdString();
 
   // Delete it.
   desktop->QueueModal([&](QWidget& form) {
@@ -456,8 +462,16 @@ TEST_F(DynamicReportsTest, FromTheToolsMenuAReportIsCreatedRunRenamedRedesignedA
 
 TEST_F(DynamicReportsTest, EditWindowRefusesABlankNameAndCancelKeepsTheServerAsItWas) {
   StoreDesign(kPrograma, 1, QStringLiteral("Original"), GeneratedDesign(2));
+  StoreDesign(kPrograma, 2, QStringLiteral("Sin diseño"), {});
   TFrmEditarDRepo window;
   desktop->QueueModal([&](QWidget& form) {
+    // "&Diseño" follows the current row: only a row with a stored design can be redesigned.
+    auto* grid = form.findChild<QTableWidget*>(QStringLiteral("DBGDRepo"));
+    auto* design = form.findChild<QPushButton*>(QStringLiteral("BtnDiseno"));
+    grid->setCurrentCell(1, 0);
+    EXPECT_FALSE(design->isEnabled());
+    grid->setCurrentCell(0, 0);
+    EXPECT_TRUE(design->isEnabled());
     auto* name = form.findChild<QLineEdit*>(QStringLiteral("EdtNomDrep"));
     name->setText(QStringLiteral("   "));
     emit name->textEdited(name->text());
