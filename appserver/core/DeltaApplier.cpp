@@ -264,12 +264,9 @@ wire::ApplyReply DeltaApplier::Apply(const wire::ApplyRequest& request, const Ta
       keyComplete &= found;
     }
     const bool savepoints = context_.engine == Engine::Postgres || !keyComplete;
+    // Savepoint commands go as plain statements: PostgreSQL cannot prepare them.
     auto step = [&](const char* sql) {
-      if (!savepoints) return;
-      QSqlQuery& q = Prepared(QString::fromLatin1(sql));
-      if (!q.exec())
-        throw rtl::EDatabaseError(
-            QStringLiteral("Error al aplicar los cambios: %1").arg(q.lastError().text()));
+      if (savepoints) Exec(QString::fromLatin1(sql));
     };
     for (const wire::DeltaRecord& record : request.records()) {
       step("SAVEPOINT brivel_record");
