@@ -517,20 +517,19 @@ void TKQBE::AsignarSQL(TArCamposQBE& nombres1, int clauswhere, QString& sql, int
 // --- Closing ---
 
 bool TKQBE::FormCloseQuery() {
-  QString todos;
-  QString distintos;
+  // Untouched date templates are no criteria, also for the restriction.
+  QString criterios;
   for (int r = 1; r < StringGrid1->RowCount(); ++r) {
     const QString v = StringGrid1->Cells(1, r);
-    todos += v;
-    if (v != FStFormatoSesion) distintos += v;
+    if (v != FStFormatoSesion) criterios += v;
   }
   if (FRestringir) {
-    if (todos.isEmpty()) {
+    if (criterios.isEmpty()) {
       brivel::Desktop().MessageBox(QStringLiteral("Query Restringido a Filtrar Siempre"), QString(),
                                    brivel::MsgIcon::Warning, brivel::MsgButtons::Ok);
       return false;
     }
-  } else if (FConfirmar && distintos.isEmpty()) {
+  } else if (FConfirmar && criterios.isEmpty()) {
     if (brivel::Desktop().MessageBox(QStringLiteral("Consulta Todos los Registros ?"), QString(),
                                      brivel::MsgIcon::Question,
                                      brivel::MsgButtons::YesNo) == brivel::MsgResult::No)

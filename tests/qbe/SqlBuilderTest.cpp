@@ -84,7 +84,8 @@ TEST_F(SqlBuilder, EveryQueryStartsAgainFromTheBaseSql) {
   EXPECT_EQ(data.RecordCount(), 1);
   qbe.SetCodEmpr(QStringLiteral("2"));
   qbe.Kquery(QStringLiteral(" AND COD_RETO = 200"));
-  EXPECT_EQ(data.CommandText().trimmed(), QStringLiteral("SELECT * FROM GN_LGPAV WHERE COD_EMPR = 2 AND COD_RETO = 200"));
+  EXPECT_EQ(data.CommandText().trimmed(),
+            QStringLiteral("SELECT * FROM GN_LGPAV WHERE COD_EMPR = 2 AND COD_RETO = 200"));
   EXPECT_EQ(data.RecordCount(), 1);
   int setups = 0;
   qbe.OnSetupParametros = [&] {
@@ -144,7 +145,8 @@ TEST_F(SqlBuilder, RefusedQueryRaisesTheServerErrorWithTheFailingText) {
   } catch (const rtl::Exception& error) {
     const QString tail = QStringLiteral(
         "\rCriterio de Busqueda :\rSELECT * FROM GN_LGPAV WHERE COD_EMPR = 1 AND NO_EXISTE = 1");
-    EXPECT_TRUE(error.Message().endsWith(tail)) << error.Message().toUtf8().toPercentEncoding(" :=*").toStdString();
+    EXPECT_TRUE(error.Message().endsWith(tail))
+        << error.Message().toUtf8().toPercentEncoding(" :=*").toStdString();
     EXPECT_GT(error.Message().size(), tail.size());
     EXPECT_EQ(qbe.MensajeError(), error.Message());
   }

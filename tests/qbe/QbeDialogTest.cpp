@@ -1,0 +1,293 @@
+// The QBE dialog driven through its widgets (found by objectName) from the QBE button's click, with
+// scripted desktop services and the real provider core behind the dataset.
+#include <gtest/gtest.h>
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "controls/KsCmCod.h"
+#include "platform/ScriptedDesktopServices.h"
+#include "qbe/KDBQBE.h"
+#include "qbe/StringGrid.h"
+#include "qbe/UDateInfo.h"
+#include "qbe/UGNDLG.h"
+#include "rtl/FormatSettings.h"
+#include "tests/qbe/QbeServer.h"
+
+class TFrmPrueba : public QWidget {
+  Q_OBJECT
+
+ public:
+  TFrmPrueba() { setObjectName(QStringLiteral("FrmPrueba")); }
+};
+
+namespace {
+
+using brivel::ScriptedDesktopServices;
+
+template <class T>
+T* Child(QWidget& dialog, const char* name) {
+  T* child = dialog.findChild<T*>(QString::fromLatin1(name));
+  if (!child) throw std::runtime_error(std::string("no component ") + name);
+  return child;
+}
+
+class QbeDialog : public ::testing::Test {
+ protected:
+  void SetUp() override { savedFormat = rtl::ProcessFormatSettings().ShortDateFormat; }
+  void TearDown() override {
+    EXPECT_EQ(desktop->PendingAnswers(), 0u) << "a scripted dialog or answer was not used";
+    rtl::ProcessFormatSettings().ShortDateFormat = savedFormat;
+    rtl::SetUpdateFormatSettings(true);
+  }
+
+  SClientDataSet& Bind(const QString& base, const QString& company, bool auditor = false,
+                       const QString& mainTable = QStringLiteral("GN_LGPAV")) {
+    ds = server.DatasetWithFields(base, mainTable);
+    if (TField* f = ds->FindField(QStringLiteral("COD_RETO")))
+      f->SetDisplayLabel(QStringLiteral("Codigo Retorno"));
+    qbe = new TKSDBQbe(&form);
+    qbe->SetDataset(ds.get());
+    qbe->SetCodEmpr(company);
+    qbe->SetFormatoFecha(QStringLiteral("yyyy-mm-dd"));
+    qbe->Inicializar(auditor);
+    return *ds;
+  }
+
+  // Row of the criteria grid whose CAMPO is `campo`.
+  static int RowOf(TStringGrid& grid, const QString& campo) {
+    for (int r = 1; r < grid.RowCount(); ++r)
+      if (grid.Cells(3, r) == campo) return r;
+    throw std::runtime_error("no row " + campo.toStdString());
+  }
+
+  static QStringList Column(SClientDataSet& data, const char* field) {
+    QStringList values;
+    for (data.First(); !data.Eof(); data.Next())
+      values << data.FieldByName(QString::fromLatin1(field))->AsString();
+    return values;
+  }
+
+  brivel::ScopedDesktopServices<ScriptedDesktopServices> desktop;
+  brivel::testing::QbeServer server;
+  TFrmPrueba form;
+  std::unique_ptr<SClientDataSet> ds;
+  TKSDBQbe* qbe = nullptr;
+  QString savedFormat;
+};
+
+TEST_F(QbeDialog, CriterionAndOrderingSelectTheRowsInThatOrder) {
+  SClientDataSet& data = Bind(QStringLiteral("SELECT * FROM GN_LGPAV"), QStringLiteral("1"));
+  int formClicks = 0;
+  qbe->OnClick = [&] { ++formClicks; };
+  desktop->QueueModal([](QWidget& w) {
+    auto* grid = Child<TStringGrid>(w, "StringGrid1");
+    EXPECT_EQ(grid->Cells(1, 0), QStringLiteral("EXPRESION QBE"));
+    Child<QLineEdit>(w, "Edit1")->setText(QStringLiteral("codigo ret"));
+    EXPECT_EQ(grid->Cells(3, grid->Row()), QStringLiteral("COD_RETO"));
+    grid->SetCells(1, grid->Row(), QStringLiteral("200"));
+    grid->SelectCell(1, RowOf(*grid, QStringLiteral("RMT_LOGE")));
+    Child<QRadioButton>(w, "RdBttnDesc")->click();
+    Child<QToolButton>(w, "SpdBtnCriterio")->click();
+    Child<QToolButton>(w, "SpdBtnCriterio")->click();  // once only
+    EXPECT_EQ(Child<QListWidget>(w, "ListBoxO")->count(), 1);
+    Child<QToolButton>(w, "SpdBttnAceptar")->click();
+    return static_cast<QDialog&>(w).result();
+  });
+  qbe->click();
+  EXPECT_EQ(formClicks, 1);
+  EXPECT_EQ(desktop->ModalForms(), QStringList{QStringLiteral("KQBE")});
+  EXPECT_EQ(
+      data.CommandText().trimmed(),
+      QStringLiteral("SELECT * FROM GN_LGPAV WHERE COD_EMPR = 1 and (COD_RETO=200) order by RMT_LOGE DESC"));
+  EXPECT_EQ(Column(data, "RMT_LOGE"), (QStringList{"4", "1"}));
+
+  // The dialog reopens with the previous criterion and an empty ordering; a new run replaces the filter.
+  desktop->QueueModal([](QWidget& w) {
+    auto* grid = Child<TStringGrid>(w, "StringGrid1");
+    const int row = RowOf(*grid, QStringLiteral("COD_RETO"));
+    EXPECT_EQ(grid->Cells(1, row), QStringLiteral("200"));
+    EXPECT_EQ(Child<QListWidget>(w, "ListBoxO")->count(), 0);
+    grid->SetCells(1, row, QStringLiteral(">= 404"));
+    Child<QToolButton>(w, "SpdBttnAceptar")->click();
+    return static_cast<QDialog&>(w).result();
+  });
+  qbe->click();
+  EXPECT_EQ(Column(data, "RMT_LOGE"), (QStringList{"2", "3"}));
+}
+
+TEST_F(QbeDialog, EmptyCriteriaAreRefusedOrConfirmed) {
+  SClientDataSet& data = Bind(QStringLiteral("SELECT * FROM GN_LGPAV"), QStringLiteral("1"));
+  qbe->Kquery(QStringLiteral(" AND 1=0"));
+  qbe->SetRestingir(true);
+  desktop->QueueModal([](QWidget& w) {
+    Child<QToolButton>(w, "SpdBttnAceptar")->click();
+    EXPECT_TRUE(static_cast<QDialog&>(w).result() != brivel::mrOk);
+    Child<QToolButton>(w, "SpdBttnCancelar")->click();
+    return static_cast<QDialog&>(w).result();
+  });
+  qbe->click();
+  EXPECT_EQ(desktop->MessageTexts(), QStringList{QStringLiteral("Query Restringido a Filtrar Siempre")});
+  EXPECT_EQ(data.RecordCount(), 0);
+
+  desktop->ClearRecords();
+  qbe->SetRestingir(false);
+  desktop->QueueModal([this](QWidget& w) {
+    desktop->QueueAnswer(brivel::MsgResult::No);
+    Child<QToolButton>(w, "SpdBttnAceptar")->click();
+    EXPECT_TRUE(static_cast<QDialog&>(w).result() != brivel::mrOk);
+    desktop->QueueAnswer(brivel::MsgResult::Yes);
+    Child<QToolButton>(w, "SpdBttnAceptar")->click();
+    return static_cast<QDialog&>(w).result();
+  });
+  qbe->click();
+  EXPECT_EQ(desktop->MessageTexts(),
+            (QStringList{"Consulta Todos los Registros ?", "Consulta Todos los Registros ?"}));
+  EXPECT_EQ(data.RecordCount(), 4);
+}
+
+TEST_F(QbeDialog, DatesPickedIntoABetweenCriterion) {
+  SClientDataSet& data = Bind(QStringLiteral("SELECT * FROM GN_LGPAV"), QStringLiteral("1"), true);
+  auto pick = [this](int y, int m, int d) {
+    desktop->QueueModal([=](QWidget& calendar) {
+      Child<QCalendarWidget>(calendar, "MnthClndrBrivel")->setSelectedDate(QDate(y, m, d));
+      Child<QPushButton>(calendar, "BtnAceptar")->click();
+      return static_cast<QDialog&>(calendar).result();
+    });
+  };
+  desktop->QueueModal([&](QWidget& w) {
+    auto* grid = Child<TStringGrid>(w, "StringGrid1");
+    const int row = RowOf(*grid, QStringLiteral("ACT_HORA"));
+    EXPECT_EQ(grid->Cells(1, row), QStringLiteral("yyyy-mm-dd"));
+    pick(2026, 1, 1);
+    emit grid->cellDoubleClicked(row, 2);
+    EXPECT_EQ(grid->Cells(1, row), QStringLiteral("2026-01-01"));
+    grid->SetCells(1, row, QStringLiteral("between"));
+    pick(2026, 1, 1);
+    emit grid->cellDoubleClicked(row, 2);
+    grid->SetCells(1, row, grid->Cells(1, row) + QStringLiteral(" and"));
+    pick(2026, 1, 16);
+    emit grid->cellDoubleClicked(row, 2);
+    EXPECT_EQ(grid->Cells(1, row), QStringLiteral("between '2026-01-01' and '2026-01-16'"));
+    Child<QToolButton>(w, "SpdBttnAceptar")->click();
+    return static_cast<QDialog&>(w).result();
+  });
+  qbe->click();
+  EXPECT_EQ(rtl::ProcessFormatSettings().ShortDateFormat, QStringLiteral("yyyy-mm-dd"));
+  EXPECT_EQ(Column(data, "RMT_LOGE"), (QStringList{"1", "2"}));
+}
+
+TEST_F(QbeDialog, OperatorTemplatesGuardsAndClearing) {
+  SClientDataSet& data = Bind(QStringLiteral("SELECT * FROM GN_LGPAV"), QStringLiteral("1"));
+  desktop->QueueModal([](QWidget& w) {
+    auto& dialog = static_cast<TKQBE&>(w);
+    auto* grid = dialog.StringGrid1;
+    const int reto = RowOf(*grid, QStringLiteral("COD_RETO"));
+    const int usua = RowOf(*grid, QStringLiteral("COD_USUA"));
+    grid->SelectCell(1, reto);
+    auto* combo = Child<TKsCmbCodigo>(w, "KsCmbCodigo1");
+    EXPECT_EQ(combo->count(), 14);
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    EXPECT_EQ(grid->Cells(1, reto), QStringLiteral("<>"));
+    for (QAction* a : dialog.PppMnExpresiones->actions())
+      if (a->objectName() == QLatin1String("PruebaToken3")) a->trigger();
+    EXPECT_EQ(grid->Cells(1, reto), QStringLiteral("<>>"));
+    Child<QToolButton>(w, "SpdBttnLimpiar")->click();
+    EXPECT_EQ(grid->Cells(1, reto), QString());
+    EXPECT_EQ(grid->Cells(1, RowOf(*grid, QStringLiteral("FEC_TRAN"))), QStringLiteral("yyyy-mm-dd"));
+    grid->SetCells(1, reto, QStringLiteral("EXPR( COD_RETO = 404 OR COD_RETO = 500 )"));
+    grid->SetCells(1, usua, QStringLiteral("O'NEIL"));
+    Child<QToolButton>(w, "SpdBttnAceptar")->click();
+    return dialog.result();
+  });
+  qbe->click();
+  EXPECT_EQ(Column(data, "RMT_LOGE"), (QStringList{"2", "3"}));
+
+  desktop->QueueModal([](QWidget& w) {
+    auto& dialog = static_cast<TKQBE&>(w);
+    const int reto = RowOf(*dialog.StringGrid1, QStringLiteral("COD_RETO"));
+    dialog.StringGrid1->SetCells(1, reto, QStringLiteral("EXPR( 1=1) ; DELETE FROM GN_LGPAV where (1=1 )"));
+    dialog.StringGrid1->SetCells(1, RowOf(*dialog.StringGrid1, QStringLiteral("RMT_LOGE")),
+                                 QStringLiteral("3"));
+    Child<QToolButton>(w, "SpdBttnAceptar")->click();
+    return dialog.result();
+  });
+  qbe->click();
+  EXPECT_EQ(data.CommandText().trimmed(),
+            QStringLiteral("SELECT * FROM GN_LGPAV WHERE COD_EMPR = 1 and (RMT_LOGE=3)"));
+  EXPECT_EQ(server.DatasetWithFields(QStringLiteral("SELECT * FROM GN_LGPAV"))->FieldCount(),
+            data.FieldCount());
+  auto all = server.Dataset(QStringLiteral("SELECT COUNT(*) AS N FROM GN_LGPAV"));
+  all->Open();
+  EXPECT_EQ(all->FieldByName(QStringLiteral("N"))->AsInteger(), 5);
+}
+
+TEST_F(QbeDialog, PersonnelFiltersJoinAndAreRemembered) {
+  SClientDataSet& data =
+      Bind(QStringLiteral("SELECT * FROM BI_EMPLE"), QStringLiteral("1"), false, QStringLiteral("BI_EMPLE"));
+  qbe->SetPermiteFiltro(true);
+  desktop->QueueModal([](QWidget& w) {
+    auto* pages = Child<QTabWidget>(w, "PageControl1");
+    EXPECT_TRUE(pages->isTabVisible(pages->indexOf(Child<QWidget>(w, "TabSheet2"))));
+    auto* filtros = Child<QTabWidget>(w, "PCFiltros");
+    EXPECT_FALSE(filtros->isTabVisible(filtros->indexOf(Child<QWidget>(w, "TbShtBiodata"))));
+    Child<QCheckBox>(w, "CBIndActiA")->setChecked(true);
+    Child<QCheckBox>(w, "CBAdicContr")->setChecked(true);
+    auto* contratos = Child<TStringGrid>(w, "SGAdicContr");
+    EXPECT_TRUE(contratos->isEnabled());
+    EXPECT_EQ(contratos->Cells(0, 20), QStringLiteral("Fecha de Contrato"));
+    contratos->SetCells(1, 19, QStringLiteral("7"));
+    Child<QToolButton>(w, "SpdBttnAceptar2")->click();
+    return static_cast<QDialog&>(w).result();
+  });
+  qbe->click();
+  EXPECT_TRUE(desktop->Messages().empty());
+  EXPECT_EQ(Column(data, "COD_EMPL"), (QStringList{"10", "20"}));
+  const TFiltrosPersonal& f = qbe->FiltrosPersonal();
+  EXPECT_EQ(f.ValorIndicador, QStringLiteral("A"));
+  EXPECT_TRUE(f.FiltroAdicionalContr);
+  EXPECT_EQ(f[cpRmtNive], QStringLiteral("7"));
+
+  desktop->QueueModal([](QWidget& w) {
+    EXPECT_TRUE(Child<QCheckBox>(w, "CBIndActiA")->isChecked());
+    EXPECT_EQ(Child<TStringGrid>(w, "SGAdicContr")->Cells(1, 19), QStringLiteral("7"));
+    Child<TStringGrid>(w, "SGAdicContr")->ClearColumn(1);
+    Child<QCheckBox>(w, "CBIndActiA")->setChecked(false);
+    Child<QToolButton>(w, "SpdBttnAceptar")->click();
+    return static_cast<QDialog&>(w).result();
+  });
+  qbe->click();
+  EXPECT_TRUE(desktop->Messages().empty());
+  EXPECT_FALSE(qbe->FiltrosPersonal().FiltroAdicionalContr);
+  EXPECT_TRUE(qbe->FiltrosPersonal().ValorIndicador.isEmpty());
+  EXPECT_EQ(data.CommandText().trimmed(), QStringLiteral("SELECT * FROM BI_EMPLE WHERE COD_EMPR = 1"));
+}
+
+TEST_F(QbeDialog, CompanyZeroTellsTheDialogToOpenTheWhereClause) {
+  SClientDataSet& data = Bind(QStringLiteral("SELECT * FROM GN_LGPAV"), QStringLiteral("0"));
+  desktop->QueueModal([](QWidget& w) {
+    auto& dialog = static_cast<TKQBE&>(w);
+    dialog.StringGrid1->SetCells(1, RowOf(*dialog.StringGrid1, QStringLiteral("COD_USUA")),
+                                 QStringLiteral("ANA"));
+    dialog.StringGrid1->SetCells(1, RowOf(*dialog.StringGrid1, QStringLiteral("COD_RETO")),
+                                 QStringLiteral("200"));
+    Child<QToolButton>(w, "SpdBttnAceptar")->click();
+    return dialog.result();
+  });
+  qbe->click();
+  EXPECT_EQ(data.CommandText().trimmed(),
+            QStringLiteral("SELECT * FROM GN_LGPAV where  (COD_RETO=200) and (COD_USUA like 'ANA')"));
+  EXPECT_EQ(data.RecordCount(), 3);
+}
+
+}  // namespace
+
+#include "QbeDialogTest.moc"
