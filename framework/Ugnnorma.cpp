@@ -37,6 +37,7 @@
 #include "platform/DesktopServices.h"
 #include "platform/InstallRoot.h"
 #include "qbe/KDBQBE.h"
+#include "qbe/MasterFormFilters.h"
 #include "rtl/DateTimeFormat.h"
 #include "rtl/IniFile.h"
 #include "rtl/NumberFormat.h"
@@ -219,6 +220,31 @@ void TfrmFormaMaestro::CrearComponentes() {
   CrearEstado();
 }
 
+void TfrmFormaMaestro::CrearFiltros() {
+  if (FFiltros) return;
+  brivel::qbe::MasterFormPieces pieces;
+  pieces.form = this;
+  pieces.dataSet = DBQbe1->Dataset();
+  pieces.grid = DBGFrm;
+  pieces.filterPanel = PnlFiltQbe;
+  pieces.mainPanel = PnlMenu;
+  pieces.datePanel = PnlFecFilt;
+  pieces.filterButton = TBtnFiltro;
+  pieces.company = [] { return QString::number(Application().Tag()); };
+  pieces.baseSql = [this] { return FSqlBase; };
+  FFiltros = std::make_unique<brivel::qbe::MasterFormFilters>(pieces, this);
+  FFiltros->CrearControles();
+  // Opening the drop-down lists the saved queries and binds them.
+  connect(PpFiltro, &QMenu::aboutToShow, this, [this] {
+    Application().Run([this] {
+      TBtnFiltroClick();
+      PpFiltroPopup();
+    });
+  });
+  connect(SpFiltroFecha, &QToolButton::clicked, this,
+          [this] { Application().Run([this] { SpFiltroFechaClick(); }); });
+}
+
 void TfrmFormaMaestro::CrearBarra() {
   GridPanel1 = new QWidget(this);
   GridPanel1->setObjectName(QStringLiteral("GridPanel1"));
@@ -262,6 +288,8 @@ void TfrmFormaMaestro::CrearBarra() {
   DBQbe1->setGeometry(394, 4, 28, 28);
   DBQbe1->setToolTip(QStringLiteral("Query By Example"));
   DBQbe1->SetPermiteFiltro(false);
+  QBE1->setEnabled(true);
+  connect(QBE1, &QAction::triggered, this, [this] { Application().Run([this] { DBQbe1->Click(); }); });
   SpeedButton1 = SpeedButton(PnlMenu, "SpeedButton1", 422, QStringLiteral("Forma / Tabla"), "FORMATABLA_TB");
   SpdBttnGraph = SpeedButton(PnlMenu, "SpdBttnGraph", 450, QStringLiteral("Cubo / Gráficas"), "GRAFICAS_TB");
   NotasBrivel = new TKNotas(PnlMenu);
@@ -286,25 +314,28 @@ void TfrmFormaMaestro::CrearBarra() {
       QStringLiteral("QComboBox { color: #000080; font-weight: bold; background: #ffffe1; }"));
   connect(cmbEmpresa, &QComboBox::currentIndexChanged, this,
           [this] { Application().Run([this] { cmbEmpresaChange(); }); });
-  TBtnFiltro = new QToolButton(PnlMenu);
+  PnlFiltQbe = new QWidget(PnlMenu);
+  PnlFiltQbe->setObjectName(QStringLiteral("PnlFiltQbe"));
+  PnlFiltQbe->setGeometry(415, 37, 70, 24);
+  TBtnFiltro = new QToolButton(PnlFiltQbe);
   TBtnFiltro->setObjectName(QStringLiteral("TBtnFiltro"));
-  TBtnFiltro->setGeometry(415, 37, 36, 22);
+  TBtnFiltro->setGeometry(0, 0, 40, 22);
   TBtnFiltro->setIcon(brivel::BitmapIcon(QStringLiteral("FILTRO_TB")));
   TBtnFiltro->setToolTip(QStringLiteral("Consultas Guardadas"));
   PpFiltro = new QMenu(TBtnFiltro);
   PpFiltro->setObjectName(QStringLiteral("PpFiltro"));
   TBtnFiltro->setMenu(PpFiltro);
-  TBtnFiltro->setPopupMode(QToolButton::MenuButtonPopup);
-  SpFiltroFecha = new QToolButton(PnlMenu);
+  TBtnFiltro->setPopupMode(QToolButton::InstantPopup);
+  SpFiltroFecha = new QToolButton(PnlFiltQbe);
   SpFiltroFecha->setObjectName(QStringLiteral("SpFiltroFecha"));
-  SpFiltroFecha->setGeometry(455, 37, 24, 22);
+  SpFiltroFecha->setGeometry(42, 0, 24, 22);
   SpFiltroFecha->setAutoRaise(true);
   SpFiltroFecha->setIcon(brivel::BitmapIcon(QStringLiteral("FECHAFILTRO_TB")));
   SpFiltroFecha->setToolTip(QStringLiteral("Filtro por Fecha de Auditoría"));
-  for (QToolButton* later : {TBtnFiltro, SpFiltroFecha}) later->setEnabled(false);
-  PnlFecFilt = new QFrame(PnlMenu);
+  PnlFecFilt = new QFrame(PnlFiltQbe);
   PnlFecFilt->setObjectName(QStringLiteral("PnlFecFilt"));
-  PnlFecFilt->setGeometry(456, 0, 210, 26);
+  PnlFecFilt->setFrameShape(QFrame::StyledPanel);
+  PnlFecFilt->setGeometry(0, 0, 210, 26);
   PnlFecFilt->hide();
   SBReglas = new QToolButton(PnlMenu);
   SBReglas->setObjectName(QStringLiteral("SBReglas"));
@@ -485,6 +516,7 @@ void TfrmFormaMaestro::FormCreate() {
     CargarEmpresas(rtl::VarToStr(at(7)), rtl::VarToStr(at(8)));
     SeleccionarEmpresa();
     AjustarFormatoFecha(rtl::VarToStr(at(13)));
+    CrearFiltros();
     ConfigurarQbe();
     setCursor(QCursor(Qt::ArrowCursor));
     gBoCopyPaste = false;
@@ -622,6 +654,7 @@ void TfrmFormaMaestro::AplicarPermisos() {
            {TNavigateBtn::nbFirst, TNavigateBtn::nbPrior, TNavigateBtn::nbNext, TNavigateBtn::nbLast})
         KNvgdrFrm->ShowButton(b, false);
       DBQbe1->setEnabled(false);
+      QBE1->setEnabled(false);
     }
     if (p.modificar == kNo) {
       dtsFrm->AutoEdit = false;
@@ -720,7 +753,40 @@ void TfrmFormaMaestro::ConfigurarQbe() {
   if (!gBoCriterioIni) {
     if (TDataSet* ds = dtsFrm->DataSet(); ds && !ds->Active()) ds->Open();
     if (gBoAuditor) AgregarColumnasAuditoria();
+  } else {
+    FFiltros->AplicarCriterioInicial(*DBQbe1, gStCriterioIni, gStCodEmprIni);
   }
+}
+
+// --- Quick filters (their logic lives with the QBE subsystem) ---
+
+void TfrmFormaMaestro::TBtnFiltroClick() {
+  FFiltros->TBtnFiltroClick(*PpFiltro);
+}
+void TfrmFormaMaestro::PpFiltroPopup() {
+  FFiltros->PpFiltroPopup(*PpFiltro);
+}
+void TfrmFormaMaestro::MyPopupHandler(QAction* item) {
+  FFiltros->MyPopupHandler(item->text());
+}
+void TfrmFormaMaestro::SpFiltroFechaClick() {
+  FFiltros->SpFiltroFechaClick();
+}
+void TfrmFormaMaestro::SpFecFiltrClick() {
+  FFiltros->SpFecFiltrClick();
+}
+void TfrmFormaMaestro::EdtFecFiltExit(QLineEdit* edit) {
+  FFiltros->EdtFecFiltExit(*edit);
+}
+bool TfrmFormaMaestro::EdtFecFiltKeyPress(QChar key) {
+  return brivel::qbe::MasterFormFilters::EdtFecFiltKeyPress(key);
+}
+QString TfrmFormaMaestro::AliasTablaPrincipal() const {
+  auto* cds = dynamic_cast<SClientDataSet*>(dtsFrm->DataSet());
+  return cds ? brivel::qbe::AliasTablaPrincipal(cds->CommandText(), cds->SMainTable()) : QString();
+}
+void TfrmFormaMaestro::HallarVariyValor(QString& cadena, bool& more, QString& value, QString& variable) {
+  brivel::qbe::HallarVariyValor(cadena, more, value, variable);
 }
 
 void TfrmFormaMaestro::AgregarColumnasAuditoria() {

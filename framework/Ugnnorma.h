@@ -36,6 +36,9 @@ class TKNavegador;
 class TKsCmbCodigo;
 class TKSDBQbe;
 class TKNotas;
+namespace brivel::qbe {
+class MasterFormFilters;
+}
 class TDataSource;
 class TField;
 class QRadioButton;
@@ -138,6 +141,16 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void BeforeDeleteMaestro(TDataSet& dataSet);
   void dtsFrmDataChange(TDataSource& source, TField* field);
   void MostrarInfoBD(const QString& motor, const QString& baseDatos, const QString& servidor);
+  // The quick filters (saved queries, audit dates, the host's criteria).
+  void TBtnFiltroClick();
+  void PpFiltroPopup();
+  void MyPopupHandler(QAction* item);
+  void SpFiltroFechaClick();
+  void SpFecFiltrClick();
+  void EdtFecFiltExit(QLineEdit* edit);
+  static bool EdtFecFiltKeyPress(QChar key);
+  QString AliasTablaPrincipal() const;
+  static void HallarVariyValor(QString& cadena, bool& more, QString& value, QString& variable);
   // The colour of the engine panel for an engine code.
   static QColor ColorMotor(const QString& motor, bool traza);
 
@@ -162,6 +175,7 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   QToolButton* SpExportaExcel = nullptr;
   QToolButton* spAccessExport = nullptr;
   TKsCmbCodigo* cmbEmpresa = nullptr;
+  QWidget* PnlFiltQbe = nullptr;
   QToolButton* TBtnFiltro = nullptr;
   QMenu* PpFiltro = nullptr;
   QToolButton* SpFiltroFecha = nullptr;
@@ -236,6 +250,7 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void CrearBarra();
   void CrearArea();
   void CrearEstado();
+  void CrearFiltros();
   void AsignarGlyphs();
   void IniciarParametros();
   void InstalarHooks();
@@ -278,4 +293,5 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   bool FColoresCambiados = false;
   TDataSetNotifyEvent FAfterOpenAnterior;
   TDataSetNotifyEvent FBeforeDeleteAnterior;
+  std::unique_ptr<brivel::qbe::MasterFormFilters> FFiltros;
 };

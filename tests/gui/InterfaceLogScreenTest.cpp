@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
@@ -16,6 +17,7 @@
 #include "platform/Registry.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/db/TDataSource.h"
+#include "rtl/DateTimeFormat.h"
 
 namespace {
 
@@ -287,4 +289,49 @@ TEST_F(InterfaceLogScreen, ColumnSumHelpAndAboutFromTheMenus) {
   Child<QAction>("AcercadeBriveL1")->trigger();
   Pump();
   EXPECT_EQ((*desktop_)->ModalForms(), QStringList{QStringLiteral("FrmGnAcerc")});
+}
+
+TEST_F(InterfaceLogScreen, AuditDateFilterAndChangedGridColoursOnClose) {
+  AddUser(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("D"), QStringLiteral("SSSSSNNNN"),
+          {1});
+  AddLogRow(1, 1, QStringLiteral("a.pdf"), "a");
+  AddLogRow(1, 2, QStringLiteral("b.pdf"), "b");
+  AddLogRow(1, 3, QStringLiteral("c.pdf"), "c");
+  Sql(QStringLiteral("UPDATE GN_LGPAV SET ACT_HORA = '2026-12-31 23:30:00' WHERE RMT_LOGE = 2"));
+  Sql(QStringLiteral("UPDATE GN_LGPAV SET ACT_HORA = '2027-01-01 00:00:00' WHERE RMT_LOGE = 3"));
+  ASSERT_NE(Show(Texts(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("1DSSSSSNNNN"))),
+            nullptr);
+
+  // December only: the last day counts whole, the first of January does not.
+  Child<QToolButton>("SpFiltroFecha")->click();
+  Pump();
+  ASSERT_TRUE(Shown("PnlFecFilt"));
+  auto* from = Child<QLineEdit>("EdtFecIfil");
+  auto* to = Child<QLineEdit>("EdtFecFfil");
+  ASSERT_NE(from, nullptr);
+  ASSERT_NE(to, nullptr);
+  from->setText(rtl::DateToStr(QDate(2026, 12, 1)));
+  to->setText(rtl::DateToStr(QDate(2026, 12, 31)));
+  Child<QToolButton>("SpFecFiltr")->click();
+  Pump();
+  EXPECT_TRUE((*desktop_)->MessageTexts().isEmpty()) << (*desktop_)->MessageTexts().join(u'|').toStdString();
+  EXPECT_EQ(GridModel()->rowCount(), 2);
+  EXPECT_FALSE(Shown("PnlFecFilt"));
+
+  // A colour chosen from the grid's menu is offered for keeping when the screen closes.
+  auto* popup = Child<QMenu>("PpMGrilla");
+  ASSERT_NE(popup, nullptr);
+  QAction* rowA = nullptr;
+  for (QAction* action : popup->actions())
+    if (action->text() == QStringLiteral("Color Fila A")) rowA = action;
+  ASSERT_NE(rowA, nullptr);
+  (*desktop_)->QueueColor(QColor(Qt::red));
+  rowA->trigger();
+  (*desktop_)->QueueAnswer(brivel::MsgResult::Yes);
+  Unload();
+  ASSERT_FALSE((*desktop_)->Messages().empty());
+  EXPECT_EQ((*desktop_)->Messages().back().request.text,
+            QStringLiteral("Desea Guardar La Nueva Configuración de Colores de La Grilla"));
+  EXPECT_TRUE(
+      ReadFile(Path(QStringLiteral("root/Version/textos.ini"))).contains(QStringLiteral("ColorFilaA=clRed")));
 }

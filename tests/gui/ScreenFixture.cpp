@@ -75,11 +75,14 @@ void ScreenFixture::SetUp() {
   index.close();
 }
 
+void ScreenFixture::Unload() {
+  if (!screen_) return;
+  reinterpret_cast<VoidFn>(dlsym(library_, "KOpUnLoadDll"))();
+  screen_ = nullptr;
+}
+
 void ScreenFixture::TearDown() {
-  if (screen_) {
-    reinterpret_cast<VoidFn>(dlsym(library_, "KOpUnLoadDll"))();
-    screen_ = nullptr;
-  }
+  Unload();
   if (docsim_) {
     docsim_->kill();
     docsim_->waitForFinished(5000);

@@ -58,6 +58,8 @@ class ScreenFixture : public ::testing::Test {
   void QueryLog(const QString& where);
   QAbstractItemModel* GridModel() const;
   void SelectCompany(const QString& code);
+  // Unloads the module as the host does when it closes.
+  void Unload();
   void Pump();
 
   QString DocsimUrl() const { return docsimUrl_; }
