@@ -2,22 +2,39 @@
 PG_BIN=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 PG_USER=brivelpg
 
+# Runs a PostgreSQL program as the unprivileged cluster owner: brivelpg when started as root,
+# else the calling user.
+as_pg_owner() {
+  if [ "$(id -u)" = 0 ]; then runuser -u "$PG_USER" -- "$@"; else "$@"; fi
+}
+
+# A PostgreSQL cluster in a temporary folder, on 127.0.0.1 and a free port; exports BRIVEL_PG_URL.
 start_postgres() {
   [ -x "$PG_BIN/initdb" ] || { echo "test-services: PostgreSQL no está instalado" >&2; return 1; }
-  id "$PG_USER" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$PG_USER"
   local dir="$BRIVEL_TEST_WORK/pg"
-  mkdir -p "$dir" && chown "$PG_USER" "$dir"
-  local port=$(( 25432 + RANDOM % 2000 ))
-  runuser -u "$PG_USER" -- "$PG_BIN/initdb" -D "$dir/data" -U brivel --auth=trust -E UTF8 >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; return 1; }
-  runuser -u "$PG_USER" -- "$PG_BIN/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
-    -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200" start >/dev/null || { cat "$dir/server.log" >&2; return 1; }
-  export BRIVEL_PG_URL="postgresql://brivel@127.0.0.1:$port/postgres"
-  export BRIVEL_PG_PORT=$port
-  PG_DIR=$dir
+  mkdir -p "$dir"
+  if [ "$(id -u)" = 0 ]; then
+    id "$PG_USER" >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin "$PG_USER"
+    chown "$PG_USER" "$dir"
+  fi
+  as_pg_owner "$PG_BIN/initdb" -D "$dir/data" -U brivel --auth=trust -E UTF8 >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; return 1; }
+  local port attempt
+  for attempt in 1 2 3 4 5; do
+    port=$(( 25432 + RANDOM % 20000 ))
+    if as_pg_owner "$PG_BIN/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
+      -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=300" start >/dev/null; then
+      export BRIVEL_PG_URL="postgresql://brivel@127.0.0.1:$port/postgres"
+      export BRIVEL_PG_PORT=$port
+      PG_DIR=$dir
+      return 0
+    fi
+  done
+  cat "$dir/server.log" >&2
+  return 1
 }
 
 stop_postgres() {
-  [ -n "${PG_DIR:-}" ] && runuser -u "$PG_USER" -- "$PG_BIN/pg_ctl" -D "$PG_DIR/data" -m fast stop >/dev/null 2>&1
+  [ -n "${PG_DIR:-}" ] && as_pg_owner "$PG_BIN/pg_ctl" -D "$PG_DIR/data" -m fast stop >/dev/null 2>&1
   PG_DIR=
 }
 
