@@ -7,11 +7,6 @@ namespace brivel::wire {
 
 namespace {
 
-const QDateTime& Epoch() {
-  static const QDateTime epoch(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC);
-  return epoch;
-}
-
 int TypeId(const QVariant& value) {
   return value.metaType().id();
 }
@@ -88,7 +83,8 @@ bool IsNullOrEmpty(const QVariant& value) {
 }
 
 qint64 ToCivilMs(const QDateTime& value) {
-  return Epoch().msecsTo(QDateTime(value.date(), value.time(), Qt::UTC));
+  constexpr qint64 kEpochJulianDay = 2440588;  // 1970-01-01
+  return (value.date().toJulianDay() - kEpochJulianDay) * 86400000LL + value.time().msecsSinceStartOfDay();
 }
 
 // A civil value has no zone: held with the UTC spec, so no daylight-saving gap can move it and
