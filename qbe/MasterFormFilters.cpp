@@ -401,7 +401,7 @@ bool MasterFormFilters::AplicarCriterioInicial(TKSDBQbe& qbe, const QString& cri
   if (!ok) throw rtl::EConvertError(QStringLiteral("'%1' no es un código de empresa válido").arg(companyIni));
   const QString rebuilt = StartupCriteria(criteria, prefix, *ds);
   ds->Close();
-  ds->SetCommandText(ds->CommandText() +
+  ds->SetCommandText(ds->CommandText().trimmed() +
                      (qbe.Tag() != 0 ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ")) + prefix +
                      QStringLiteral("COD_EMPR = ") + QString::number(code) + u' ' + rebuilt);
   ds->Open();
