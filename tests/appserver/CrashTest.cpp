@@ -10,44 +10,12 @@
 #include "rtl/Exceptions.h"
 #include "tests/appserver/Fetch.h"
 #include "tests/appserver/GrpcTestServer.h"
+#include "tests/appserver/ServerProcess.h"
 
 using namespace brivel;
 using namespace brivel::appserver::testing;
 
 namespace {
-
-class ServerProcess {
- public:
-  ServerProcess(const TestDatabase& db) {
-    const QString bin = qEnvironmentVariable("BRIVEL_BIN_DIR") + QStringLiteral("/brivel-appserver");
-    process_.setProgram(bin);
-    process_.setArguments(
-        {"--listen", "127.0.0.1:0", "--db", db.Url(), "--key-file", db.Dir() + "/server.key"});
-    process_.setProcessChannelMode(QProcess::SeparateChannels);
-    process_.start();
-    EXPECT_TRUE(process_.waitForStarted(5000)) << bin.toStdString();
-    while (process_.state() == QProcess::Running && !process_.canReadLine()) process_.waitForReadyRead(100);
-    const QString line = QString::fromUtf8(process_.readLine()).trimmed();  // "escuchando en HOST:PORT"
-    address_ = line.section(' ', -1);
-    EXPECT_TRUE(line.startsWith("escuchando en"))
-        << line.toStdString() << process_.readAllStandardError().toStdString();
-  }
-  ~ServerProcess() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.terminate();
-      process_.waitForFinished(5000);
-    }
-  }
-  void Kill() {
-    process_.kill();
-    process_.waitForFinished(5000);
-  }
-  const QString& Address() const { return address_; }
-
- private:
-  QProcess process_;
-  QString address_;
-};
 
 // True once the server is writing the delta inside its still open transaction.
 bool InsideApply(const TestDatabase& db) {
@@ -74,7 +42,7 @@ TEST(Crash, KilledDuringApplyLeavesNoHalfAppliedDelta) {
   db.core.reset();  // the server process owns the database now
   wire::ApplyRequest request;
   {
-    ServerProcess server(db);
+    ServerProcess server(db.Url(), db.Dir() + "/server.key");
     auto client = LoginAt(server.Address());
     const QString sql = QStringLiteral("SELECT * FROM GN_LOGBO WHERE 1 = 0");
     const Result empty = Fetch(*client, "DtsPTemporal", sql);
@@ -105,7 +73,7 @@ TEST(Crash, KilledDuringApplyLeavesNoHalfAppliedDelta) {
   EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM GN_LOGBO").toInt(), 0);
 
   // The client still holds the delta: after a restart it applies whole.
-  ServerProcess again(db);
+  ServerProcess again(db.Url(), db.Dir() + "/server.key");
   auto client = LoginAt(again.Address());
   const wire::ApplyReply reply = client->ApplyUpdates(request);
   EXPECT_EQ(reply.error_count(), 0);

@@ -1,0 +1,56 @@
+#include "tests/appserver/ServerProcess.h"
+
+#include <gtest/gtest.h>
+
+namespace brivel::appserver::testing {
+
+namespace {
+
+QString Binary(const char* name) {
+  return qEnvironmentVariable("BRIVEL_BIN_DIR") + '/' + QLatin1String(name);
+}
+
+}  // namespace
+
+ServerProcess::ServerProcess(const QString& databaseUrl, const QString& keyFile, const QStringList& extra) {
+  process_.setProgram(Binary("brivel-appserver"));
+  process_.setArguments(QStringList{"--listen", "127.0.0.1:0", "--db", databaseUrl, "--key-file", keyFile} +
+                        extra);
+  process_.start();
+  EXPECT_TRUE(process_.waitForStarted(5000)) << process_.program().toStdString();
+  while (process_.state() == QProcess::Running && !process_.canReadLine()) process_.waitForReadyRead(100);
+  const QString line = QString::fromUtf8(process_.readLine()).trimmed();  // "escuchando en HOST:PORT"
+  address_ = line.section(' ', -1);
+  EXPECT_TRUE(line.startsWith("escuchando en")) << line.toStdString() << Log().toStdString();
+}
+
+ServerProcess::~ServerProcess() {
+  if (process_.state() != QProcess::NotRunning) {
+    process_.terminate();
+    process_.waitForFinished(5000);
+  }
+}
+
+void ServerProcess::Kill() {
+  process_.kill();
+  process_.waitForFinished(5000);
+}
+
+QString ServerProcess::Log() {
+  process_.setReadChannel(QProcess::StandardError);
+  do {
+    log_ += QString::fromUtf8(process_.readAllStandardError());
+  } while (process_.waitForReadyRead(300));
+  return log_;
+}
+
+int RunClient(const QStringList& args, QString* out, QString* err) {
+  QProcess client;
+  client.start(Binary("brivel-client"), args);
+  client.waitForFinished(30000);
+  if (out) *out = QString::fromUtf8(client.readAllStandardOutput());
+  if (err) *err = QString::fromUtf8(client.readAllStandardError());
+  return client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
+}
+
+}  // namespace brivel::appserver::testing
