@@ -19,7 +19,6 @@
 #include "controls/UKNavegador.h"
 #include "data/USClientDataSet.h"
 #include "data/USDataSource.h"
-#include "notes/DataSetGrid.h"
 #include "notes/NoteAlertSending.h"
 #include "notes/NoteEditors.h"
 #include "notes/NoteFileList.h"
@@ -29,17 +28,16 @@
 #include "platform/DesktopServices.h"
 #include "platform/LibraryLoader.h"
 #include "platform/db/TDCOMConnection.h"
+#include "platform/dbctrls/TDBCheckBox.h"
+#include "platform/dbctrls/TDBEdit.h"
+#include "platform/dbctrls/TDBGrid.h"
+#include "platform/dbctrls/TDBLookupComboBox.h"
+#include "platform/dbctrls/TDBMemo.h"
+#include "platform/dbctrls/TDBRadioGroup.h"
 #include "rtl/DateTimeFormat.h"
 
-using brivel::notes::DataSetGrid;
 using brivel::notes::ESilentRefusal;
-using brivel::notes::GridColumn;
-using brivel::notes::TDBCheckBox;
 using brivel::notes::TDBCodeCombo;
-using brivel::notes::TDBEdit;
-using brivel::notes::TDBLookupCombo;
-using brivel::notes::TDBMemo;
-using brivel::notes::TDBRadioGroup;
 
 namespace {
 
@@ -65,6 +63,24 @@ const QString kNoteLabels[][2] = {
     {QStringLiteral("DES_NOT4"), QStringLiteral("Nota Cuatro")},
     {QStringLiteral("DES_NOT5"), QStringLiteral("Nota Cinco")},
 };
+
+template <class Control>
+Control* MakeControl(QWidget* parent, const char* name, TDataSource* source, const char* field) {
+  auto* control = new Control(parent);
+  control->setObjectName(QString::fromLatin1(name));
+  control->SetDataSource(source);
+  control->SetDataField(QString::fromLatin1(field));
+  return control;
+}
+
+TDBCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& caption, TDataSource* source,
+                          const char* field) {
+  auto* box = MakeControl<TDBCheckBox>(parent, name, source, field);
+  box->setText(caption);
+  box->ValueChecked = QStringLiteral("S");
+  box->ValueUnchecked = QStringLiteral("N");
+  return box;
+}
 
 bool Editing(const TDataSet& ds) {
   return ds.State() == TDataSetState::dsEdit || ds.State() == TDataSetState::dsInsert;
@@ -149,6 +165,9 @@ void TFrmNotas::BuildDataSets() {
   dtsGnNotas_ = new SDataSource(this);
   dtsGnNotas_->setObjectName(QStringLiteral("DtsGnNotas"));
   dtsGnNotas_->SetDataSet(qryGnNotas_);
+  dtsUsuarios_ = new SDataSource(this);
+  dtsUsuarios_->setObjectName(QStringLiteral("DtsUsuarios"));
+  dtsUsuarios_->SetDataSet(qryUsuarios_);
   dtsGnNfile_ = new SDataSource(this);
   dtsGnNfile_->setObjectName(QStringLiteral("DtsGnNfile"));
   dtsGnNfile_->SetDataSet(qryGnNfile_);
@@ -226,11 +245,8 @@ void TFrmNotas::BuildLayout() {
   auto* subject = new QHBoxLayout;
   auto* subjectLabel = new QLabel(QStringLiteral("Tema"), this);
   subjectLabel->setObjectName(QStringLiteral("LblTema"));
-  auto* subjectEdit = new TDBEdit(this);
-  subjectEdit->setObjectName(QStringLiteral("DBETema"));
-  subjectEdit->Bind(dtsGnNotas_, QStringLiteral("TEM_NOTA"));
   subject->addWidget(subjectLabel);
-  subject->addWidget(subjectEdit, 1);
+  subject->addWidget(MakeControl<TDBEdit>(this, "DBETema", dtsGnNotas_, "TEM_NOTA"), 1);
   root->addLayout(subject);
 
   views_ = new QStackedWidget(this);
@@ -242,20 +258,14 @@ void TFrmNotas::BuildLayout() {
   pages_->addTab(BuildNotesTab(), QStringLiteral("Notas"));
   pages_->addTab(BuildTextTab(), QStringLiteral("Texto"));
   pages_->addTab(BuildFilesTab(), QStringLiteral("Archivos"));
-  dbgNotas_ = new DataSetGrid(views_);
+  dbgNotas_ = new TDBGrid(views_);
   dbgNotas_->setObjectName(QStringLiteral("DBGNotas"));
-  dbgNotas_->SetColumns({{QStringLiteral("TEM_NOTA")},
-                         {QStringLiteral("ALE_NOTA")},
-                         {QStringLiteral("FEC_ALER")},
-                         {QStringLiteral("CUM_ALER")},
-                         {QStringLiteral("PRI_ALER")},
-                         {QStringLiteral("COR_ALER")},
-                         {QStringLiteral("FEC_NOTA")},
-                         {QStringLiteral("DES_NOT1")},
-                         {QStringLiteral("DES_NOT2")},
-                         {QStringLiteral("DES_NOT3")},
-                         {QStringLiteral("DES_NOT4")},
-                         {QStringLiteral("DES_NOT5")}});
+  dbgNotas_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  std::vector<TColumn> columns;
+  for (const char* name : {"TEM_NOTA", "ALE_NOTA", "FEC_ALER", "CUM_ALER", "PRI_ALER", "COR_ALER", "FEC_NOTA",
+                           "DES_NOT1", "DES_NOT2", "DES_NOT3", "DES_NOT4", "DES_NOT5"})
+    columns.push_back({QString::fromLatin1(name)});
+  dbgNotas_->SetColumns(std::move(columns));
   dbgNotas_->SetDataSource(dtsGnNotas_);
   views_->addWidget(pages_);
   views_->addWidget(dbgNotas_);
@@ -278,18 +288,18 @@ QWidget* TFrmNotas::BuildNotesTab() {
   page->setObjectName(QStringLiteral("TbSNotas"));
   auto* layout = new QVBoxLayout(page);
 
-  auto* kind =
-      new TDBRadioGroup(QStringLiteral("  Tipo  "), {QStringLiteral("Genérica"), QStringLiteral("Usuario")},
-                        {QStringLiteral("G"), QStringLiteral("U")}, page);
-  kind->setObjectName(QStringLiteral("DBRGTipo"));
-  kind->Bind(dtsGnNotas_, QStringLiteral("TIP_ALER"));
+  auto* kind = MakeControl<TDBRadioGroup>(page, "DBRGTipo", dtsGnNotas_, "TIP_ALER");
+  kind->setTitle(QStringLiteral("  Tipo  "));
+  kind->SetItems({QStringLiteral("Genérica"), QStringLiteral("Usuario")});
+  kind->SetValues({QStringLiteral("G"), QStringLiteral("U")});
   auto* alternate = new QHBoxLayout;
   auto* alternateLabel = new QLabel(QStringLiteral("Usuario Alterno"), page);
   alternateLabel->setObjectName(QStringLiteral("LblUsuarioAlterno"));
-  dblcUsuAlte_ = new TDBLookupCombo(page);
-  dblcUsuAlte_->setObjectName(QStringLiteral("DBLCUsuAlte"));
-  dblcUsuAlte_->DropDownWidth = 350;
-  dblcUsuAlte_->Bind(dtsGnNotas_, QStringLiteral("USU_ALTE"));
+  dblcUsuAlte_ = MakeControl<TDBLookupComboBox>(page, "DBLCUsuAlte", dtsGnNotas_, "USU_ALTE");
+  dblcUsuAlte_->SetListSource(dtsUsuarios_);
+  dblcUsuAlte_->SetKeyField(QStringLiteral("cod_usua"));
+  dblcUsuAlte_->SetListField(QStringLiteral("nom_usua"));
+  dblcUsuAlte_->view()->setMinimumWidth(350);
   alternate->addWidget(alternateLabel);
   alternate->addWidget(dblcUsuAlte_, 1);
   auto* top = new QHBoxLayout;
@@ -301,54 +311,43 @@ QWidget* TFrmNotas::BuildNotesTab() {
   lines->setObjectName(QStringLiteral("GrBNotas"));
   auto* linesLayout = new QGridLayout(lines);
   for (int i = 1; i <= 5; ++i) {
-    auto* label = new QLabel(QStringLiteral("%1:").arg(i), lines);
-    auto* edit = new TDBEdit(lines);
-    edit->setObjectName(QStringLiteral("DBENota%1").arg(i));
-    edit->Bind(dtsGnNotas_, QStringLiteral("DES_NOT%1").arg(i));
-    linesLayout->addWidget(label, i - 1, 0);
-    linesLayout->addWidget(edit, i - 1, 1);
+    const QByteArray name = QStringLiteral("DBENota%1").arg(i).toLatin1();
+    const QByteArray field = QStringLiteral("DES_NOT%1").arg(i).toLatin1();
+    linesLayout->addWidget(new QLabel(QStringLiteral("%1:").arg(i), lines), i - 1, 0);
+    linesLayout->addWidget(MakeControl<TDBEdit>(lines, name.constData(), dtsGnNotas_, field.constData()),
+                           i - 1, 1);
   }
   layout->addWidget(lines);
 
   auto* alert = new QGroupBox(page);
   alert->setObjectName(QStringLiteral("GrBAlertas"));
   auto* alertLayout = new QGridLayout(alert);
-  dbcbAlertas_ = new TDBCheckBox(QStringLiteral("Alertas"), alert);
-  dbcbAlertas_->setObjectName(QStringLiteral("DBCBAlertas"));
-  dbcbAlertas_->Bind(dtsGnNotas_, QStringLiteral("ALE_NOTA"));
-  connect(dbcbAlertas_, &TDBCheckBox::UserClicked, this, [this] { DBCBAlertasClick(); });
-  dbcbCorreo_ = new TDBCheckBox(QStringLiteral("Correo"), alert);
-  dbcbCorreo_->setObjectName(QStringLiteral("DBCBCorreo"));
-  dbcbCorreo_->Bind(dtsGnNotas_, QStringLiteral("COR_ALER"));
-  dbcbCumplida_ = new TDBCheckBox(QStringLiteral("Cumplida"), alert);
-  dbcbCumplida_->setObjectName(QStringLiteral("DBCBCumplida"));
-  dbcbCumplida_->Bind(dtsGnNotas_, QStringLiteral("CUM_ALER"));
-  dbcbMostrar_ = new TDBCheckBox(QStringLiteral("Mostrar "), alert);
-  dbcbMostrar_->setObjectName(QStringLiteral("DBCBMostrar"));
-  dbcbMostrar_->Bind(dtsGnNotas_, QStringLiteral("MOS_NOTA"));
-  auto* dateLabel = new QLabel(QStringLiteral("Fecha"), alert);
-  dbeFecha_ = new TDBEdit(alert);
-  dbeFecha_->setObjectName(QStringLiteral("DBEFecha"));
-  dbeFecha_->Bind(dtsGnNotas_, QStringLiteral("FEC_ALER"));
+  dbcbAlertas_ = MakeCheckBox(alert, "DBCBAlertas", QStringLiteral("Alertas"), dtsGnNotas_, "ALE_NOTA");
+  // Connected after the box's own handler, so the flag is stored when this runs.
+  connect(dbcbAlertas_, &QCheckBox::clicked, this, [this] { DBCBAlertasClick(); });
+  dbcbCorreo_ = MakeCheckBox(alert, "DBCBCorreo", QStringLiteral("Correo"), dtsGnNotas_, "COR_ALER");
+  dbcbCumplida_ = MakeCheckBox(alert, "DBCBCumplida", QStringLiteral("Cumplida"), dtsGnNotas_, "CUM_ALER");
+  dbcbMostrar_ = MakeCheckBox(alert, "DBCBMostrar", QStringLiteral("Mostrar "), dtsGnNotas_, "MOS_NOTA");
+  dbeFecha_ = MakeControl<TDBEdit>(alert, "DBEFecha", dtsGnNotas_, "FEC_ALER");
   spbFecha_ = new QToolButton(alert);
   spbFecha_->setObjectName(QStringLiteral("SpBFecha"));
   spbFecha_->setIcon(brivel::BitmapIcon(QStringLiteral("Fecha")));
   connect(spbFecha_, &QToolButton::clicked, this, [this] { Application().Run([this] { SpBFechaClick(); }); });
-  auto* priorityLabel = new QLabel(QStringLiteral("Prioridad"), alert);
   dbccPrioridad_ = new TDBCodeCombo(alert);
   dbccPrioridad_->setObjectName(QStringLiteral("DBCCPrioridad"));
   dbccPrioridad_->AddItem(QStringLiteral("Alta"), QStringLiteral("0"));
   dbccPrioridad_->AddItem(QStringLiteral("Media"), QStringLiteral("1"));
   dbccPrioridad_->AddItem(QStringLiteral("Baja"), QStringLiteral("2"));
-  dbccPrioridad_->Bind(dtsGnNotas_, QStringLiteral("PRI_ALER"));
+  dbccPrioridad_->SetDataSource(dtsGnNotas_);
+  dbccPrioridad_->SetDataField(QStringLiteral("PRI_ALER"));
   alertLayout->addWidget(dbcbAlertas_, 0, 0);
   alertLayout->addWidget(dbcbCorreo_, 0, 1);
   alertLayout->addWidget(dbcbCumplida_, 0, 2);
   alertLayout->addWidget(dbcbMostrar_, 0, 3);
-  alertLayout->addWidget(dateLabel, 1, 0);
+  alertLayout->addWidget(new QLabel(QStringLiteral("Fecha"), alert), 1, 0);
   alertLayout->addWidget(dbeFecha_, 1, 1, 1, 2);
   alertLayout->addWidget(spbFecha_, 1, 3);
-  alertLayout->addWidget(priorityLabel, 2, 0);
+  alertLayout->addWidget(new QLabel(QStringLiteral("Prioridad"), alert), 2, 0);
   alertLayout->addWidget(dbccPrioridad_, 2, 1, 1, 3);
   layout->addWidget(alert);
   layout->addStretch(1);
@@ -360,9 +359,8 @@ QWidget* TFrmNotas::BuildTextTab() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("TbSTexto"));
   auto* layout = new QVBoxLayout(page);
-  auto* memo = new TDBMemo(page);
-  memo->setObjectName(QStringLiteral("DBMTexto"));
-  memo->Bind(dtsGnNotas_, QStringLiteral("LIT_NOTA"));
+  auto* memo = MakeControl<TDBMemo>(page, "DBMTexto", dtsGnNotas_, "LIT_NOTA");
+  memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   layout->addWidget(memo);
   return page;
 }
@@ -371,12 +369,13 @@ QWidget* TFrmNotas::BuildFilesTab() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("TbSArchivos"));
   auto* layout = new QVBoxLayout(page);
-  auto* grid = new DataSetGrid(page);
+  auto* grid = new TDBGrid(page);
   grid->setObjectName(QStringLiteral("DBGArchivos"));
-  grid->SetEditable(true);
-  grid->SetColumns({{QStringLiteral("DES_FILE"), 262}, {QStringLiteral("RUT_FILE"), 331}});
+  grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+  grid->SetColumns(
+      {{QStringLiteral("DES_FILE"), QString(), 262}, {QStringLiteral("RUT_FILE"), QString(), 331}});
   grid->SetDataSource(dtsGnNfile_);
-  connect(grid, &DataSetGrid::RowDoubleClicked, this, [this] { files_->OpenFile(); });
+  connect(grid, &QTableView::doubleClicked, this, [this] { files_->OpenFile(); });
   auto* navigator = new TKNavegador(page);
   navigator->setObjectName(QStringLiteral("DBNArchivos"));
   using B = TNavigateBtn;
@@ -389,7 +388,10 @@ QWidget* TFrmNotas::BuildFilesTab() {
   choose->setText(QStringLiteral("..."));
   choose->setToolTip(QStringLiteral("Archivo a Adicionar"));
   connect(choose, &QToolButton::clicked, this, [this, grid] {
-    Application().Run([this, grid] { files_->ChooseFile(grid->SelectedFieldName()); });
+    Application().Run([this, grid] {
+      const TField* selected = grid->SelectedField();
+      files_->ChooseFile(selected ? selected->FieldName() : QString());
+    });
   });
   auto* open = new QPushButton(QStringLiteral("&Abrir"), page);
   open->setObjectName(QStringLiteral("BtnAbrir"));
@@ -519,7 +521,6 @@ void TFrmNotas::RunModal() {
   views_->setCurrentWidget(pages_);
   qryUsuarios_->Close();
   qryUsuarios_->Open();
-  dblcUsuAlte_->FillFrom(*qryUsuarios_, QStringLiteral("cod_usua"), QStringLiteral("nom_usua;cod_usua"));
   gBoModificado = false;
   {
     SilentRefusalFilter filter;

@@ -21,15 +21,14 @@ class TDataSet;
 class TDCOMConnection;
 class TKNavegador;
 
-namespace brivel::notes {
-class DataSetGrid;
-class NoteFileList;
 class TDBCheckBox;
-class TDBCodeCombo;
 class TDBEdit;
-class TDBLookupCombo;
-class TDBMemo;
-class TDBRadioGroup;
+class TDBGrid;
+class TDBLookupComboBox;
+
+namespace brivel::notes {
+class NoteFileList;
+class TDBCodeCombo;
 
 // Refuses a change without telling the user (a change of the mail details while the note is
 // being edited); handlers that catch it show nothing.
@@ -140,20 +139,21 @@ class TFrmNotas final : public QDialog {
   SClientDataSet* qryBiEmple_ = nullptr;
   SDataSource* dtsGnNotas_ = nullptr;
   SDataSource* dtsGnNfile_ = nullptr;
+  SDataSource* dtsUsuarios_ = nullptr;
   std::unique_ptr<brivel::notes::NoteFileList> files_;
 
   TKNavegador* dbnNotas_ = nullptr;
   QStackedWidget* views_ = nullptr;
   QTabWidget* pages_ = nullptr;
-  brivel::notes::DataSetGrid* dbgNotas_ = nullptr;
-  brivel::notes::TDBCheckBox* dbcbAlertas_ = nullptr;
-  brivel::notes::TDBCheckBox* dbcbCorreo_ = nullptr;
-  brivel::notes::TDBCheckBox* dbcbCumplida_ = nullptr;
-  brivel::notes::TDBCheckBox* dbcbMostrar_ = nullptr;
-  brivel::notes::TDBEdit* dbeFecha_ = nullptr;
+  TDBGrid* dbgNotas_ = nullptr;
+  TDBCheckBox* dbcbAlertas_ = nullptr;
+  TDBCheckBox* dbcbCorreo_ = nullptr;
+  TDBCheckBox* dbcbCumplida_ = nullptr;
+  TDBCheckBox* dbcbMostrar_ = nullptr;
+  TDBEdit* dbeFecha_ = nullptr;
   QToolButton* spbFecha_ = nullptr;
   brivel::notes::TDBCodeCombo* dbccPrioridad_ = nullptr;
-  brivel::notes::TDBLookupCombo* dblcUsuAlte_ = nullptr;
+  TDBLookupComboBox* dblcUsuAlte_ = nullptr;
   QLabel* statusUser_ = nullptr;
   QLabel* statusTime_ = nullptr;
 };

@@ -13,7 +13,6 @@
 #include <optional>
 
 #include "controls/UKNavegador.h"
-#include "notes/NoteEditors.h"
 #include "tests/mail/SmtpTestServer.h"
 #include "tests/notes/NotesFixture.h"
 
@@ -60,15 +59,15 @@ class NotesMailTest : public NotesFixture {
     Press(f, TNavigateBtn::nbInsert);
     Type(Child<QLineEdit>(f, "DBETema"), subject);
     Type(Child<QLineEdit>(f, "DBENota1"), QStringLiteral("Llamar"));
-    ChooseAlternate(f, QStringLiteral("LUIS"));
+    ChooseAlternate(f, QStringLiteral("Luis Gil"));
     Child<QCheckBox>(f, "DBCBAlertas")->click();
     Type(Child<QLineEdit>(f, "DBEFecha"), QStringLiteral("15/03/2027"));
     Child<QCheckBox>(f, "DBCBCorreo")->click();
     Press(f, TNavigateBtn::nbPost);
   }
-  static void ChooseAlternate(TFrmNotas& f, const QString& user) {
+  static void ChooseAlternate(TFrmNotas& f, const QString& name) {
     auto* combo = Child<QComboBox>(f, "DBLCUsuAlte");
-    const int index = combo->findData(user);
+    const int index = combo->findText(name);
     ASSERT_GE(index, 0);
     combo->setCurrentIndex(index);
     emit combo->activated(index);
@@ -101,7 +100,7 @@ TEST_F(NotesMailTest, AStoredNoteWithCorreoMailsItsLinesAndFilesToTheAlternateUs
     Type(Child<QLineEdit>(f, "DBENota3"), QStringLiteral("Enviar el acta"));
     auto* memo = Child<QPlainTextEdit>(f, "DBMTexto");
     memo->setPlainText(QStringLiteral("Texto largo\nsegunda línea"));
-    ChooseAlternate(f, QStringLiteral("LUIS"));
+    ChooseAlternate(f, QStringLiteral("Luis Gil"));
     Child<QCheckBox>(f, "DBCBAlertas")->click();
     desktop->QueueModal([](QWidget& picker) {
       picker.findChild<QCalendarWidget*>(QStringLiteral("Calendario"))->setSelectedDate(QDate(2027, 3, 15));
@@ -229,7 +228,7 @@ TEST_F(NotesMailTest, AFailedSendingIsShownAndTheNoteStaysSaved) {
         f.QryGnNotas().Close();
         f.QryGnNotas().Open();
         Press(f, TNavigateBtn::nbEdit);
-        ChooseAlternate(f, QStringLiteral("LUIS"));
+        ChooseAlternate(f, QStringLiteral("Luis Gil"));
         Child<QCheckBox>(f, "DBCBAlertas")->click();
         Type(Child<QLineEdit>(f, "DBEFecha"), QStringLiteral("15/03/2027"));
         Child<QCheckBox>(f, "DBCBCorreo")->click();

@@ -11,9 +11,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-#include "notes/DataSetGrid.h"
-#include "notes/NoteEditors.h"
 #include "platform/Application.h"
+#include "platform/dbctrls/TDBGrid.h"
 #include "rtl/Exceptions.h"
 #include "tests/notes/NotesFixture.h"
 
@@ -115,12 +114,10 @@ TEST_F(NotesWindowTest, ChecksBeforeSavingKeepTheNoteInEditingWithItsValues) {
                   QDate(2027, 3, 15));
       }
       if (c.clearPriority) f.QryGnNotas().FieldByName(QStringLiteral("PRI_ALER"))->Clear();
-      try {
-        Press(f, TNavigateBtn::nbPost);
-        ADD_FAILURE() << "saved";
-      } catch (const rtl::Exception& e) {
-        EXPECT_EQ(e.Message(), c.message);
-      }
+      // The navigator hands the refusal to the application, which shows it.
+      desktop->ClearRecords();
+      Press(f, TNavigateBtn::nbPost);
+      EXPECT_EQ(desktop->MessageTexts(), QStringList{c.message});
       EXPECT_EQ(f.QryGnNotas().State(), TDataSetState::dsInsert);
       EXPECT_EQ(Text(f, "DES_NOT1"), QStringLiteral("se conserva"));
       Press(f, TNavigateBtn::nbCancel);
@@ -303,12 +300,13 @@ TEST_F(NotesWindowTest, FilesAreChosenStoredAndOpenedByPath) {
   }
   TFrmNotas form;
   WhileShown([&](TFrmNotas& f) {
-    auto* grid = Child<brivel::notes::DataSetGrid>(f, "DBGArchivos");
+    auto* grid = Child<TDBGrid>(f, "DBGArchivos");
+    auto cell = [grid](int row, int column) { return grid->model()->index(row, column); };
     auto* files = Child<TKNavegador>(f, "DBNArchivos");
     auto* choose = Child<QToolButton>(f, "SpBElegirArchivo");
     auto* open = Child<QPushButton>(f, "BtnAbrir");
     SClientDataSet& list = f.QryGnNfile();
-    ASSERT_EQ(grid->rowCount(), 1);
+    ASSERT_EQ(grid->model()->rowCount(), 1);
     // A path that is gone fails only when opened.
     open->click();
     ASSERT_EQ(desktop->Messages().size(), 1u);
@@ -322,15 +320,15 @@ TEST_F(NotesWindowTest, FilesAreChosenStoredAndOpenedByPath) {
     EXPECT_TRUE(desktop->OpenedDocuments().isEmpty());
     EXPECT_EQ(list.FieldByName(QStringLiteral("ACT_ESTA"))->AsString(), QStringLiteral("A"));
     EXPECT_EQ(list.FieldByName(QStringLiteral("RMT_NOTA"))->AsInteger(), 1);
-    grid->item(grid->currentRow(), 0)->setText(QStringLiteral("Informe final"));
-    grid->setCurrentCell(grid->currentRow(), 1);
+    grid->model()->setData(cell(grid->currentIndex().row(), 0), QStringLiteral("Informe final"));
+    grid->setCurrentIndex(cell(grid->currentIndex().row(), 1));
     desktop->QueueOpenFile(QStringLiteral("  ") + first + QStringLiteral(" "));
     choose->click();
     files->BtnClick(TNavigateBtn::nbPost);
     EXPECT_EQ(list.RecordCount(), 2);
     // A browsed row goes into editing when another file is chosen for it.
     ASSERT_TRUE(list.Locate(QStringLiteral("RUT_FILE"), first));
-    grid->setCurrentCell(list.RecNo() - 1, 1);
+    grid->setCurrentIndex(cell(list.RecNo() - 1, 1));
     desktop->QueueOpenFile(second);
     choose->click();
     EXPECT_EQ(list.State(), TDataSetState::dsEdit);
