@@ -137,7 +137,20 @@ void TDBCmbCodigoBox::EditingChange() {
 }
 
 void TDBCmbCodigoBox::Changed() {
-  if (FDataLink->Edit()) FDataLink->Modified();
+  // Entering edit state shows the record again; the user's choice must survive it.
+  const int chosen = currentIndex();
+  FUpdating = true;
+  const bool editing = FDataLink->Edit();
+  FUpdating = false;
+  if (!editing) {
+    DataChange();
+    return;
+  }
+  if (currentIndex() != chosen) {
+    const QSignalBlocker block(this);
+    setCurrentIndex(chosen);
+  }
+  FDataLink->Modified();
 }
 
 void TDBCmbCodigoBox::keyPressEvent(QKeyEvent* event) {
