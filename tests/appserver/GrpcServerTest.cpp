@@ -2,6 +2,8 @@
 // Spanish messages, sessions and packets.
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include "rtl/Exceptions.h"
 #include "rtl/Variants.h"
 #include "tests/appserver/Fetch.h"
@@ -222,4 +224,32 @@ TEST(GrpcServer, ErrorsAndPacketsTravelIntact) {
       client->GetRecords(request, [](const wire::RecordPacket&) { throw rtl::EInOutError("lleno"); }),
       rtl::EInOutError);
   EXPECT_EQ(Fetch(*client, "DtsPTemporal", "SELECT COUNT(*) FROM GN_LOGBO").rows.at(0).at(0).toInt(), 1000);
+}
+
+TEST(GrpcServer, TlsServerTalksOnlyToClientsThatTrustItsCertificate) {
+  TestDatabase db;
+  const QString cert = db.Dir() + "/cert.pem";
+  const QString key = db.Dir() + "/key.pem";
+  QProcess openssl;
+  openssl.start("openssl",
+                {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "1",
+                 "-subj", "/CN=localhost", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"});
+  ASSERT_TRUE(openssl.waitForFinished(60000));
+  ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+  ListenOptions options;
+  options.listen = "127.0.0.1:0";
+  options.tlsCert = cert;
+  options.tlsKey = key;
+  ServerHost host(*db.core, options);
+
+  wire::GrpcOptions tls;
+  tls.tls = true;
+  tls.rootCertFile = cert;
+  auto client = wire::ConnectGrpc(host.Address(), kNetClassId, kNetProgId, tls);
+  EXPECT_EQ(ProgramLogin(*client, "ANA", "clave-ANA", 1), 0);
+  EXPECT_TRUE(ErrorOf([&] {
+                wire::ConnectGrpc(host.Address(), kNetClassId, kNetProgId);
+              }).startsWith("No se pudo conectar con el servidor de aplicaciones"));
+  options.tlsKey.clear();
+  EXPECT_THROW(ServerHost(*db.core, options), rtl::Exception);
 }
