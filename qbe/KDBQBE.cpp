@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "controls/BitmapResources.h"
+#include "platform/Application.h"
 #include "platform/BusyCursor.h"
 #include "platform/db/TClientDataSet.h"
 #include "qbe/CriteriaText.h"
@@ -92,7 +93,8 @@ TKSDBQbe::TKSDBQbe(QWidget* owner) : QToolButton(owner) {
   setAutoRaise(true);
   setIcon(brivel::BitmapIcon(QStringLiteral("QBE")));
   setToolTip(QStringLiteral("Query By Example"));
-  connect(this, &QToolButton::clicked, this, [this] { Click(); });
+  // A refused query reaches the application's error handling, not the event loop.
+  connect(this, &QToolButton::clicked, this, [this] { Application().Run([this] { Click(); }); });
 }
 
 TKSDBQbe::~TKSDBQbe() = default;

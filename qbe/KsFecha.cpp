@@ -1,6 +1,7 @@
 #include "qbe/KsFecha.h"
 
 #include "controls/BitmapResources.h"
+#include "platform/Application.h"
 #include "platform/db/TDataLink.h"
 #include "platform/db/TDataSet.h"
 #include "platform/db/TDataSource.h"
@@ -17,7 +18,7 @@ TKsFecha::TKsFecha(QWidget* owner) : QToolButton(owner), FDataLink(std::make_uni
   resize(28, 28);
   setAutoRaise(true);
   setIcon(brivel::BitmapIcon(QStringLiteral("Fecha")));
-  connect(this, &QToolButton::clicked, this, [this] { Click(); });
+  connect(this, &QToolButton::clicked, this, [this] { Application().Run([this] { Click(); }); });
 }
 
 TKsFecha::~TKsFecha() = default;

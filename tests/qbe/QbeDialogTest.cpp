@@ -288,6 +288,23 @@ TEST_F(QbeDialog, CompanyZeroTellsTheDialogToOpenTheWhereClause) {
   EXPECT_EQ(data.RecordCount(), 3);
 }
 
+TEST_F(QbeDialog, RefusedQueryIsShownWithItsCriteria) {
+  SClientDataSet& data = Bind(QStringLiteral("SELECT * FROM GN_LGPAV"), QStringLiteral("1"));
+  desktop->QueueModal([](QWidget& w) {
+    auto& dialog = static_cast<TKQBE&>(w);
+    dialog.StringGrid1->SetCells(1, RowOf(*dialog.StringGrid1, QStringLiteral("COD_RETO")),
+                                 QStringLiteral("EXPR( NO_EXISTE = 1 )"));
+    Child<QToolButton>(w, "SpdBttnAceptar")->click();
+    return dialog.result();
+  });
+  qbe->click();
+  ASSERT_EQ(desktop->Messages().size(), 1u);
+  EXPECT_TRUE(desktop->Messages()[0].request.text.endsWith(QStringLiteral(
+      "\rCriterio de Busqueda :\rSELECT * FROM GN_LGPAV WHERE COD_EMPR = 1 and ( NO_EXISTE = 1 )")))
+      << desktop->Messages()[0].request.text.toStdString();
+  EXPECT_FALSE(data.Active());
+}
+
 }  // namespace
 
 #include "QbeDialogTest.moc"
