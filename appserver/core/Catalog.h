@@ -57,6 +57,8 @@ struct TableDef {
   // Users and their grants: written by the server's administration only (a user may change
   // the mail details of their own GN_USUAR row through apply).
   bool Directory() const { return name == QLatin1String("GN_USUAR") || name == QLatin1String("GN_UEMPR"); }
+  // The audit log: rows are only added, each under the user who adds it.
+  bool AppendOnly() const { return name == QLatin1String("GN_LOGBO"); }
   QString CreateSql(Engine engine) const;
 };
 

@@ -93,6 +93,23 @@ void DeltaApplier::CheckRowOwner(const wire::DeltaRecord& record, const TableDef
   throw RecordRefused{QStringLiteral("Solo puede modificar los datos de su propio usuario"), kRefused};
 }
 
+void DeltaApplier::CheckAuditRow(const wire::DeltaRecord& record, const TableDef& table,
+                                 const std::vector<Mapped>& mapped) const {
+  if (record.kind() != wire::UK_INSERT) {
+    throw RecordRefused{
+        QStringLiteral("El registro de auditoría %1 solo admite registros nuevos").arg(table.name), kRefused};
+  }
+  if (context_.scope.allCompanies) return;
+  for (const Mapped& m : mapped) {
+    if (m.column->name != QLatin1String("LOG_USUA") || m.field >= record.new_values_size()) continue;
+    const QString user = QString::fromStdString(record.new_values(m.field).text_value()).trimmed();
+    if (user.compare(context_.scope.user, Qt::CaseInsensitive) == 0) return;
+  }
+  throw RecordRefused{QStringLiteral("El registro de auditoría debe llevar el usuario de la sesión (%1)")
+                          .arg(context_.scope.user),
+                      kRefused};
+}
+
 QString DeltaApplier::KeyCondition(const wire::DeltaRecord& record, const TableDef& table,
                                    const std::vector<Mapped>& mapped, bool withChanged,
                                    QVariantList& binds) const {
@@ -172,6 +189,7 @@ QString DeltaApplier::ApplyRecord(const wire::DeltaRecord& record, const TableDe
                                    : QVariant();
   };
   CheckRowOwner(record, table, mapped);
+  if (table.AppendOnly()) CheckAuditRow(record, table, mapped);
   switch (record.kind()) {
     case wire::UK_INSERT: {
       if (company) CheckCompany(valueOf(record.new_values(), *company));

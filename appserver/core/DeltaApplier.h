@@ -33,6 +33,8 @@ class DeltaApplier final {
   QString ApplyRecord(const wire::DeltaRecord& record, const TableDef& table,
                       const std::vector<Mapped>& mapped, wire::ApplyError& error);
   void CheckCompany(const QVariant& company) const;
+  void CheckAuditRow(const wire::DeltaRecord& record, const TableDef& table,
+                     const std::vector<Mapped>& mapped) const;
   void CheckRowOwner(const wire::DeltaRecord& record, const TableDef& table,
                      const std::vector<Mapped>& mapped) const;
   bool CurrentValues(const wire::DeltaRecord& record, const TableDef& table,

@@ -140,7 +140,7 @@ class Analyser {
     PreparedStatement out;
     out.target = catalog_.Table(tokens_[targetIndex].upper);
     if (!out.target) Refuse(QStringLiteral("Tabla no permitida: %1.").arg(tokens_[targetIndex].text));
-    if (out.target->Directory()) {
+    if (out.target->Directory() || out.target->AppendOnly()) {
       Refuse(QStringLiteral("La tabla %1 no se puede modificar con esta operación.").arg(out.target->name));
     }
     if (targetIndex + 1 < static_cast<int>(tokens_.size()) && tokens_[targetIndex + 1].IsSymbol(".")) {

@@ -64,6 +64,7 @@ const Hostile kGroup[] = {
     {"UPDATE GN_LGPAV SET COD_EMPR = 2", "La columna COD_EMPR no se puede modificar"},
     {"UPDATE GN_WEBSE SET BDE_PASS = 'x'", "La columna BDE_PASS no se puede modificar"},
     {"DELETE FROM GN_MIGRA", "Tabla no permitida: GN_MIGRA"},
+    {"DELETE\nGN_LOGBO WHERE LOG_TIPO = 'D'", "La tabla GN_LOGBO no se puede modificar"},
     {"DELETE FROM sqlite_master", "Tabla no permitida: sqlite_master"},
     {"UPDATE GN_LGPAV SET COD_RETO = 1 RETURNING *", "Sentencia no permitida: RETURNING"},
     {"UPDATE GN_LGPAV SET COD_RETO = (SELECT COUNT(*) FROM pg_user)", "Tabla no permitida: pg_user"},
@@ -159,4 +160,27 @@ TEST(Security, ApplyWritesOnlyWhatTheUserMayWrite) {
   EXPECT_THROW(
       ana->ApplyUpdates(MakeApply(g, "DtsPGnUempr", grants, {Modify(g, 0, {{"PER_USUA", "SSSSSSSSS"}})})),
       rtl::EDatabaseError);
+}
+
+TEST(Security, AuditLogTakesOnlyNewRowsOfTheSessionUser) {
+  GrpcTestServer server;
+  auto ana = server.Login("ANA");
+  const QString sql = QStringLiteral("SELECT * FROM GN_LOGBO WHERE 1 = 0");
+  const Result empty = Fetch(*ana, "DtsPTemporal", sql);
+  const QDateTime when(QDate(2026, 2, 1), QTime(9, 0));
+  wire::ApplyReply reply = ana->ApplyUpdates(MakeApply(
+      empty, "DtsPTemporal", sql,
+      {Insert(empty, {{"LOG_TIPO", "D"}, {"LOG_USUA", "ana"}, {"LOG_FECH", when}, {"LOG_REGI", "borrado"}},
+              1),
+       Insert(empty, {{"LOG_TIPO", "D"}, {"LOG_USUA", "LUIS"}, {"LOG_FECH", when}, {"LOG_REGI", "ajeno"}},
+              2)}));
+  ASSERT_EQ(reply.error_count(), 1);
+  EXPECT_EQ(reply.errors(0).record_id(), 2);
+  const QString all = QStringLiteral("SELECT * FROM GN_LOGBO");
+  const Result logged = Fetch(*ana, "DtsPTemporal", all);
+  ASSERT_EQ(logged.rows.size(), 1u);
+  reply = ana->ApplyUpdates(MakeApply(logged, "DtsPTemporal", all,
+                                      {Modify(logged, 0, {{"LOG_REGI", "otro"}}, 1), Delete(logged, 0, 2)}));
+  EXPECT_EQ(reply.error_count(), 2);
+  EXPECT_EQ(server.db.Scalar("SELECT LOG_REGI FROM GN_LOGBO").toString(), "borrado");
 }
