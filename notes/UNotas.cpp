@@ -1,11 +1,10 @@
 #include "notes/UNotas.h"
 
-#include <QCalendarWidget>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -16,11 +15,11 @@
 #include <QVBoxLayout>
 
 #include "controls/BitmapResources.h"
+#include "controls/Kdbcmcod.h"
 #include "controls/UKNavegador.h"
 #include "data/USClientDataSet.h"
 #include "data/USDataSource.h"
 #include "notes/NoteAlertSending.h"
-#include "notes/NoteEditors.h"
 #include "notes/NoteFileList.h"
 #include "notes/NoteQueries.h"
 #include "platform/Application.h"
@@ -34,10 +33,10 @@
 #include "platform/dbctrls/TDBLookupComboBox.h"
 #include "platform/dbctrls/TDBMemo.h"
 #include "platform/dbctrls/TDBRadioGroup.h"
+#include "qbe/KsFecha.h"
 #include "rtl/DateTimeFormat.h"
 
 using brivel::notes::ESilentRefusal;
-using brivel::notes::TDBCodeCombo;
 
 namespace {
 
@@ -80,6 +79,19 @@ TDBCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& capt
   box->ValueChecked = QStringLiteral("S");
   box->ValueUnchecked = QStringLiteral("N");
   return box;
+}
+
+// The picture of a priority, in item order: high, medium, low.
+QIcon PriorityPicture(int index) {
+  static const QColor colours[] = {QColor(200, 40, 40), QColor(230, 170, 30), QColor(60, 150, 60)};
+  QPixmap picture(16, 16);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(colours[index]);
+  painter.setPen(colours[index].darker(140));
+  painter.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+  return QIcon(picture);
 }
 
 bool Editing(const TDataSet& ds) {
@@ -329,15 +341,16 @@ QWidget* TFrmNotas::BuildNotesTab() {
   dbcbCumplida_ = MakeCheckBox(alert, "DBCBCumplida", QStringLiteral("Cumplida"), dtsGnNotas_, "CUM_ALER");
   dbcbMostrar_ = MakeCheckBox(alert, "DBCBMostrar", QStringLiteral("Mostrar "), dtsGnNotas_, "MOS_NOTA");
   dbeFecha_ = MakeControl<TDBEdit>(alert, "DBEFecha", dtsGnNotas_, "FEC_ALER");
-  spbFecha_ = new QToolButton(alert);
-  spbFecha_->setObjectName(QStringLiteral("SpBFecha"));
-  spbFecha_->setIcon(brivel::BitmapIcon(QStringLiteral("Fecha")));
-  connect(spbFecha_, &QToolButton::clicked, this, [this] { Application().Run([this] { SpBFechaClick(); }); });
-  dbccPrioridad_ = new TDBCodeCombo(alert);
+  auto* picker = new TKsFecha(alert);
+  picker->setObjectName(QStringLiteral("SpBFecha"));
+  picker->SetDataSource(dtsGnNotas_);
+  picker->SetDatField(QStringLiteral("FEC_ALER"));
+  spbFecha_ = picker;
+  dbccPrioridad_ = new TDBCmbCodigoBox(alert);
   dbccPrioridad_->setObjectName(QStringLiteral("DBCCPrioridad"));
-  dbccPrioridad_->AddItem(QStringLiteral("Alta"), QStringLiteral("0"));
-  dbccPrioridad_->AddItem(QStringLiteral("Media"), QStringLiteral("1"));
-  dbccPrioridad_->AddItem(QStringLiteral("Baja"), QStringLiteral("2"));
+  dbccPrioridad_->SetItems({QStringLiteral("Alta"), QStringLiteral("Media"), QStringLiteral("Baja")});
+  dbccPrioridad_->SetCodigos({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")});
+  for (int i = 0; i < dbccPrioridad_->count(); ++i) dbccPrioridad_->setItemIcon(i, PriorityPicture(i));
   dbccPrioridad_->SetDataSource(dtsGnNotas_);
   dbccPrioridad_->SetDataField(QStringLiteral("PRI_ALER"));
   alertLayout->addWidget(dbcbAlertas_, 0, 0);
@@ -784,25 +797,4 @@ void TFrmNotas::SpBImprimirClick() {
   auto wide = [](const QString& text) { return reinterpret_cast<const char16_t*>(text.utf16()); };
   print(Application().OwnerWindow(), qryGnNotas_->RemoteServer(), wide(FUsuario), wide(command),
         wide(FAliasName), wide(FTemaCampo), wide(FNombreCampo), wide(FNombreForma));
-}
-
-void TFrmNotas::SpBFechaClick() {
-  if (!qryGnNotas_->Active()) return;
-  TField* date = qryGnNotas_->FieldByName(QStringLiteral("FEC_ALER"));
-  QDialog picker(this);
-  picker.setObjectName(QStringLiteral("FrmFecha"));
-  picker.setWindowTitle(QStringLiteral("Fecha"));
-  auto* layout = new QVBoxLayout(&picker);
-  auto* calendar = new QCalendarWidget(&picker);
-  calendar->setObjectName(QStringLiteral("Calendario"));
-  if (!date->IsNull()) calendar->setSelectedDate(date->AsDateTime().date());
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &picker);
-  connect(buttons, &QDialogButtonBox::accepted, &picker, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, &picker, &QDialog::reject);
-  connect(calendar, &QCalendarWidget::activated, &picker, &QDialog::accept);
-  layout->addWidget(calendar);
-  layout->addWidget(buttons);
-  if (brivel::Desktop().ShowModal(picker) != brivel::mrOk) return;
-  if (!Editing(*qryGnNotas_)) qryGnNotas_->Edit();
-  date->SetValue(rtl::CivilDateTime(calendar->selectedDate()));
 }

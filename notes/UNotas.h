@@ -26,9 +26,10 @@ class TDBEdit;
 class TDBGrid;
 class TDBLookupComboBox;
 
+class TDBCmbCodigoBox;
+
 namespace brivel::notes {
 class NoteFileList;
-class TDBCodeCombo;
 
 // Refuses a change without telling the user (a change of the mail details while the note is
 // being edited); handlers that catch it show nothing.
@@ -78,8 +79,6 @@ class TFrmNotas final : public QDialog {
   void SpBImprimirClick();
   // The alert check box was clicked.
   void DBCBAlertasClick();
-  // The date-picker button.
-  void SpBFechaClick();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -152,7 +151,7 @@ class TFrmNotas final : public QDialog {
   TDBCheckBox* dbcbMostrar_ = nullptr;
   TDBEdit* dbeFecha_ = nullptr;
   QToolButton* spbFecha_ = nullptr;
-  brivel::notes::TDBCodeCombo* dbccPrioridad_ = nullptr;
+  TDBCmbCodigoBox* dbccPrioridad_ = nullptr;
   TDBLookupComboBox* dblcUsuAlte_ = nullptr;
   QLabel* statusUser_ = nullptr;
   QLabel* statusTime_ = nullptr;

@@ -23,6 +23,7 @@
 #include "data/USClientDataSet.h"
 #include "data/USDCOMConnection.h"
 #include "notes/UNotas.h"
+#include "platform/Application.h"
 #include "platform/ScriptedDesktopServices.h"
 
 namespace brivel::testing {
@@ -136,8 +137,9 @@ class NotesFixture : public ::testing::Test {
       QApplication::sendEvent(widget, &release);
     }
   }
+  // A click on a button of the notes navigator; what it raises is shown, as the toolkit does.
   static void Press(TFrmNotas& form, TNavigateBtn button) {
-    form.findChild<TKNavegador*>(QStringLiteral("DBNNotas"))->BtnClick(button);
+    Application().Run([&] { form.findChild<TKNavegador*>(QStringLiteral("DBNNotas"))->BtnClick(button); });
   }
 
   QTemporaryDir dir_;

@@ -103,7 +103,8 @@ TEST_F(NotesMailTest, AStoredNoteWithCorreoMailsItsLinesAndFilesToTheAlternateUs
     ChooseAlternate(f, QStringLiteral("Luis Gil"));
     Child<QCheckBox>(f, "DBCBAlertas")->click();
     desktop->QueueModal([](QWidget& picker) {
-      picker.findChild<QCalendarWidget*>(QStringLiteral("Calendario"))->setSelectedDate(QDate(2027, 3, 15));
+      picker.findChild<QCalendarWidget*>(QStringLiteral("MnthClndrBrivel"))
+          ->setSelectedDate(QDate(2027, 3, 15));
       return brivel::mrOk;
     });
     Child<QToolButton>(f, "SpBFecha")->click();

@@ -105,7 +105,7 @@ TEST_F(NotesWindowTest, ChecksBeforeSavingKeepTheNoteInEditingWithItsValues) {
       if (c.alert) Child<QCheckBox>(f, "DBCBAlertas")->click();
       if (c.date) {
         desktop->QueueModal([](QWidget& picker) {
-          picker.findChild<QCalendarWidget*>(QStringLiteral("Calendario"))
+          picker.findChild<QCalendarWidget*>(QStringLiteral("MnthClndrBrivel"))
               ->setSelectedDate(QDate(2027, 3, 15));
           return brivel::mrOk;
         });
@@ -145,11 +145,11 @@ TEST_F(NotesWindowTest, TheAlertCheckBoxSetsAndClearsTheAlertFields) {
     // Choosing "Baja" in the box stores its code.
     priority->setCurrentIndex(2);
     emit priority->activated(2);
-    EXPECT_EQ(Text(f, "PRI_ALER"), QStringLiteral("2"));
     Type(Child<QLineEdit>(f, "DBEFecha"), QStringLiteral("15/03/2027"));
     mail->click();
     EXPECT_EQ(Text(f, "COR_ALER"), QStringLiteral("S"));
     Press(f, TNavigateBtn::nbPost);
+    EXPECT_EQ(Text(f, "PRI_ALER"), QStringLiteral("2"));
     // Taking the alert away again clears what belonged to it.
     Press(f, TNavigateBtn::nbEdit);
     alerts->click();
