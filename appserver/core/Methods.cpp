@@ -64,8 +64,8 @@ QVariant ProgramLogin(Session& session, Args& args) {
   const bool found = q.next();
   const QString storedHash = found ? q.value(1).toString() : QString();
   // An unknown user costs the same check as a wrong password.
-  const bool valid =
-      VerifyPassword(found ? storedHash : HashPassword(QStringLiteral("x")), password) && found;
+  static const QString unknownUserHash = HashPassword(RandomPassword(16));
+  const bool valid = VerifyPassword(found ? storedHash : unknownUserHash, password) && found;
   if (!valid) {
     core.Log(QStringLiteral("inicio de sesión rechazado: usuario '%1' desde %2").arg(user, ip));
     return Failure(args, 2, QStringLiteral("Usuario o clave no válidos"));
