@@ -390,9 +390,16 @@ void TKSDBQbe::Click() {
     Kquery(sql);
 }
 
+QWidget* TKSDBQbe::OwnerForm() const {
+  if (FOwnerForm) return FOwnerForm;
+  // Embedded in a host, the top-level window is the host's: look for the screen's own form.
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (w->inherits("TFrmCliAncestro")) return w;
+  return window() != this ? window() : nullptr;
+}
+
 bool TKSDBQbe::EjecutarDialogo(bool clauswhere, QString& sql) {
-  QWidget* owner = window() != this ? window() : parentWidget();
-  const auto dialogo = std::make_unique<TKQBE>(owner);
+  const auto dialogo = std::make_unique<TKQBE>(OwnerForm());
   return dialogo->FboGn_LlamarQBE(FBoBiEmple, FBoNmContr, FFormatoFecha, FPregTodo, FRestringir, sql,
                                   clauswhere, gSiCantCampos, gArCampos, FFiltros, FStTabla, FPermiteFiltro);
 }

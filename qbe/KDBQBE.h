@@ -52,6 +52,11 @@ class TKSDBQbe : public QToolButton {
   const QString& CodEmpr() const { return FCodEmpr; }
   void SetCodEmpr(const QString& value) { FCodEmpr = value; }
 
+  // The form that owns the button: the dialog is its child and its class names the saved-query
+  // folder. Unless set, the nearest enclosing form of the system (else the top-level window).
+  QWidget* OwnerForm() const;
+  void SetOwnerForm(QWidget* form) { FOwnerForm = form; }
+
   int Tag() const { return FTag; }
   void SetTag(int value) { FTag = value; }
 
@@ -124,4 +129,5 @@ class TKSDBQbe : public QToolButton {
   QString FCodEmpr;
   int FTag = 0;
   TDialogoQBE FDialogo;
+  QWidget* FOwnerForm = nullptr;
 };

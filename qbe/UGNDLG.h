@@ -159,6 +159,5 @@ class TKQBE : public QDialog {
   bool FConfirmar = true;
   TFiltrosPersonal FFiltros;
   QString gStTabla;
-  QString FEditando;  // caption of the saved query being renamed
   TStringGrid* FUltimaGrilla = nullptr;
 };

@@ -87,7 +87,11 @@ TEST_F(QbeDialog, CriterionAndOrderingSelectTheRowsInThatOrder) {
   SClientDataSet& data = Bind(QStringLiteral("SELECT * FROM GN_LGPAV"), QStringLiteral("1"));
   int formClicks = 0;
   qbe->OnClick = [&] { ++formClicks; };
+  QWidget host;  // the screen embedded in a host window
+  form.setParent(&host);
+  qbe->SetOwnerForm(&form);
   desktop->QueueModal([](QWidget& w) {
+    EXPECT_STREQ(w.parentWidget()->metaObject()->className(), "TFrmPrueba");
     auto* grid = Child<TStringGrid>(w, "StringGrid1");
     EXPECT_EQ(grid->Cells(1, 0), QStringLiteral("EXPRESION QBE"));
     Child<QLineEdit>(w, "Edit1")->setText(QStringLiteral("codigo ret"));
@@ -102,6 +106,7 @@ TEST_F(QbeDialog, CriterionAndOrderingSelectTheRowsInThatOrder) {
     return static_cast<QDialog&>(w).result();
   });
   qbe->click();
+  form.setParent(nullptr);
   EXPECT_EQ(formClicks, 1);
   EXPECT_EQ(desktop->ModalForms(), QStringList{QStringLiteral("KQBE")});
   EXPECT_EQ(
