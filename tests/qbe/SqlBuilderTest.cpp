@@ -10,6 +10,12 @@ namespace {
 
 const QString kLog = QStringLiteral("SELECT * FROM GN_LGPAV");
 const QString kLogAlias = QStringLiteral("SELECT L.* FROM GN_LGPAV L");
+// The interface-log screen's statement, as its data module writes it.
+const QString kScreen = QStringLiteral(
+    "SELECT ACT_USUA,ACT_HORA,ACT_ESTA,COD_EMPR,CAS_CONT,ADJ_GUID,RMT_LOGE,COD_RETO,MEN_RETO,RAD_DOCU\n"
+    "      ,EXP_DOCU,CAST(IDE_DOCU as varchar) "
+    "IDE_DOCU,IDE_UPFL,TIP_DOCU,SER_PAVI,SUB_PAVI,DEP_PAVI,CON_PAVI,"
+    "PAI_PAVI,DTO_PAVI,\n\t     MPI_PAVI,COD_USUA,NOM_FILE,FEC_TRAN\n  FROM GN_LGPAV");
 
 class SqlBuilder : public ::testing::Test {
  protected:
@@ -64,6 +70,8 @@ TEST_F(SqlBuilder, PlainQueriesRestrictTheCompanyAndAppendTheCriteria) {
        "E.COD_EMPL = 10 "
        "AND L.COD_EMPR = 1 ORDER BY L.RMT_LOGE",
        4},
+      {"the interface-log statement", kScreen, 0, "1", " and (COD_RETO=200) order by RMT_LOGE DESC", nullptr,
+       2},
       {"emptied after a company change", kLog, 0, "2", " AND 1=0",
        "SELECT * FROM GN_LGPAV WHERE COD_EMPR = 2 AND 1=0", 0},
   };
@@ -71,7 +79,7 @@ TEST_F(SqlBuilder, PlainQueriesRestrictTheCompanyAndAppendTheCriteria) {
     SCOPED_TRACE(c.name);
     SClientDataSet& data = Bind(c.base, c.tag, QString::fromLatin1(c.company));
     qbe.Kquery(QString::fromLatin1(c.criterio));
-    EXPECT_EQ(data.CommandText().trimmed(), QLatin1String(c.sql));
+    if (c.sql) EXPECT_EQ(data.CommandText().trimmed(), QLatin1String(c.sql));
     ASSERT_TRUE(data.Active());
     EXPECT_EQ(data.RecordCount(), c.rows);
     EXPECT_EQ(data.FieldCount(), server.DatasetWithFields(c.base)->FieldCount());
