@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QRadioButton>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QToolButton>
@@ -36,6 +35,8 @@
 #include "platform/ComInit.h"
 #include "platform/DesktopServices.h"
 #include "platform/InstallRoot.h"
+#include "platform/dbctrls/TDBEdit.h"
+#include "platform/dbctrls/TDBRadioGroup.h"
 #include "qbe/KDBQBE.h"
 #include "qbe/MasterFormFilters.h"
 #include "rtl/DateTimeFormat.h"
@@ -391,9 +392,11 @@ void TfrmFormaMaestro::CrearArea() {
   audit->setContentsMargins(8, 2, 8, 2);
   auto edit = [this, audit](const char* name, const QString& caption, int width) {
     audit->addWidget(new QLabel(caption, pnlAuditor));
-    auto* box = new QLineEdit(pnlAuditor);
+    auto* box = new TDBEdit(pnlAuditor);
     box->setObjectName(QString::fromLatin1(name));
-    box->setReadOnly(true);
+    box->SetDataSource(dtsFrm);
+    box->SetDataField(QString::fromLatin1(name));
+    box->SetReadOnly(true);
     box->setFixedWidth(width);
     audit->addWidget(box);
     return box;
@@ -401,21 +404,21 @@ void TfrmFormaMaestro::CrearArea() {
   EdtActUsua = edit("act_usua", QStringLiteral("Usuario"), 90);
   EdtActUsua->setMaxLength(8);
   EdtActHora = edit("act_hora", QStringLiteral("Fecha"), 140);
-  RgActEsta = new QWidget(pnlAuditor);
+  RgActEsta = new TDBRadioGroup(pnlAuditor);
   RgActEsta->setObjectName(QStringLiteral("act_esta"));
-  auto* radios = new QHBoxLayout(RgActEsta);
-  radios->setContentsMargins(8, 0, 0, 0);
-  const QStringList captions{QStringLiteral("Adicionó"), QStringLiteral("Modificó"),
-                             QStringLiteral("Temporal")};
-  const QStringList values{QStringLiteral("A"), QStringLiteral("M"), QStringLiteral("T")};
-  for (int i = 0; i < captions.size(); ++i) {
-    auto* radio = new QRadioButton(captions.at(i), RgActEsta);
-    radio->setObjectName(QStringLiteral("act_esta_") + values.at(i));
-    radio->setProperty("valor", values.at(i));
-    radio->setAttribute(Qt::WA_TransparentForMouseEvents);
-    radio->setFocusPolicy(Qt::NoFocus);
-    radios->addWidget(radio);
+  RgActEsta->setFlat(true);
+  // The three states side by side in the band.
+  if (auto* row = qobject_cast<QBoxLayout*>(RgActEsta->layout())) {
+    row->setDirection(QBoxLayout::LeftToRight);
+    row->setContentsMargins(8, 0, 0, 0);
   }
+  RgActEsta->SetItems({QStringLiteral("Adicionó"), QStringLiteral("Modificó"), QStringLiteral("Temporal")});
+  RgActEsta->SetValues({QStringLiteral("A"), QStringLiteral("M"), QStringLiteral("T")});
+  RgActEsta->SetDataSource(dtsFrm);
+  RgActEsta->SetDataField(QStringLiteral("act_esta"));
+  // Read only: the audit state is the server's.
+  RgActEsta->setAttribute(Qt::WA_TransparentForMouseEvents);
+  RgActEsta->setFocusPolicy(Qt::NoFocus);
   audit->addWidget(RgActEsta);
   audit->addStretch(1);
   main->addWidget(pnlAuditor);
@@ -1000,21 +1003,6 @@ void TfrmFormaMaestro::BeforeDeleteMaestro(TDataSet& dataSet) {
 
 void TfrmFormaMaestro::dtsFrmDataChange(TDataSource&, TField*) {
   ReglaDatosVacios();
-  MostrarAuditoria();
-}
-
-void TfrmFormaMaestro::MostrarAuditoria() {
-  TDataSet* ds = dtsFrm->DataSet();
-  const bool row = ds && ds->Active() && !ds->IsEmpty();
-  auto text = [ds, row](const char* name) {
-    const TField* field = row ? ds->FindField(QString::fromLatin1(name)) : nullptr;
-    return field ? field->DisplayText() : QString();
-  };
-  EdtActUsua->setText(text("ACT_USUA"));
-  EdtActHora->setText(text("ACT_HORA"));
-  const QString estado = text("ACT_ESTA").trimmed();
-  for (QRadioButton* radio : RgActEsta->findChildren<QRadioButton*>())
-    radio->setChecked(radio->property("valor").toString() == estado);
 }
 
 // --- Keys and mouse ---

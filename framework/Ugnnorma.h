@@ -41,7 +41,8 @@ class MasterFormFilters;
 }
 class TDataSource;
 class TField;
-class QRadioButton;
+class TDBEdit;
+class TDBRadioGroup;
 
 // Start-up state set by the load call (all process-global, UI thread only).
 extern HWND gHdAdmon;
@@ -188,9 +189,9 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   TBrivelDBgrid* DBGFrm = nullptr;
   QScrollArea* ScBFrm = nullptr;
   QFrame* pnlAuditor = nullptr;
-  QLineEdit* EdtActUsua = nullptr;
-  QLineEdit* EdtActHora = nullptr;
-  QWidget* RgActEsta = nullptr;
+  TDBEdit* EdtActUsua = nullptr;
+  TDBEdit* EdtActHora = nullptr;
+  TDBRadioGroup* RgActEsta = nullptr;
   QLabel* Panel4 = nullptr;
   QLabel* PD = nullptr;
   QLabel* pnlUsuario = nullptr;
@@ -272,7 +273,6 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   bool DBGFrmKeyDown(QKeyEvent* event);
   void ObjectMouseEnter(QWidget* control);
   void ObjectMouseLeave(QWidget* control);
-  void MostrarAuditoria();
   void ReglaDatosVacios();
 
   bool startupDone_ = false;

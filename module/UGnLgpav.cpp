@@ -4,8 +4,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -21,6 +19,8 @@
 #include "platform/Application.h"
 #include "platform/BusyCursor.h"
 #include "platform/DesktopServices.h"
+#include "platform/dbctrls/TDBEdit.h"
+#include "platform/dbctrls/TDBMemo.h"
 #include "qbe/KDBQBE.h"
 #include "rtl/Exceptions.h"
 #include "rtl/NumberFormat.h"
@@ -83,12 +83,6 @@ TFrmGnLgpav::TFrmGnLgpav(QWidget* parent) : TfrmFormaMaestro(parent) {
   for (int i = 0; i < static_cast<int>(std::size(kColumnas)); ++i)
     DBGFrm->AddColumn(QString::fromLatin1(kColumnas[i]), i >= kColumnasOcultas);
   CrearDetalle();
-  // The detail edits follow the current row along with the master form's own handler.
-  auto masterChange = dtsFrm->OnDataChange;
-  dtsFrm->OnDataChange = [this, masterChange](TDataSource& source, TField* field) {
-    if (masterChange) masterChange(source, field);
-    MostrarDetalle();
-  };
   FrmGnLgpav = this;
 }
 
@@ -103,18 +97,22 @@ void TFrmGnLgpav::CrearDetalle() {
   layout->setSpacing(16);
   auto addEdits = [this](QFormLayout* form, QWidget* owner, const DetailSpec* first, const DetailSpec* last) {
     for (const DetailSpec* spec = first; spec != last; ++spec) {
-      auto* edit = new QLineEdit(owner);
+      auto* edit = new TDBEdit(owner);
       edit->setObjectName(EditName(spec->field));
-      edit->setReadOnly(true);
+      edit->SetDataSource(dtsFrm);
+      edit->SetDataField(QString::fromLatin1(spec->field));
+      edit->SetReadOnly(true);
       if (spec->rightToLeft) edit->setAlignment(Qt::AlignRight);
       form->addRow(QString::fromUtf8(spec->label), edit);
     }
   };
   auto* general = new QFormLayout;
   addEdits(general, area, std::begin(kGenerales), std::end(kGenerales));
-  auto* message = new QPlainTextEdit(area);
+  auto* message = new TDBMemo(area);
   message->setObjectName(EditName("MEN_RETO"));
-  message->setReadOnly(true);
+  message->SetDataSource(dtsFrm);
+  message->SetDataField(QStringLiteral("MEN_RETO"));
+  message->Data().SetReadOnly(true);
   message->setMinimumHeight(80);
   general->addRow(QStringLiteral("Mensaje Retorno"), message);
   auto* left = new QWidget(area);
@@ -134,22 +132,6 @@ void TFrmGnLgpav::CrearDetalle() {
           [this] { Application().Run([this] { SpdBttnPreviewClick(); }); });
   pavik->addRow(QString(), SpdBttnPreview);
   layout->addWidget(GrpBxPavik, 2);
-}
-
-void TFrmGnLgpav::MostrarDetalle() {
-  TDataSet* ds = dtsFrm->DataSet();
-  const bool row = ds && ds->Active() && !ds->IsEmpty();
-  auto text = [ds, row](const char* name) {
-    const TField* field = row ? ds->FindField(QString::fromLatin1(name)) : nullptr;
-    return field ? field->DisplayText() : QString();
-  };
-  for (const auto* specs : {std::begin(kGenerales), std::begin(kPavik)}) {
-    const DetailSpec* end = specs == std::begin(kGenerales) ? std::end(kGenerales) : std::end(kPavik);
-    for (const DetailSpec* spec = specs; spec != end; ++spec)
-      if (auto* edit = findChild<QLineEdit*>(EditName(spec->field))) edit->setText(text(spec->field));
-  }
-  if (auto* message = findChild<QPlainTextEdit*>(EditName("MEN_RETO")))
-    message->setPlainText(text("MEN_RETO"));
 }
 
 void TFrmGnLgpav::FormCreate() {

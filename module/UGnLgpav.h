@@ -44,7 +44,6 @@ class TFrmGnLgpav : public TfrmFormaMaestro {
 
  private:
   void CrearDetalle();
-  void MostrarDetalle();
 
   QString FURLHTTPRIO;
   bool FServiceOnline = false;
