@@ -39,7 +39,30 @@ TKNotas::TKNotas(QWidget* owner) : QToolButton(owner) {
   connect(this, &QToolButton::clicked, this, [this] { Application().Run([this] { Click(); }); });
 }
 
-TKNotas::~TKNotas() = default;
+// The record hook installed on a dataset; its type tells it apart from handlers of others.
+struct TKNotas::Hook {
+  TKNotas* button;
+  bool afterPost;
+  void operator()(TDataSet& ds) const {
+    button->RecordHook(afterPost ? button->FAfterPost : button->FAfterScroll, ds);
+  }
+};
+
+TKNotas::~TKNotas() {
+  Unhook();
+}
+
+void TKNotas::Unhook() {
+  if (!FDataSet) return;
+  const auto ours = [this](const TDataSetNotifyEvent& event) {
+    const Hook* hook = event.target<Hook>();
+    return hook && hook->button == this;
+  };
+  if (ours(FDataSet->AfterScroll)) FDataSet->AfterScroll = std::move(FAfterScroll);
+  if (ours(FDataSet->AfterPost)) FDataSet->AfterPost = std::move(FAfterPost);
+  FAfterScroll = nullptr;
+  FAfterPost = nullptr;
+}
 
 void TKNotas::SetGlyph(const QString& name) {
   glyph_ = name;
@@ -54,12 +77,13 @@ void TKNotas::SetHint(const QString& hint) {
 
 void TKNotas::SetDataSet(TDataSet* dataSet) {
   if (dataSet == FDataSet) return;
+  Unhook();
   FDataSet = dataSet;
   if (!dataSet) return;
   FAfterScroll = dataSet->AfterScroll;
-  dataSet->AfterScroll = [this](TDataSet& ds) { RecordHook(FAfterScroll, ds); };
+  dataSet->AfterScroll = Hook{this, false};
   FAfterPost = dataSet->AfterPost;
-  dataSet->AfterPost = [this](TDataSet& ds) { RecordHook(FAfterPost, ds); };
+  dataSet->AfterPost = Hook{this, true};
 }
 
 bool TKNotas::ExistenNotas() {

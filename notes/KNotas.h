@@ -3,9 +3,10 @@
 // the notes of the screen, or of the current record of DataSet (keyed by the field Campo), and
 // then shows by its picture whether such notes exist ("NOTASB") or not ("NOTAS"). Bound to a
 // dataset it checks again after every scroll and every post. The button owns neither DataSet nor
-// Servidor, and does not take its hooks off the dataset when destroyed: clear DataSet first when
-// the dataset lives longer than the button.
+// Servidor; destroyed or bound to another dataset, it gives the dataset back the handlers it found
+// there (unless someone replaced its hooks meanwhile).
 
+#include <QPointer>
 #include <QString>
 #include <QToolButton>
 
@@ -28,7 +29,7 @@ class TKNotas : public QToolButton {
 
   TDataSet* DataSet() const { return FDataSet; }
   // Installs the record hooks on a new dataset (the same one again does nothing; nullptr only
-  // clears the reference).
+  // takes them off the previous one).
   void SetDataSet(TDataSet* dataSet);
   const QString& TituloForma() const { return FTituloForma; }
   void SetTituloForma(const QString& value) { FTituloForma = value; }
@@ -55,10 +56,12 @@ class TKNotas : public QToolButton {
   void SetGlyph(const QString& name);
 
  private:
+  struct Hook;
   void RecordHook(const TDataSetNotifyEvent& saved, TDataSet& dataSet);
+  void Unhook();
   void ShowExistence(bool exist) { SetGlyph(exist ? QStringLiteral("NOTASB") : QStringLiteral("NOTAS")); }
 
-  TDataSet* FDataSet = nullptr;
+  QPointer<TDataSet> FDataSet;
   QString FTituloForma;
   QString FForma;
   QString FCampo;

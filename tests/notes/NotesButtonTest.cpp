@@ -121,7 +121,18 @@ TEST_F(NotesButtonTest, ABoundDatasetSwitchesTheGlyphAfterItsOwnHandler) {
   records.Last();
   EXPECT_EQ(button.Glyph(), QStringLiteral("NOTASB"));
   EXPECT_EQ(order.size(), 4);
+  // A second button hooks in after the first; each gives back what it found when it goes.
+  {
+    TKNotas second;
+    second.SetCampo(QStringLiteral("COD_EMPR"));
+    second.SetDataSet(&records);
+  }
+  records.First();
+  EXPECT_EQ(order.size(), 5);
   button.SetDataSet(nullptr);
+  records.Next();
+  EXPECT_EQ(order.size(), 6);
+  EXPECT_EQ(button.Glyph(), QStringLiteral("NOTASB"));
 }
 
 TEST_F(NotesButtonTest, RecordNotesGetTheFieldAndKeyOfTheCurrentRecord) {

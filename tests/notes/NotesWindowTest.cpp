@@ -63,6 +63,7 @@ TEST_F(NotesWindowTest, NewNotesTakeTheNextNumberOfTheirScreenWithTheDefaults) {
   });
   ShowScreenNotes(form);
   EXPECT_FALSE(form.QryGnNotas().Active());
+  EXPECT_TRUE(desktop->Messages().empty());
   const auto rows = Rows(QStringLiteral(
       "SELECT RMT_NOTA, TEM_NOTA, USU_NOTA, USU_ALTE, TIP_ALER, ALE_NOTA, MOS_NOTA, CUM_ALER, COR_ALER, "
       "ACT_ESTA, ACT_USUA, CAM_NOTA, CON_CAMP, FEC_ALER, PRI_ALER, DES_NOT2, FEC_NOTA FROM GN_NOTAS "
@@ -218,6 +219,32 @@ TEST_F(NotesWindowTest, AUserSeesOwnAndGenericNotesOfTheScreenOrRecord) {
     if (!field.isEmpty()) {
       EXPECT_EQ(form.windowTitle(), kTitle + QStringLiteral("-Empresa-") + key);
     }
+  }
+}
+
+TEST_F(NotesWindowTest, TheSingleNoteEntryShowsOnlyTheUsersOwnNoteOfThatNumber) {
+  SeedNote(kForm, 1, QStringLiteral("ANA"), QStringLiteral("U"), QStringLiteral("primera de ana"));
+  SeedNote(kForm, 2, QStringLiteral("ANA"), QStringLiteral("U"), QStringLiteral("segunda de ana"));
+  SeedNote(QStringLiteral("OTRA"), 2, QStringLiteral("LUIS"), QStringLiteral("G"), QStringLiteral("de luis"));
+  struct Case {
+    const char* user;
+    const char* form;
+    int number;
+    QStringList expected;
+  } cases[] = {
+      {"ANA", "KGnLgpav", 2, {QStringLiteral("segunda de ana")}},
+      {"LUIS", "KGnLgpav", 2, {}},
+      {"ANA", "OTRA", 2, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    TFrmNotas form;
+    QStringList seen;
+    WhileShown([&](TFrmNotas& f) { seen = Subjects(f); });
+    form.PGenerarNotaUnica(nullptr, &connection, QString::fromLatin1(c.user), QString::fromLatin1(c.form),
+                           kTitle, QString(), QString(), QString(), c.number);
+    EXPECT_EQ(seen, c.expected);
+    EXPECT_EQ(form.windowTitle(), QString::fromLatin1(c.form));
   }
 }
 
