@@ -190,7 +190,7 @@ void TFrmNotas::BuildDataSets() {
   qryGnNotas_->AfterScroll = [this](TDataSet&) { NotasAfterScroll(); };
   qryGnNotas_->OnNewRecord = [this](TDataSet&) { NotasNewRecord(); };
   qryGnNotas_->AfterInsert = [this](TDataSet&) { NotasAfterScroll(); };
-  qryGnNotas_->AfterEdit = [this](TDataSet&) { NotasBeforeEdit(); };
+  qryGnNotas_->AfterEdit = [this](TDataSet&) { NotasAfterEdit(); };
   qryGnNotas_->BeforePost = [this](TDataSet&) { NotasBeforePost(); };
   qryGnNotas_->AfterPost = [this](TDataSet&) { NotasAfterPost(); };
   qryGnNotas_->BeforeDelete = [this](TDataSet&) { NotasBeforeDelete(); };
@@ -549,14 +549,6 @@ void TFrmNotas::RunModal() {
   }
 }
 
-void TFrmNotas::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-}
-
-void TFrmNotas::closeEvent(QCloseEvent* event) {
-  QDialog::closeEvent(event);
-}
-
 QDateTime TFrmNotas::ServerTime() const {
   if (!connection_) return rtl::Now();
   return connection_->Invoke(QStringLiteral("BuscarFechaServidor")).toDateTime();
@@ -604,7 +596,7 @@ void TFrmNotas::NotasNewRecord() {
   }
 }
 
-void TFrmNotas::NotasBeforeEdit() {
+void TFrmNotas::NotasAfterEdit() {
   qryGnNotas_->FieldByName(QStringLiteral("ACT_ESTA"))->SetValue(QStringLiteral("M"));
   qryGnNotas_->FieldByName(QStringLiteral("ACT_HORA"))->SetValue(ServerTime());
 }

@@ -80,10 +80,6 @@ class TFrmNotas final : public QDialog {
   // The alert check box was clicked.
   void DBCBAlertasClick();
 
- protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-
  private:
   void BuildDataSets();
   void BuildLayout();
@@ -102,7 +98,7 @@ class TFrmNotas final : public QDialog {
   void NotasAfterOpen();
   void NotasAfterScroll();
   void NotasNewRecord();
-  void NotasBeforeEdit();
+  void NotasAfterEdit();
   void NotasBeforePost();
   void NotasAfterPost();
   void NotasBeforeDelete();
