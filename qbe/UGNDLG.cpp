@@ -154,6 +154,10 @@ void TKQBE::BuildGeneralPage() {
   SetGridColour(StringGrid1, kInfoBackground);
   StringGrid1->setToolTip(QStringLiteral("Indique aquí las condiciones o filtros para realizar la consulta"));
   StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(StringGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    FUltimaGrilla = StringGrid1;
+    PppMnExpresiones->popup(StringGrid1->viewport()->mapToGlobal(at));
+  });
   connect(StringGrid1, &QTableWidget::currentCellChanged, this,
           [this](int, int column, int, int) { StringGrid1->SetEditing(column != 2 && column != 3); });
   connect(StringGrid1, &QTableWidget::cellDoubleClicked, this,
