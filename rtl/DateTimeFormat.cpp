@@ -471,18 +471,31 @@ bool ScanPictureTime(Scanner& sc, const FormatSettings& fs, const QString& pictu
   return hour >= 0 && MakeTime(hour, minute, second, msec, marker, value);
 }
 
+// Reads with `scan` up to the end of the text (trailing blanks allowed); `sc` and `value` change
+// only when that succeeds.
+template <typename T, typename Scan>
+bool ScanToEnd(Scanner& sc, T& value, Scan scan) {
+  Scanner trial = sc;
+  T read;
+  if (!scan(trial, read)) return false;
+  trial.SkipBlanks();
+  if (!trial.AtEnd()) return false;
+  sc = trial;
+  value = read;
+  return true;
+}
+
+// The parsed value, or EConvertError with `message` ("%1" is the text).
+template <typename T, typename TryParse>
+T ParsedOrThrow(const QString& text, const QString& message, TryParse tryParse) {
+  T value;
+  if (!tryParse(text, value)) throw EConvertError(message.arg(text));
+  return value;
+}
+
 // A time that ends the text: the classic numeric form, else the long or the short time picture.
 bool ScanTime(Scanner& sc, const FormatSettings& fs, QTime& value) {
-  auto attempt = [&](auto scan) {
-    Scanner trial = sc;
-    QTime time;
-    if (!scan(trial, time)) return false;
-    trial.SkipBlanks();
-    if (!trial.AtEnd()) return false;
-    sc = trial;
-    value = time;
-    return true;
-  };
+  auto attempt = [&](auto scan) { return ScanToEnd(sc, value, scan); };
   return attempt([&](Scanner& t, QTime& v) { return ScanNumericTime(t, fs, v); }) ||
          attempt([&](Scanner& t, QTime& v) { return ScanPictureTime(t, fs, fs.LongTimeFormat, v); }) ||
          attempt([&](Scanner& t, QTime& v) { return ScanPictureTime(t, fs, fs.ShortTimeFormat, v); });
@@ -528,10 +541,8 @@ QDate StrToDate(const QString& text) {
   return StrToDate(text, ProcessFormatSettings());
 }
 QDate StrToDate(const QString& text, const FormatSettings& settings) {
-  QDate value;
-  if (!TryStrToDate(text, value, settings))
-    throw EConvertError(QStringLiteral("'%1' no es una fecha válida").arg(text));
-  return value;
+  return ParsedOrThrow<QDate>(text, QStringLiteral("'%1' no es una fecha válida"),
+                              [&](const QString& t, QDate& v) { return TryStrToDate(t, v, settings); });
 }
 
 bool TryStrToDate(const QString& text, QDate& value) {
@@ -539,42 +550,29 @@ bool TryStrToDate(const QString& text, QDate& value) {
 }
 bool TryStrToDate(const QString& text, QDate& value, const FormatSettings& settings) {
   Scanner sc(text);
-  QDate date;
-  if (!ScanDate(sc, settings, date)) return false;
-  sc.SkipBlanks();
-  if (!sc.AtEnd()) return false;
-  value = date;
-  return true;
+  return ScanToEnd(sc, value, [&](Scanner& t, QDate& v) { return ScanDate(t, settings, v); });
 }
 
 QTime StrToTime(const QString& text) {
   return StrToTime(text, ProcessFormatSettings());
 }
 QTime StrToTime(const QString& text, const FormatSettings& settings) {
-  QTime value;
-  if (!TryStrToTime(text, value, settings))
-    throw EConvertError(QStringLiteral("'%1' no es una hora válida").arg(text));
-  return value;
+  return ParsedOrThrow<QTime>(text, QStringLiteral("'%1' no es una hora válida"),
+                              [&](const QString& t, QTime& v) { return TryStrToTime(t, v, settings); });
 }
 
 bool TryStrToTime(const QString& text, QTime& value, const FormatSettings& settings) {
   Scanner sc(text);
-  QTime time;
-  if (!ScanTime(sc, settings, time)) return false;
-  sc.SkipBlanks();
-  if (!sc.AtEnd()) return false;
-  value = time;
-  return true;
+  return ScanToEnd(sc, value, [&](Scanner& t, QTime& v) { return ScanTime(t, settings, v); });
 }
 
 QDateTime StrToDateTime(const QString& text) {
   return StrToDateTime(text, ProcessFormatSettings());
 }
 QDateTime StrToDateTime(const QString& text, const FormatSettings& settings) {
-  QDateTime value;
-  if (!TryStrToDateTime(text, value, settings))
-    throw EConvertError(QStringLiteral("'%1' no es una fecha y hora válida").arg(text));
-  return value;
+  return ParsedOrThrow<QDateTime>(
+      text, QStringLiteral("'%1' no es una fecha y hora válida"),
+      [&](const QString& t, QDateTime& v) { return TryStrToDateTime(t, v, settings); });
 }
 
 bool TryStrToDateTime(const QString& text, QDateTime& value) {
@@ -583,20 +581,20 @@ bool TryStrToDateTime(const QString& text, QDateTime& value) {
 
 bool TryStrToDateTime(const QString& text, QDateTime& value, const FormatSettings& settings) {
   Scanner sc(text);
-  QDate date = kFloatEpoch;  // a time alone is a time of the floating date-time's day zero
-  QTime time(0, 0);
-  Scanner dated = sc;
-  if (ScanDate(dated, settings, date)) {
-    sc = dated;
-    sc.SkipBlanks();
-    if (!sc.AtEnd() && !ScanTime(sc, settings, time)) return false;
-  } else if (!ScanTime(sc, settings, time)) {
-    return false;
-  }
-  sc.SkipBlanks();
-  if (!sc.AtEnd()) return false;
-  value = CivilDateTime(date, time);
-  return true;
+  return ScanToEnd(sc, value, [&](Scanner& t, QDateTime& v) {
+    QDate date = kFloatEpoch;  // a time alone is a time of the floating date-time's day zero
+    QTime time(0, 0);
+    Scanner dated = t;
+    if (ScanDate(dated, settings, date)) {
+      t = dated;
+      t.SkipBlanks();
+      if (!t.AtEnd() && !ScanTime(t, settings, time)) return false;
+    } else if (!ScanTime(t, settings, time)) {
+      return false;
+    }
+    v = CivilDateTime(date, time);
+    return true;
+  });
 }
 
 QDateTime CivilDateTime(const QDate& date, const QTime& time) {

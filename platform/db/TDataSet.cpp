@@ -386,32 +386,20 @@ void TDataSet::Edit() {
 }
 
 void TDataSet::Insert() {
-  CheckActive();
-  CheckBrowseMode();
-  if (!CanModify())
-    DatabaseError(QStringLiteral("No se puede modificar un conjunto de datos de solo lectura"));
-  Fire(BeforeInsert);
-  BeginEdit(TDataSetState::dsInsert, store_.Count() == 0 ? 0 : current_);
-  bof_ = eof_ = false;
-  try {
-    Fire(OnNewRecord);
-  } catch (...) {
-    Cancel();
-    throw;
-  }
-  modified_ = false;
-  CalculateFields();
-  DataEvent(TDataEvent::deDataSetChange);
-  Fire(AfterInsert);
+  BeginInsert(store_.Count() == 0 ? 0 : current_);
 }
 
 void TDataSet::Append() {
+  BeginInsert(store_.Count());
+}
+
+void TDataSet::BeginInsert(std::size_t index) {
   CheckActive();
   CheckBrowseMode();
   if (!CanModify())
     DatabaseError(QStringLiteral("No se puede modificar un conjunto de datos de solo lectura"));
   Fire(BeforeInsert);
-  BeginEdit(TDataSetState::dsInsert, store_.Count());
+  BeginEdit(TDataSetState::dsInsert, index);
   bof_ = eof_ = false;
   try {
     Fire(OnNewRecord);
@@ -544,7 +532,8 @@ QVariant TDataSet::ValueAt(std::size_t index, const TField& field) const {
 }
 
 QString TDataSet::DisplayTextAt(std::size_t index, const TField& field) const {
-  return brivel::db::FormatValue(field.DataType(), ValueAt(index, field), field.DisplayFormat, field.Currency);
+  return brivel::db::FormatValue(field.DataType(), ValueAt(index, field), field.DisplayFormat,
+                                 field.Currency);
 }
 
 QVariant TDataSet::OldFieldValue(const TField& field) const {

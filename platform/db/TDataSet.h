@@ -171,6 +171,8 @@ class TDataSet : public QObject {
   void CalculateFields();
   void CheckRequiredFields() const;
   void BeginEdit(TDataSetState state, std::size_t insertIndex);
+  // Insert and Append: a new record at `index` of the rows.
+  void BeginInsert(std::size_t index);
   void SetState(TDataSetState state);
   bool Matches(std::size_t index, const std::vector<TField*>& keys, const QVariantList& values,
                TLocateOptions options) const;
