@@ -79,7 +79,9 @@ TEST_F(SqlBuilder, PlainQueriesRestrictTheCompanyAndAppendTheCriteria) {
     SCOPED_TRACE(c.name);
     SClientDataSet& data = Bind(c.base, c.tag, QString::fromLatin1(c.company));
     qbe.Kquery(QString::fromLatin1(c.criterio));
-    if (c.sql) EXPECT_EQ(data.CommandText().trimmed(), QLatin1String(c.sql));
+    if (c.sql) {
+      EXPECT_EQ(data.CommandText().trimmed(), QLatin1String(c.sql));
+    }
     ASSERT_TRUE(data.Active());
     EXPECT_EQ(data.RecordCount(), c.rows);
     EXPECT_EQ(data.FieldCount(), server.DatasetWithFields(c.base)->FieldCount());
@@ -259,7 +261,9 @@ TEST_F(SqlBuilder, PersonnelQueriesJoinContractsAndEmployees) {
     for (const auto& [which, value] : c.contrato) f[which] = QString::fromLatin1(value);
     for (const auto& [which, value] : c.empleado) f[which] = QString::fromLatin1(value);
     qbe.KqueryJoin(QString::fromLatin1(c.criterio));
-    if (c.sql) EXPECT_EQ(data.CommandText().trimmed(), QLatin1String(c.sql));
+    if (c.sql) {
+      EXPECT_EQ(data.CommandText().trimmed(), QLatin1String(c.sql));
+    }
     EXPECT_EQ(qbe.gStDriver, QStringLiteral("MSSQL"));
     QStringList keys;
     for (data.First(); !data.Eof(); data.Next())
