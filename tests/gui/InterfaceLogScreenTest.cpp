@@ -335,3 +335,40 @@ TEST_F(InterfaceLogScreen, AuditDateFilterAndChangedGridColoursOnClose) {
   EXPECT_TRUE(
       ReadFile(Path(QStringLiteral("root/Version/textos.ini"))).contains(QStringLiteral("ColorFilaA=clRed")));
 }
+
+TEST_F(InterfaceLogScreen, ProtocolChoosesTheServerAndWhetherItLearnsTheHostsComputer) {
+  struct Case {
+    const char* protocol;
+    const char* classId;
+    bool setAppserver;
+  } cases[] = {
+      {"DCOM", "{7FEE1370-313A-4963-B17C-7FC81F64B205}", false},
+      {"TCP", "{907B211F-16A9-4557-B3AA-A2F27DB79C17}", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.protocol);
+    AddUser(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("D"), QStringLiteral("SSSSSNNNN"),
+            {1});
+    LoadTexts texts = Texts(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("1DSSSSSNNNN"));
+    texts.protocol = QString::fromLatin1(c.protocol);
+    texts.server = QStringLiteral("127.0.0.1");
+    ASSERT_NE(Show(texts), nullptr);
+    ASSERT_FALSE(targets_.empty());
+    EXPECT_EQ(targets_.front().classId, QString::fromLatin1(c.classId));
+    ASSERT_FALSE(calls_.empty());
+    // Set_Appserver, when made, comes before the login and carries the protocol and the computer.
+    const bool first = calls_.front().first == QLatin1String("Set_Appserver");
+    EXPECT_EQ(first, c.setAppserver);
+    if (first)
+      EXPECT_EQ(calls_.front().second, (QStringList{QStringLiteral("TCP"), QStringLiteral("127.0.0.1")}));
+    const auto login = std::find_if(calls_.begin(), calls_.end(), [](const auto& call) {
+      return call.first == QLatin1String("ProgramLogin");
+    });
+    EXPECT_NE(login, calls_.end());
+    EXPECT_EQ(std::count_if(calls_.begin(), calls_.end(),
+                            [](const auto& call) { return call.first == QLatin1String("Set_Appserver"); }),
+              c.setAppserver ? 1 : 0);
+    TearDown();
+    SetUp();
+  }
+}

@@ -25,6 +25,32 @@ using LoadWFn = HWND (*)(const char16_t*, const char16_t*, const char16_t*, cons
                          const char16_t*, const char16_t*, const char16_t*, const char16_t*);
 using VoidFn = void (*)();
 
+// The provider core behind the connection, noting every late-bound call on the way.
+class RecordingServer final : public brivel::wire::IAppServer {
+ public:
+  RecordingServer(std::unique_ptr<brivel::wire::IAppServer> inner,
+                  std::vector<std::pair<QString, QStringList>>& calls)
+      : inner_(std::move(inner)), calls_(calls) {}
+  void GetRecords(const brivel::wire::GetRecordsRequest& request,
+                  const std::function<void(const brivel::wire::RecordPacket&)>& onPacket) override {
+    inner_->GetRecords(request, onPacket);
+  }
+  brivel::wire::ApplyReply ApplyUpdates(const brivel::wire::ApplyRequest& request) override {
+    return inner_->ApplyUpdates(request);
+  }
+  brivel::wire::InvokeReply Invoke(const brivel::wire::InvokeRequest& request) override {
+    QStringList texts;
+    for (const brivel::wire::Variant& arg : request.args())
+      texts << (arg.has_text_value() ? QString::fromStdString(arg.text_value()) : QString());
+    calls_.emplace_back(QString::fromStdString(request.method()), texts);
+    return inner_->Invoke(request);
+  }
+
+ private:
+  std::unique_ptr<brivel::wire::IAppServer> inner_;
+  std::vector<std::pair<QString, QStringList>>& calls_;
+};
+
 const char16_t* U(const QString& text) {
   return reinterpret_cast<const char16_t*>(text.utf16());
 }
@@ -62,9 +88,13 @@ void ScreenFixture::SetUp() {
                     true);
   core_->AddCompany(2, QStringLiteral("Miravel Caribe"), QStringLiteral("CARIBE"), 900654321, QByteArray(),
                     false);
+  targets_.clear();
+  calls_.clear();
   TDCOMConnection::DefaultConnector() =
       [this](const TConnectTarget& target) -> std::unique_ptr<brivel::wire::IAppServer> {
-    return std::make_unique<brivel::appserver::LocalAppServer>(*core_, target.classId, target.progId);
+    targets_.push_back(target);
+    return std::make_unique<RecordingServer>(
+        std::make_unique<brivel::appserver::LocalAppServer>(*core_, target.classId, target.progId), calls_);
   };
 
   docRoot_ = Path(QStringLiteral("documentos"));

@@ -15,6 +15,7 @@
 #include "appserver/core/ServerCore.h"
 #include "platform/ScriptedDesktopServices.h"
 #include "platform/WindowHandles.h"
+#include "platform/db/TDCOMConnection.h"
 
 class TClientDataSet;
 class QAbstractItemModel;
@@ -61,6 +62,11 @@ class ScreenFixture : public ::testing::Test {
   // Unloads the module as the host does when it closes.
   void Unload();
   void Pump();
+
+  // Where the screen's connection went, and the late-bound calls it made (method, first argument
+  // texts), in order.
+  std::vector<TConnectTarget> targets_;
+  std::vector<std::pair<QString, QStringList>> calls_;
 
   QString DocsimUrl() const { return docsimUrl_; }
   QString DeadUrl() const;
