@@ -10,24 +10,13 @@
 #include <array>
 #include <memory>
 
+#include "platform/dbctrls/TDBNavigator.h"
+
 class TDataSource;
 class TDataLink;
 
-enum class TNavigateBtn {
-  nbFirst,
-  nbPrior,
-  nbNext,
-  nbLast,
-  nbInsert,
-  nbDelete,
-  nbEdit,
-  nbPost,
-  nbCancel,
-  nbRefresh,
-  nbApplyUpdates,
-  nbCancelUpdates,
-};
-inline constexpr int kNavigateButtonCount = 12;
+// The buttons are those of the data navigator, in its order.
+inline constexpr int kNavigateButtonCount = kNavigateButtons;
 
 // One button of a navigator; the master form finds them by this class name.
 class TNavButton final : public QToolButton {
