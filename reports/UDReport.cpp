@@ -16,9 +16,11 @@
 #include "platform/report/ReportPreview.h"
 #include "platform/report/ReportRenderer.h"
 #include "reports/CodeListBox.h"
+#include "reports/DynamicReportWindow.h"
 #include "rtl/Exceptions.h"
 
 using brivel::reports::CodeListBox;
+using brivel::reports::NuevoBoton;
 using namespace brivel::report;
 
 namespace {
@@ -37,32 +39,16 @@ bool EsCampoDescartable(const QString& code) {
   return code == QLatin1String("DtfNmbEmpleado") || code == QLatin1String("DtfApeEmpleado");
 }
 
-QPushButton* Boton(QWidget* parent, const char* name, const QString& text) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(QLatin1String(name));
-  button->setAutoDefault(false);
-  return button;
-}
-
 }  // namespace
 
-TFrmUDRepor::TFrmUDRepor(QWidget* parent)
-    : QDialog(parent),
-      CdsDRepo(std::make_unique<SClientDataSet>()),
-      CdsGnEmpre(std::make_unique<SClientDataSet>()) {
+TFrmUDRepor::TFrmUDRepor(QWidget* parent) : QDialog(parent), CdsDRepo(std::make_unique<SClientDataSet>()) {
   setObjectName(QStringLiteral("FrmUDRepor"));
   CdsDRepo->SetName(QStringLiteral("CdsDRepo"));
-  CdsGnEmpre->SetName(QStringLiteral("CdsGnEmpre"));
-  FQryGnEmpre.SetDataSet(CdsGnEmpre.get());
   BuildLayout();
   brivel::reports::ConstruirPlantillaInicial(FrxRptInicial);
   FrxRptDesign.name = QStringLiteral("frxRptDesign");
   FrxRptDesign.addPage()->setPaperSize(1);
-  for (Report* report : {&FrxRptInicial, &FrxRptDesign}) {
-    report->addDataSet(brivel::reports::kQryGnEmpre, &FQryGnEmpre);
-    report->addDataSet(brivel::reports::kQryDatos, &FQryDatos);
-    brivel::reports::InstalarEventosReporte(*report, &FValues);
-  }
+  for (Report* report : {&FrxRptInicial, &FrxRptDesign}) FFuentes.Instalar(*report);
   HabilitarBotones(false);
 }
 
@@ -102,7 +88,7 @@ void TFrmUDRepor::BuildLayout() {
                {"SpdBttnDisponer", "<", false, false},
                {"SpdBttnDisponerTodos", "<<", false, true}};
   for (const auto& move : moves) {
-    QPushButton* button = Boton(this, move.name, QString::fromLatin1(move.text));
+    QPushButton* button = NuevoBoton(this, move.name, QString::fromLatin1(move.text));
     const bool toSelected = move.toSelected, all = move.all;
     connect(button, &QPushButton::clicked, this,
             [this, toSelected, all] { all ? MoverTodos(toSelected) : MoverSeleccionados(toSelected); });
@@ -122,13 +108,13 @@ void TFrmUDRepor::BuildLayout() {
   layout->addLayout(nameRow);
 
   auto* buttons = new QHBoxLayout;
-  QPushButton* generar = Boton(this, "BtnGenerar", QStringLiteral("&Generar"));
-  BtnPreview = Boton(this, "BtnPreview", QStringLiteral("&Preview"));
+  QPushButton* generar = NuevoBoton(this, "BtnGenerar", QStringLiteral("&Generar"));
+  BtnPreview = NuevoBoton(this, "BtnPreview", QStringLiteral("&Preview"));
   BtnPreview->setDefault(true);
-  BtnDiseno = Boton(this, "BtnDiseno", QStringLiteral("&Diseño"));
-  BtnGuardar = Boton(this, "BtnGuardar", QStringLiteral("&Guardar"));
+  BtnDiseno = NuevoBoton(this, "BtnDiseno", QStringLiteral("&Diseño"));
+  BtnGuardar = NuevoBoton(this, "BtnGuardar", QStringLiteral("&Guardar"));
   BtnGuardar->setToolTip(QStringLiteral("Guardar en el Menú"));
-  QPushButton* salir = Boton(this, "BtnSalir", QStringLiteral("&Salir"));
+  QPushButton* salir = NuevoBoton(this, "BtnSalir", QStringLiteral("&Salir"));
   connect(generar, &QPushButton::clicked, this, [this] { Ejecutar(&TFrmUDRepor::Generar); });
   connect(BtnPreview, &QPushButton::clicked, this, [this] { Ejecutar(&TFrmUDRepor::Preview); });
   connect(BtnDiseno, &QPushButton::clicked, this, [this] { Ejecutar(&TFrmUDRepor::Diseno); });
@@ -153,13 +139,13 @@ void TFrmUDRepor::IniciarReporteDinamico(TDCOMConnection* pDCServidor, int pSmCo
   gStForma = pNombreForma;
   gStTituloForma = pStTituloForma;
   gBoUsuaAudi = pBoUsuaAudi;
-  FValues = {gStCodiUsua, gStNombProg, gStTituloForma};
+  FFuentes.Valores = {gStCodiUsua, gStNombProg, gStTituloForma};
   CdsDRepo->SetRemoteServer(pDCServidor);
   CdsDRepo->SetProviderName(QStringLiteral("DtsPTemporal"));
-  FQryDatos.SetDataSet(pQr);
+  FFuentes.SetDatos(pQr);
   gBoCreoReporte = false;
   gBoGeneroReporte = false;
-  brivel::reports::AbrirEmpresa(*CdsGnEmpre, pDCServidor, gSmCodiEmpr);
+  brivel::reports::AbrirEmpresa(FFuentes.Empresa(), pDCServidor, gSmCodiEmpr);
   setWindowTitle(QStringLiteral("BriveL - ") + gStTituloForma);
 }
 
@@ -226,10 +212,8 @@ void TFrmUDRepor::FormaQuickDesigner() {
   const Orientation orientation = count > kCamposVertical ? Orientation::Landscape : Orientation::Portrait;
 
   // Every generation starts from the pristine template.
-  FrxRptDesign.loadFromBytes(FrxRptInicial.saveToBytes());
+  FFuentes.Cargar(FrxRptDesign, FrxRptInicial.saveToBytes());
   FrxRptDesign.name = QStringLiteral("frxRptDesign");
-  FrxRptDesign.addDataSet(brivel::reports::kQryGnEmpre, &FQryGnEmpre);
-  FrxRptDesign.addDataSet(brivel::reports::kQryDatos, &FQryDatos);
 
   Page* page = FrxRptDesign.findPage(QStringLiteral("Page1"));
   Band* header = FrxRptDesign.findBand(QStringLiteral("Header1"));
@@ -347,9 +331,7 @@ void TFrmUDRepor::AbrirReporteDinamico(int pInRmt) {
     if (!CdsDRepo->Locate(QStringLiteral("RMT_DREP"), pInRmt)) return;
     const TField* plan = CdsDRepo->FieldByName(QStringLiteral("REP_PLAN"));
     if (plan->IsNull() || plan->AsBytes().isEmpty()) return;
-    FrxRptDesign.loadFromBytes(plan->AsBytes());
-    FrxRptDesign.addDataSet(brivel::reports::kQryGnEmpre, &FQryGnEmpre);
-    FrxRptDesign.addDataSet(brivel::reports::kQryDatos, &FQryDatos);
+    FFuentes.Cargar(FrxRptDesign, plan->AsBytes());
     PrepararReporte();
   }
   ReportPreview preview(*FPrepared, Application().Title(), this);

@@ -13,8 +13,7 @@
 
 #include "platform/report/PreparedReport.h"
 #include "platform/report/ReportModel.h"
-#include "reports/DynamicReportData.h"
-#include "reports/ReportDataSetAdapter.h"
+#include "reports/DynamicReportWindow.h"
 
 class QLineEdit;
 class QPushButton;
@@ -82,10 +81,7 @@ class TFrmUDRepor final : public QDialog {
   bool gBoGeneroReporte = false;
 
   std::unique_ptr<SClientDataSet> CdsDRepo;
-  std::unique_ptr<SClientDataSet> CdsGnEmpre;
-  brivel::reports::ReportDataSetAdapter FQryDatos;
-  brivel::reports::ReportDataSetAdapter FQryGnEmpre;
-  brivel::reports::DynamicReportValues FValues;
+  brivel::reports::DynamicReportSources FFuentes;
   brivel::report::Report FrxRptInicial;
   brivel::report::Report FrxRptDesign;
   std::optional<brivel::report::PreparedReport> FPrepared;

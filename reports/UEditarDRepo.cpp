@@ -11,23 +11,13 @@
 #include "platform/DesktopServices.h"
 #include "platform/report/ReportDesigner.h"
 #include "reports/DesignListGrid.h"
+#include "reports/DynamicReportWindow.h"
 #include "rtl/Exceptions.h"
 
-namespace {
-
-QPushButton* Boton(QWidget* parent, const char* name, const QString& text) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(QLatin1String(name));
-  button->setAutoDefault(false);
-  return button;
-}
-
-}  // namespace
+using brivel::reports::NuevoBoton;
 
 TFrmEditarDRepo::TFrmEditarDRepo(QWidget* parent)
-    : QDialog(parent),
-      CdsDRepo(std::make_unique<SClientDataSet>()),
-      CdsGnEmpre(std::make_unique<SClientDataSet>()) {
+    : QDialog(parent), CdsDRepo(std::make_unique<SClientDataSet>()) {
   setObjectName(QStringLiteral("FrmEditarDRepo"));
   setWindowTitle(QStringLiteral("Editar Reportes Dinámicos"));
   CdsDRepo->SetName(QStringLiteral("CdsDRepo"));
@@ -35,12 +25,8 @@ TFrmEditarDRepo::TFrmEditarDRepo(QWidget* parent)
   CdsDRepo->AfterScroll = [this](TDataSet&) { DespuesDeDesplazar(); };
   CdsDRepo->AfterOpen = [this](TDataSet&) { DespuesDeDesplazar(); };
   CdsDRepo->BeforePost = [this](TDataSet& dataSet) { AntesDeGuardar(dataSet); };
-  CdsGnEmpre->SetName(QStringLiteral("CdsGnEmpre"));
-  FQryGnEmpre.SetDataSet(CdsGnEmpre.get());
   FrxRptDesign.name = QStringLiteral("frxRptDesign");
-  FrxRptDesign.addDataSet(brivel::reports::kQryGnEmpre, &FQryGnEmpre);
-  FrxRptDesign.addDataSet(brivel::reports::kQryDatos, &FQryDatos);
-  brivel::reports::InstalarEventosReporte(FrxRptDesign, &FValues);
+  FFuentes.Instalar(FrxRptDesign);
   FrxRptDesign.onDesignerSave = [](brivel::report::Report&) {};  // stored when the designer closes
 
   auto* layout = new QVBoxLayout(this);
@@ -61,9 +47,9 @@ TFrmEditarDRepo::TFrmEditarDRepo(QWidget* parent)
           [this] { Application().Run([this] { SalirDelNombre(); }); });
 
   auto* buttons = new QHBoxLayout;
-  BtnDiseno = Boton(this, "BtnDiseno", QStringLiteral("&Diseño"));
-  QPushButton* aceptar = Boton(this, "BtnAceptar", QStringLiteral("&Aceptar"));
-  QPushButton* cancelar = Boton(this, "BtnCancelar", QStringLiteral("&Cancelar"));
+  BtnDiseno = NuevoBoton(this, "BtnDiseno", QStringLiteral("&Diseño"));
+  QPushButton* aceptar = NuevoBoton(this, "BtnAceptar", QStringLiteral("&Aceptar"));
+  QPushButton* cancelar = NuevoBoton(this, "BtnCancelar", QStringLiteral("&Cancelar"));
   connect(BtnDiseno, &QPushButton::clicked, this, [this] { Application().Run([this] { Diseno(); }); });
   connect(aceptar, &QPushButton::clicked, this, [this] { Application().Run([this] { Aceptar(); }); });
   connect(cancelar, &QPushButton::clicked, this, [this] { Application().Run([this] { Cancelar(); }); });
@@ -82,14 +68,14 @@ void TFrmEditarDRepo::EditarReporteDinamico(TDCOMConnection* pDCServidor, TDataS
   FConnection = pDCServidor;
   gStCodiUsua = pStCodiUsua;
   gStTituloForma = pStTituloForma;
-  FValues = {pStCodiUsua, pStNombProg, pStTituloForma};
+  FFuentes.Valores = {pStCodiUsua, pStNombProg, pStTituloForma};
   struct CloseAtEnd {
     SClientDataSet& dataSet;
     ~CloseAtEnd() { dataSet.Close(); }
   } closeAtEnd{*CdsDRepo};
   AbrirReportes(pStNombProg);
-  FQryDatos.SetDataSet(pCds);
-  brivel::reports::AbrirEmpresa(*CdsGnEmpre, pDCServidor, pSmCodiEmpr);
+  FFuentes.SetDatos(pCds);
+  brivel::reports::AbrirEmpresa(FFuentes.Empresa(), pDCServidor, pSmCodiEmpr);
   setWindowTitle(QStringLiteral("BriveL - ") + pStTituloForma);
   brivel::Desktop().ShowModal(*this);
 }
@@ -147,9 +133,7 @@ void TFrmEditarDRepo::Diseno() {
   SalirDelNombre();
   TField* plan = CdsDRepo->FieldByName(QStringLiteral("REP_PLAN"));
   if (plan->IsNull()) return;
-  FrxRptDesign.loadFromBytes(plan->AsBytes());
-  FrxRptDesign.addDataSet(brivel::reports::kQryGnEmpre, &FQryGnEmpre);
-  FrxRptDesign.addDataSet(brivel::reports::kQryDatos, &FQryDatos);
+  FFuentes.Cargar(FrxRptDesign, plan->AsBytes());
   brivel::report::ReportDesigner::design(FrxRptDesign, this);
   CdsDRepo->Edit();
   plan->SetValue(FrxRptDesign.saveToBytes());

@@ -9,8 +9,7 @@
 #include <memory>
 
 #include "platform/report/ReportModel.h"
-#include "reports/DynamicReportData.h"
-#include "reports/ReportDataSetAdapter.h"
+#include "reports/DynamicReportWindow.h"
 
 class QLineEdit;
 class QPushButton;
@@ -55,10 +54,7 @@ class TFrmEditarDRepo final : public QDialog {
   QString gStTituloForma;
   bool FCargando = false;
   std::unique_ptr<SClientDataSet> CdsDRepo;
-  std::unique_ptr<SClientDataSet> CdsGnEmpre;
-  brivel::reports::ReportDataSetAdapter FQryDatos;
-  brivel::reports::ReportDataSetAdapter FQryGnEmpre;
-  brivel::reports::DynamicReportValues FValues;
+  brivel::reports::DynamicReportSources FFuentes;
   brivel::report::Report FrxRptDesign;
 
   brivel::reports::DesignListGrid* DBGDRepo = nullptr;
