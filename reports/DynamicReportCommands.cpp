@@ -45,15 +45,27 @@ int DynamicReportCommands::Company() const {
   return screen_.company ? screen_.company() : Application().Tag();
 }
 
+QString DynamicReportCommands::FormName() const {
+  return screen_.form ? screen_.form->objectName() : QString();
+}
+
+TDataSet* DynamicReportCommands::ScreenDataSet() const {
+  return screen_.dataSet ? screen_.dataSet() : nullptr;
+}
+
+void DynamicReportCommands::Iniciar(TFrmUDRepor& window, TDataSet* dataSet) const {
+  window.IniciarReporteDinamico(screen_.connection, Company(), screen_.programName(), screen_.userCode(),
+                                FormName(), screen_.formTitle(), screen_.auditor && screen_.auditor(),
+                                dataSet);
+}
+
 void DynamicReportCommands::SpdBttnReportesClick() {
-  TDataSet* dataSet = screen_.dataSet ? screen_.dataSet() : nullptr;
+  TDataSet* dataSet = ScreenDataSet();
   auto window = std::make_unique<TFrmUDRepor>(screen_.form);
   ScreenDataSetFrame frame(dataSet);
   {
     BusyCursor busy;
-    window->IniciarReporteDinamico(screen_.connection, Company(), screen_.programName(), screen_.userCode(),
-                                   screen_.form ? screen_.form->objectName() : QString(), screen_.formTitle(),
-                                   screen_.auditor && screen_.auditor(), dataSet);
+    Iniciar(*window, dataSet);
     window->CargarCampos(dataSet);
   }
   window->Mostrar();
@@ -61,15 +73,13 @@ void DynamicReportCommands::SpdBttnReportesClick() {
 }
 
 void DynamicReportCommands::ClickReporteDinamico(const QString& caption) {
-  TDataSet* dataSet = screen_.dataSet ? screen_.dataSet() : nullptr;
+  TDataSet* dataSet = ScreenDataSet();
   auto window = std::make_unique<TFrmUDRepor>(screen_.form);
   ScreenDataSetFrame frame(dataSet);
   const int number = NumeroItemMenu(caption);
   {
     BusyCursor busy;
-    window->IniciarReporteDinamico(screen_.connection, Company(), screen_.programName(), screen_.userCode(),
-                                   screen_.form ? screen_.form->objectName() : QString(), screen_.formTitle(),
-                                   screen_.auditor && screen_.auditor(), dataSet);
+    Iniciar(*window, dataSet);
   }
   window->AbrirReporteDinamico(number);
 }
@@ -78,13 +88,12 @@ void DynamicReportCommands::EliminarReportesDinamicos1Click() {
   auto window = std::make_unique<TFrmEliminarDRepo>(screen_.form);
   bool deleted = false;
   window->EliminarReporteDinamico(screen_.connection, Company(), screen_.programName(), screen_.userCode(),
-                                  screen_.form ? screen_.form->objectName() : QString(), screen_.formTitle(),
-                                  deleted);
+                                  FormName(), screen_.formTitle(), deleted);
   if (deleted) CargarMenuReportes();
 }
 
 void DynamicReportCommands::EditarReporteDinamicos1Click() {
-  TDataSet* dataSet = screen_.dataSet ? screen_.dataSet() : nullptr;
+  TDataSet* dataSet = ScreenDataSet();
   auto window = std::make_unique<TFrmEditarDRepo>(screen_.form);
   ScreenDataSetFrame frame(dataSet);
   struct RebuildAtEnd {
@@ -94,8 +103,7 @@ void DynamicReportCommands::EditarReporteDinamicos1Click() {
     }
   } rebuild{*this};
   window->EditarReporteDinamico(screen_.connection, dataSet, Company(), screen_.programName(),
-                                screen_.userCode(), screen_.form ? screen_.form->objectName() : QString(),
-                                screen_.formTitle());
+                                screen_.userCode(), FormName(), screen_.formTitle());
 }
 
 void DynamicReportCommands::CargarMenuReportes() {
@@ -130,7 +138,7 @@ void DynamicReportCommands::SpdBttnGraphClick() {
   BusyCursor busy;
   auto entry = Lookup<TFGenerarGrafica>(Graficas(), "FGenerarGrafica");
   if (!entry) return;
-  TDataSet* dataSet = screen_.dataSet ? screen_.dataSet() : nullptr;
+  TDataSet* dataSet = ScreenDataSet();
   const QString program = screen_.programName(), user = screen_.userCode();
   entry(Application().OwnerWindow(), screen_.connection, dataSet, Utf16(program), Utf16(user));
   CargarMenuGraficas();
@@ -159,7 +167,7 @@ void DynamicReportCommands::ClickGraficaDinamica(const QString& caption) {
   auto entry = Lookup<TFAbrirGraficaDinamica>(Graficas(), "FAbrirGraficaDinamica");
   if (!entry) return;
   const short number = short(NumeroItemMenu(caption));
-  TDataSet* dataSet = screen_.dataSet ? screen_.dataSet() : nullptr;
+  TDataSet* dataSet = ScreenDataSet();
   const QString program = screen_.programName();
   entry(Application().OwnerWindow(), screen_.connection, number, Utf16(program), dataSet);
 }

@@ -12,6 +12,7 @@ class QWidget;
 class SClientDataSet;
 class TDataSet;
 class TDCOMConnection;
+class TFrmUDRepor;
 
 namespace brivel::reports {
 
@@ -54,6 +55,10 @@ class DynamicReportCommands final {
 
  private:
   int Company() const;
+  QString FormName() const;
+  TDataSet* ScreenDataSet() const;
+  // IniciarReporteDinamico of `window` for this screen, over `dataSet`.
+  void Iniciar(TFrmUDRepor& window, TDataSet* dataSet) const;
   HMODULE Graficas();
   HMODULE Reportes();
   template <class Entry>
