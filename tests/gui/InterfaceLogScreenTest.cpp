@@ -227,13 +227,36 @@ TEST_F(InterfaceLogScreen, VisualizarWritesTheFetchedDocumentAndOpensThatFile) {
   EXPECT_EQ(ReadFile(temp + QStringLiteral("/fuera.pdf")), QStringLiteral("%PDF-1.4 fuera"));
   EXPECT_FALSE(QFile::exists(Path(QStringLiteral("fuera.pdf"))));
 
+  // A document the service does not have: an empty file under the row's name, opened all the same;
+  // a row without its file number: nothing.
+  Sql(QStringLiteral(
+      "INSERT INTO GN_LGPAV (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGE, COD_RETO, MEN_RETO, "
+      "RAD_DOCU, EXP_DOCU, IDE_DOCU, NOM_FILE) VALUES ('INTERFAZ', '2026-12-02 10:00:00', 'A', 1, 8, 1, "
+      "'Sin documento', 99, 'EXP-99', 99, 'perdido.pdf'), ('INTERFAZ', '2026-12-02 10:00:00', 'A', 1, 9, "
+      "1, 'Sin expediente', 98, NULL, 98, 'incompleto.pdf')"));
+  QueryLog(QStringLiteral("WHERE COD_EMPR = 1"));
+  ASSERT_EQ(GridModel()->rowCount(), 4);
+  LogDataSet()->SetRecNo(3);
+  Pump();
+  visualizar->click();
+  Pump();
+  ASSERT_EQ((*desktop_)->OpenedDocuments().size(), 3);
+  EXPECT_EQ((*desktop_)->OpenedDocuments().last(), temp + QStringLiteral("/perdido.pdf"));
+  EXPECT_EQ(ReadFile(temp + QStringLiteral("/perdido.pdf")), QString());
+  LogDataSet()->SetRecNo(4);
+  Pump();
+  visualizar->click();
+  Pump();
+  EXPECT_EQ((*desktop_)->OpenedDocuments().size(), 3);
+  EXPECT_FALSE(QFile::exists(temp + QStringLiteral("/incompleto.pdf")));
+
   // The other company's service does not answer: nothing is written or opened.
   SelectCompany(QStringLiteral("2"));
   QueryLog(QStringLiteral("WHERE COD_EMPR = 2"));
   ASSERT_EQ(GridModel()->rowCount(), 1);
   visualizar->click();
   Pump();
-  EXPECT_EQ((*desktop_)->OpenedDocuments().size(), 2);
+  EXPECT_EQ((*desktop_)->OpenedDocuments().size(), 3);
   EXPECT_FALSE(QFile::exists(temp + QStringLiteral("/caribe.pdf")));
   EXPECT_TRUE((*desktop_)->MessageTexts().isEmpty()) << (*desktop_)->MessageTexts().join(u'|').toStdString();
 }
