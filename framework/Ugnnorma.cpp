@@ -954,8 +954,9 @@ void TfrmFormaMaestro::ImgBriveLClick() {
 void TfrmFormaMaestro::SumatoriaColumnaClick() {
   TDataSet* ds = dtsFrm->DataSet();
   if (!ds || !ds->Active() || ds->IsEmpty()) return;
-  TField* field = DBGFrm->hasFocus() || !QApplication::focusWidget() ? DBGFrm->SelectedField() : nullptr;
-  if (!field) field = DBGFrm->SelectedField();
+  // The field of the focused data edit, else the grid's selected one.
+  auto* edit = dynamic_cast<TDBEdit*>(QApplication::focusWidget());
+  TField* field = edit ? edit->Field() : DBGFrm->SelectedField();
   if (!field) return;
   auto* cds = dynamic_cast<SClientDataSet*>(ds);
   brivel::BusyCursor busy;
