@@ -7,8 +7,8 @@ bool TDBCheckBox::Matches(const QString& text, const QString& values) {
 }
 
 TDBCheckBox::TDBCheckBox(QWidget* parent)
-    : QCheckBox(parent),
-      data_(
+    : DataAwareControl(
+          parent,
           [this](TField* f) {
             bool checked = false;
             if (f && !f->IsNull())

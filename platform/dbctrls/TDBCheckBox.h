@@ -5,20 +5,15 @@
 
 #include <QCheckBox>
 
-#include "platform/dbctrls/FieldControl.h"
+#include "platform/dbctrls/DataAwareControl.h"
 
-class TDBCheckBox : public QCheckBox {
+class TDBCheckBox : public brivel::dbctrls::DataAwareControl<QCheckBox> {
  public:
   explicit TDBCheckBox(QWidget* parent = nullptr);
-  brivel::dbctrls::FieldControl& Data() { return data_; }
-  void SetDataSource(TDataSource* source) { data_.SetDataSource(source); }
-  void SetDataField(const QString& name) { data_.SetDataField(name); }
-  TField* Field() const { return data_.Field(); }
 
   QString ValueChecked = QStringLiteral("True");
   QString ValueUnchecked = QStringLiteral("False");
 
  private:
   static bool Matches(const QString& text, const QString& values);
-  brivel::dbctrls::FieldControl data_;
 };

@@ -3,8 +3,8 @@
 #include "rtl/DateTimeFormat.h"
 
 TDBDateEdit::TDBDateEdit(QWidget* parent)
-    : QDateEdit(parent),
-      data_(
+    : DataAwareControl(
+          parent,
           [this](TField* f) {
             setDate(f && !f->IsNull() ? f->AsDateTime().date() : minimumDate());
             setReadOnly(!data_.CanModify());
@@ -26,9 +26,4 @@ void TDBDateEdit::Write(TField& field) {
   const QTime time = field.IsNull() ? QTime(0, 0) : field.AsDateTime().time();
   field.SetAsDateTime(
       rtl::CivilDateTime(date(), field.DataType() == TFieldType::ftDate ? QTime(0, 0) : time));
-}
-
-void TDBDateEdit::focusOutEvent(QFocusEvent* event) {
-  data_.Commit();
-  QDateEdit::focusOutEvent(event);
 }

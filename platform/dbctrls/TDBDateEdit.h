@@ -4,20 +4,12 @@
 
 #include <QDateEdit>
 
-#include "platform/dbctrls/FieldControl.h"
+#include "platform/dbctrls/DataAwareControl.h"
 
-class TDBDateEdit : public QDateEdit {
+class TDBDateEdit : public brivel::dbctrls::DataAwareControl<QDateEdit> {
  public:
   explicit TDBDateEdit(QWidget* parent = nullptr);
-  brivel::dbctrls::FieldControl& Data() { return data_; }
-  void SetDataSource(TDataSource* source) { data_.SetDataSource(source); }
-  void SetDataField(const QString& name) { data_.SetDataField(name); }
-  TField* Field() const { return data_.Field(); }
-
- protected:
-  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void Write(TField& field);
-  brivel::dbctrls::FieldControl data_;
 };

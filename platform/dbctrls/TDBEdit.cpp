@@ -3,7 +3,8 @@
 #include <QKeyEvent>
 
 TDBEdit::TDBEdit(QWidget* parent)
-    : QLineEdit(parent), data_([this](TField* f) { Show(f); }, [this](TField& f) { f.SetAsString(text()); }) {
+    : DataAwareControl(
+          parent, [this](TField* f) { Show(f); }, [this](TField& f) { f.SetAsString(text()); }) {
   connect(this, &QLineEdit::textEdited, this, [this] { data_.UserChanged(); });
   connect(this, &QLineEdit::editingFinished, this, [this] { data_.Commit(); });
   Show(nullptr);
@@ -19,11 +20,6 @@ void TDBEdit::Show(TField* field) {
 void TDBEdit::focusInEvent(QFocusEvent* event) {
   if (TField* f = Field(); f && !data_.Link().IsModified()) setText(f->AsString());
   QLineEdit::focusInEvent(event);
-}
-
-void TDBEdit::focusOutEvent(QFocusEvent* event) {
-  data_.Commit();
-  QLineEdit::focusOutEvent(event);
 }
 
 void TDBEdit::keyPressEvent(QKeyEvent* event) {

@@ -4,23 +4,17 @@
 
 #include <QLineEdit>
 
-#include "platform/dbctrls/FieldControl.h"
+#include "platform/dbctrls/DataAwareControl.h"
 
-class TDBEdit : public QLineEdit {
+class TDBEdit : public brivel::dbctrls::DataAwareControl<QLineEdit> {
  public:
   explicit TDBEdit(QWidget* parent = nullptr);
-  brivel::dbctrls::FieldControl& Data() { return data_; }
-  void SetDataSource(TDataSource* source) { data_.SetDataSource(source); }
-  void SetDataField(const QString& name) { data_.SetDataField(name); }
-  TField* Field() const { return data_.Field(); }
   void SetReadOnly(bool value) { data_.SetReadOnly(value); }
 
  protected:
   void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void Show(TField* field);
-  brivel::dbctrls::FieldControl data_;
 };

@@ -4,8 +4,8 @@
 #include "platform/db/TDataSet.h"
 
 TDBLookupComboBox::TDBLookupComboBox(QWidget* parent)
-    : QComboBox(parent),
-      data_([this](TField* f) { ShowField(f); }, [this](TField& f) { f.SetValue(KeyValue()); }) {
+    : DataAwareControl(
+          parent, [this](TField* f) { ShowField(f); }, [this](TField& f) { f.SetValue(KeyValue()); }) {
   setEditable(false);
   list_.OnDataSetChange = [this] { LoadList(); };
   list_.OnActiveChange = [this] { LoadList(); };

@@ -7,15 +7,11 @@
 #include <QVariantList>
 
 #include "platform/db/TDataLink.h"
-#include "platform/dbctrls/FieldControl.h"
+#include "platform/dbctrls/DataAwareControl.h"
 
-class TDBLookupComboBox : public QComboBox {
+class TDBLookupComboBox : public brivel::dbctrls::DataAwareControl<QComboBox> {
  public:
   explicit TDBLookupComboBox(QWidget* parent = nullptr);
-  brivel::dbctrls::FieldControl& Data() { return data_; }
-  void SetDataSource(TDataSource* source) { data_.SetDataSource(source); }
-  void SetDataField(const QString& name) { data_.SetDataField(name); }
-  TField* Field() const { return data_.Field(); }
 
   void SetListSource(TDataSource* source);
   void SetKeyField(const QString& name);
@@ -30,5 +26,4 @@ class TDBLookupComboBox : public QComboBox {
   QString keyField_;
   QString listField_;
   QVariantList keys_;
-  brivel::dbctrls::FieldControl data_;
 };

@@ -4,19 +4,9 @@
 
 #include <QPlainTextEdit>
 
-#include "platform/dbctrls/FieldControl.h"
+#include "platform/dbctrls/DataAwareControl.h"
 
-class TDBMemo : public QPlainTextEdit {
+class TDBMemo : public brivel::dbctrls::DataAwareControl<QPlainTextEdit> {
  public:
   explicit TDBMemo(QWidget* parent = nullptr);
-  brivel::dbctrls::FieldControl& Data() { return data_; }
-  void SetDataSource(TDataSource* source) { data_.SetDataSource(source); }
-  void SetDataField(const QString& name) { data_.SetDataField(name); }
-  TField* Field() const { return data_.Field(); }
-
- protected:
-  void focusOutEvent(QFocusEvent* event) override;
-
- private:
-  brivel::dbctrls::FieldControl data_;
 };

@@ -4,9 +4,8 @@
 #include <QVBoxLayout>
 
 TDBRadioGroup::TDBRadioGroup(QWidget* parent)
-    : QGroupBox(parent),
-      buttons_(new QButtonGroup(this)),
-      data_(
+    : DataAwareControl(
+          parent,
           [this](TField* f) {
             const QString text = f ? f->AsString() : QString();
             buttons_->setExclusive(false);
@@ -14,7 +13,8 @@ TDBRadioGroup::TDBRadioGroup(QWidget* parent)
               b->setChecked(f && ValueOf(buttons_->id(b)) == text);
             buttons_->setExclusive(true);
           },
-          [this](TField& f) { f.SetAsString(Value()); }) {
+          [this](TField& f) { f.SetAsString(Value()); }),
+      buttons_(new QButtonGroup(this)) {
   new QVBoxLayout(this);
   connect(buttons_, &QButtonGroup::idClicked, this, [this](int) {
     if (data_.UserChanged()) data_.Commit();

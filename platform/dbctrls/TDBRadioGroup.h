@@ -7,15 +7,11 @@
 #include <QGroupBox>
 #include <QStringList>
 
-#include "platform/dbctrls/FieldControl.h"
+#include "platform/dbctrls/DataAwareControl.h"
 
-class TDBRadioGroup : public QGroupBox {
+class TDBRadioGroup : public brivel::dbctrls::DataAwareControl<QGroupBox> {
  public:
   explicit TDBRadioGroup(QWidget* parent = nullptr);
-  brivel::dbctrls::FieldControl& Data() { return data_; }
-  void SetDataSource(TDataSource* source) { data_.SetDataSource(source); }
-  void SetDataField(const QString& name) { data_.SetDataField(name); }
-  TField* Field() const { return data_.Field(); }
 
   const QStringList& Items() const { return items_; }
   void SetItems(const QStringList& items);
@@ -31,5 +27,4 @@ class TDBRadioGroup : public QGroupBox {
   QStringList items_;
   QStringList values_;
   QButtonGroup* buttons_;
-  brivel::dbctrls::FieldControl data_;
 };
