@@ -258,6 +258,16 @@ class Scanner {
   qsizetype pos_ = 0;
 };
 
+// The quoted literal of `picture` at `i` must come next in the text; `i` moves past its closing
+// quote (an unclosed one runs to the end of the picture).
+bool ScanQuotedLiteral(Scanner& sc, const QString& picture, qsizetype& i) {
+  const qsizetype end = picture.indexOf(picture[i], i + 1);
+  const qsizetype stop = end < 0 ? picture.size() : end;
+  const bool ok = sc.Word(picture.mid(i + 1, stop - i - 1));
+  i = stop + 1;
+  return ok;
+}
+
 enum class DateOrder { DMY, MDY, YMD };
 
 DateOrder OrderOf(const QString& picture) {
@@ -348,10 +358,7 @@ bool ScanPictureDate(Scanner& sc, const FormatSettings& fs, QDate& value) {
     } else if (c == u'/') {
       if (!sc.Char(fs.DateSeparator)) return false;
     } else if (c == u'"' || c == u'\'') {
-      const qsizetype end = picture.indexOf(c, i + 1);
-      const qsizetype stop = end < 0 ? picture.size() : end;
-      if (!sc.Word(picture.mid(i + 1, stop - i - 1))) return false;
-      i = stop + 1;
+      if (!ScanQuotedLiteral(sc, picture, i)) return false;
       continue;
     } else if (c.unicode() <= u' ') {
       sc.SkipBlanks();
@@ -455,10 +462,7 @@ bool ScanPictureTime(Scanner& sc, const FormatSettings& fs, const QString& pictu
     } else if (c == u':') {
       ok = sc.Char(fs.TimeSeparator);
     } else if (c == u'"' || c == u'\'') {
-      const qsizetype end = picture.indexOf(c, i + 1);
-      const qsizetype stop = end < 0 ? picture.size() : end;
-      if (!sc.Word(picture.mid(i + 1, stop - i - 1))) return false;
-      i = stop + 1;
+      if (!ScanQuotedLiteral(sc, picture, i)) return false;
       continue;
     } else if (c.unicode() <= u' ') {
       sc.SkipBlanks();
