@@ -32,7 +32,6 @@
 #include "notes/KNotas.h"
 #include "platform/Application.h"
 #include "platform/BusyCursor.h"
-#include "platform/ComInit.h"
 #include "platform/DesktopServices.h"
 #include "platform/InstallRoot.h"
 #include "platform/dbctrls/TDBEdit.h"
@@ -44,79 +43,7 @@
 #include "rtl/NumberFormat.h"
 #include "rtl/Variants.h"
 
-HWND gHdAdmon = nullptr;
-QString gStProtocolo;
-QString gStSesion;
-QString gStServidor;
-QString gStUsuarioIni;
-QString gStClaveIni;
-QString gStTipoUsuario;
-QString gStCriterioIni;
-QString gStVersionCliente;
-QString gStFechaCliente;
-QString gStServerGUID;
-QString gStServerName;
-QString gStServerGUIDNet;
-QString gStServerNameNet;
-QString gStPublicKeyToken;
-QStringList gLsTokens;
-
-QString gStCodUsua;
-QString gStPassWord;
-QString gStCodEmpr;
-QString gStCodEmprIni;
-QString gStTipoUsua;
-int gSmPosTipo = 0;
-QString gStNomProg;
-QString gStUsuarioWindows;
-QString gStIpCliente;
-QString gStMotor;
-QString gStBaseDatos;
-QString gStServidorBD;
-QString gStDateFormat;
-QString gStPermModificar;
-QString gStPermInsertar;
-QString gStPermBorrar;
-QString gStPermConsultar;
-QString gStPermImprimir;
-QString gStPermUpdRegistro;
-QString gStPermUpdGeneral;
-QString gStPermDelRegistro;
-QString gStPermDelGeneral;
-bool gBoAuditor = false;
-bool gBoCriterioIni = false;
-QVariant gVaSesionServidor;
-QVariant gVaPortapapeles;
-
-void LimpiarEstadoInicial() {
-  for (QString* text :
-       {&gStProtocolo,      &gStSesion,          &gStServidor,       &gStUsuarioIni,      &gStClaveIni,
-        &gStTipoUsuario,    &gStCriterioIni,     &gStVersionCliente, &gStFechaCliente,    &gStServerGUID,
-        &gStServerName,     &gStServerGUIDNet,   &gStServerNameNet,  &gStPublicKeyToken,  &gStCodUsua,
-        &gStPassWord,       &gStCodEmpr,         &gStCodEmprIni,     &gStTipoUsua,        &gStNomProg,
-        &gStUsuarioWindows, &gStIpCliente,       &gStMotor,          &gStBaseDatos,       &gStServidorBD,
-        &gStDateFormat,     &gStPermModificar,   &gStPermInsertar,   &gStPermBorrar,      &gStPermConsultar,
-        &gStPermImprimir,   &gStPermUpdRegistro, &gStPermUpdGeneral, &gStPermDelRegistro, &gStPermDelGeneral})
-    text->clear();
-  gLsTokens.clear();
-  gHdAdmon = nullptr;
-  gSmPosTipo = 0;
-  gBoAuditor = false;
-  gBoCriterioIni = false;
-  gVaSesionServidor = QVariant();
-  gVaPortapapeles = QVariant();
-}
-
 namespace {
-
-// The unit's initialisation and finalisation.
-struct UnitLifetime {
-  UnitLifetime() { CoInitialize(nullptr); }
-  ~UnitLifetime() {
-    CoUninitialize();
-    LimpiarEstadoInicial();
-  }
-} unitLifetime;
 
 const QString kSi = QStringLiteral("S");
 const QString kNo = QStringLiteral("N");

@@ -1,6 +1,6 @@
 #pragma once
-// TfrmFormaMaestro: the master browse form, and the module-level start-up state that the host's
-// load call fills and the master form's start-up reads. On its first showing the form connects
+// TfrmFormaMaestro: the master browse form (the start-up state it reads and writes is in
+// framework/StartupState.h). On its first showing the form connects
 // to the application server, logs in, checks the host's hand-shake, applies the user's
 // permissions, fills the company selector and opens the screen's data. The unit's load
 // initialises COM for the loading thread and its unload uninitialises it.
@@ -13,6 +13,7 @@
 #include <QVariant>
 #include <memory>
 
+#include "framework/StartupState.h"
 #include "framework/UCliAncestro.h"
 #include "platform/WindowHandles.h"
 #include "platform/db/TDataSet.h"
@@ -43,57 +44,6 @@ class TDataSource;
 class TField;
 class TDBEdit;
 class TDBRadioGroup;
-
-// Start-up state set by the load call (all process-global, UI thread only).
-extern HWND gHdAdmon;
-extern QString gStProtocolo;
-extern QString gStSesion;
-extern QString gStServidor;
-extern QString gStUsuarioIni;
-extern QString gStClaveIni;
-extern QString gStTipoUsuario;
-extern QString gStCriterioIni;
-extern QString gStVersionCliente;
-extern QString gStFechaCliente;
-extern QString gStServerGUID;
-extern QString gStServerName;
-extern QString gStServerGUIDNet;
-extern QString gStServerNameNet;
-extern QString gStPublicKeyToken;
-extern QStringList gLsTokens;
-
-// State derived by the master form's start-up.
-extern QString gStCodUsua;
-extern QString gStPassWord;
-extern QString gStCodEmpr;
-extern QString gStCodEmprIni;
-extern QString gStTipoUsua;
-extern int gSmPosTipo;
-extern QString gStNomProg;
-extern QString gStUsuarioWindows;
-extern QString gStIpCliente;
-extern QString gStMotor;
-extern QString gStBaseDatos;
-extern QString gStServidorBD;
-extern QString gStDateFormat;
-extern QString gStPermModificar;
-extern QString gStPermInsertar;
-extern QString gStPermBorrar;
-extern QString gStPermConsultar;
-extern QString gStPermImprimir;
-extern QString gStPermUpdRegistro;
-extern QString gStPermUpdGeneral;
-extern QString gStPermDelRegistro;
-extern QString gStPermDelGeneral;
-extern bool gBoAuditor;
-extern bool gBoCriterioIni;
-// The login's D[12]; nothing reads it.
-extern QVariant gVaSesionServidor;
-// The record copy buffer of the copy and paste commands.
-extern QVariant gVaPortapapeles;
-
-// Empties every text of the start-up state (the unit's finalisation does this too).
-void LimpiarEstadoInicial();
 
 class TfrmFormaMaestro : public TFrmCliAncestro {
   Q_OBJECT
