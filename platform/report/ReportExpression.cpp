@@ -1,5 +1,6 @@
 #include "platform/report/ReportExpression.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/report/ReportDataSet.h"
@@ -16,6 +17,7 @@ struct ExpressionNode {
   QString text;   // text literal, data-set name, system name, variable or function name
   QString field;  // field name of a field reference
   QChar op;
+  int height = 1;  // levels of the tree below and including this node
   std::vector<std::unique_ptr<ExpressionNode>> children;
 };
 
@@ -33,8 +35,15 @@ const QStringList kSystemNames = {QStringLiteral("PAGE#"), QStringLiteral("LINE#
 using Node = ExpressionNode;
 using NodePtr = std::unique_ptr<ExpressionNode>;
 
+// Parsing, checking and evaluating recurse over the tree; a stored design is outside data, so its
+// nesting is bounded well below what the stack holds.
+constexpr int kMaxNesting = 100;
+
 [[noreturn]] void syntaxError(const QString& source, const QString& why) {
-  throw EReportError(QStringLiteral("Expresión inválida en el reporte: [%1] (%2).").arg(source, why));
+  // A message box has no room for a whole runaway expression.
+  constexpr qsizetype kShown = 80;
+  const QString shown = source.size() > kShown ? source.left(kShown) + QStringLiteral("…") : source;
+  throw EReportError(QStringLiteral("Expresión inválida en el reporte: [%1] (%2).").arg(shown, why));
 }
 
 class Parser {
@@ -61,14 +70,29 @@ class Parser {
     }
     return false;
   }
-  static NodePtr binary(QChar op, NodePtr left, NodePtr right) {
+  NodePtr binary(QChar op, NodePtr left, NodePtr right) {
     auto node = std::make_unique<Node>();
     node->kind = Node::Kind::Binary;
     node->op = op;
     node->children.push_back(std::move(left));
     node->children.push_back(std::move(right));
+    return measured(std::move(node));
+  }
+  // Fails once the tree under `node` is deeper than kMaxNesting.
+  NodePtr measured(NodePtr node) {
+    for (const NodePtr& child : node->children) node->height = std::max(node->height, child->height + 1);
+    if (node->height > kMaxNesting) tooDeep();
     return node;
   }
+  [[noreturn]] void tooDeep() { fail(QStringLiteral("anida más de %1 niveles").arg(kMaxNesting)); }
+  // Counts one level of the parser's own recursion for as long as it lives.
+  struct Level {
+    explicit Level(Parser& parser) : p(parser) {
+      if (++p.nesting_ > kMaxNesting) p.tooDeep();
+    }
+    ~Level() { --p.nesting_; }
+    Parser& p;
+  };
 
   NodePtr sum() {
     NodePtr left = product();
@@ -93,11 +117,12 @@ class Parser {
     }
   }
   NodePtr unary() {
+    const Level level(*this);
     if (take('-')) {
       auto node = std::make_unique<Node>();
       node->kind = Node::Kind::Negate;
       node->children.push_back(unary());
-      return node;
+      return measured(std::move(node));
     }
     return primary();
   }
@@ -164,7 +189,7 @@ class Parser {
         while (take(','));
         if (!take(')')) fail(QStringLiteral("falta \")\""));
       }
-      return node;
+      return measured(std::move(node));
     }
     node->kind =
         kSystemNames.contains(node->text, Qt::CaseInsensitive) ? Node::Kind::System : Node::Kind::Variable;
@@ -173,6 +198,7 @@ class Parser {
 
   const QString& s_;
   qsizetype pos_ = 0;
+  int nesting_ = 0;
 };
 
 [[noreturn]] void refuse(const QString& what) {

@@ -133,8 +133,7 @@ class Reader {
   explicit Reader(const QByteArray& bytes) : r_(bytes) {}
 
   void readInto(Report& into) {
-    if (!r_.readNextStartElement() || r_.name() != kRoot)
-      fail(QStringLiteral("no es una plantilla de reporte"));
+    if (!readRoot()) fail(QStringLiteral("no es una plantilla de reporte"));
     if (r_.attributes().value("version").toInt() != kVersion) fail(QStringLiteral("versión no soportada"));
     into.name = r_.attributes().value("name").toString();
     while (r_.readNextStartElement()) {
@@ -157,6 +156,16 @@ class Reader {
   [[noreturn]] void fail(const QString& why) {
     throw EReportError(
         QStringLiteral("Plantilla de reporte inválida (línea %1): %2.").arg(r_.lineNumber()).arg(why));
+  }
+  // Moves to the root element. A design is plain data: a DTD, with the entities it could declare,
+  // is refused.
+  bool readRoot() {
+    while (!r_.atEnd()) {
+      const QXmlStreamReader::TokenType token = r_.readNext();
+      if (token == QXmlStreamReader::DTD) fail(QStringLiteral("no se admiten declaraciones DTD"));
+      if (token == QXmlStreamReader::StartElement) return r_.name() == kRoot;
+    }
+    return false;
   }
   [[noreturn]] void unexpected() { fail(QStringLiteral("elemento \"%1\" no reconocido").arg(r_.name())); }
 

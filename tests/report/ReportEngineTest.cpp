@@ -91,14 +91,17 @@ TEST(ReportTemplate, InvalidTemplatesAreRefusedAndLeaveTheReportAsItWas) {
   badNumber.replace("height=\"20\"", "height=\"veinte\"");
   badExpression.replace("[PAGE#]", "[PAGE# +]");
   unknownElement.replace("<Variable ", "<Script code=\"x\"/><Variable ");
-  const Case cases[] = {{"not xml", "no es un reporte"},
-                        {"other root", "<?xml version=\"1.0\"?><Other version=\"1\"/>"},
-                        {"future version", QByteArray(good).replace("version=\"1\"", "version=\"9\"")},
-                        {"band kind", badKind},
-                        {"number", badNumber},
-                        {"expression", badExpression},
-                        {"element", unknownElement},
-                        {"truncated", good.left(good.size() / 2)}};
+  const Case cases[] = {
+      {"not xml", "no es un reporte"},
+      {"other root", "<?xml version=\"1.0\"?><Other version=\"1\"/>"},
+      {"future version", QByteArray(good).replace("version=\"1\"", "version=\"9\"")},
+      {"band kind", badKind},
+      {"number", badNumber},
+      {"expression", badExpression},
+      {"element", unknownElement},
+      {"dtd", QByteArray(good).replace("<BrivelReport ",
+                                       "<!DOCTYPE BrivelReport [<!ENTITY e \"x\">]><BrivelReport ")},
+      {"truncated", good.left(good.size() / 2)}};
   for (const Case& c : cases) {
     EXPECT_THROW(report.loadFromBytes(c.bytes), EReportError) << c.what;
     EXPECT_EQ(report.saveToBytes(), good) << c.what;
@@ -165,6 +168,20 @@ TEST(ReportExpression, RefusesNamesTheReportDoesNotProvideAndBadSyntax) {
   }
   const char* malformed[] = {"[", "[]", "[1 +]", "[QryGnEmpre.NOM_EMPR]", "[f(1,]", "['sin cerrar]", "[a b]"};
   for (const char* text : malformed) EXPECT_THROW(ReportExpression::compile(text), EReportError) << text;
+  // A stored design is outside data: nesting deep enough to exhaust the stack is refused, not run.
+  const int deep = 200000;
+  const QString tooDeep[] = {"[" + QString(deep, '(') + "1" + QString(deep, ')') + "]",
+                             "[" + QString(deep, '-') + "1]", "[1" + QString("+1").repeated(deep) + "]",
+                             "[" + QString("Doble(").repeated(deep) + "1" + QString(deep, ')') + "]"};
+  for (const QString& text : tooDeep) {
+    try {
+      ReportExpression::compile(text);
+      ADD_FAILURE() << text.left(12).toStdString() << " was accepted";
+    } catch (const EReportError& e) {
+      EXPECT_TRUE(e.Message().contains("anida más de")) << e.Message().left(200).toStdString();
+      EXPECT_LT(e.Message().size(), 200);
+    }
+  }
 }
 
 TEST(ReportRenderer, PaginatesReprintsTheColumnHeaderAndNumbersPages) {
