@@ -31,6 +31,9 @@ void ChangeLog::Deleted(std::uint32_t id, RowRef current, std::size_t index) {
     }
     c->kind = TUpdateKind::ukDelete;
     c->deletedIndex = index;
+    // Undone in reverse order, a deletion must come after the changes made before it, or its
+    // index no longer points at its place.
+    c->sequence = nextSequence_++;
     return;
   }
   entries_[id] = Change{id, TUpdateKind::ukDelete, current, index, nextSequence_++};

@@ -18,7 +18,7 @@ struct Change {
   TUpdateKind kind = TUpdateKind::ukModify;
   RowRef original = nullptr;     // modify and delete: the row as fetched
   std::size_t deletedIndex = 0;  // delete: position the record had
-  std::uint64_t sequence = 0;    // order of the first change
+  std::uint64_t sequence = 0;    // order of the first change; a deletion takes a new one
 };
 
 class ChangeLog final {

@@ -137,9 +137,26 @@ TEST_F(ClientDataSetTest, CancelUpdatesPutsEveryRowBackAsFetched) {
   ds->Post();
   ds->CancelUpdates();
   EXPECT_EQ(ds->ChangeCount(), 0);
-  QStringList urls;
-  for (ds->First(); !ds->Eof(); ds->Next()) urls << ds->FieldByName(QStringLiteral("WES_URLU"))->AsString();
-  EXPECT_EQ(urls, (QStringList{"url1", "url2", "url3"}));
+  auto urls = [&ds] {
+    QStringList list;
+    for (ds->First(); !ds->Eof(); ds->Next()) list << ds->FieldByName(QStringLiteral("WES_URLU"))->AsString();
+    return list;
+  };
+  EXPECT_EQ(urls(), (QStringList{"url1", "url2", "url3"}));
+
+  // A record modified before another one is deleted, and deleted after it, goes back to its own
+  // place: rows come back in the order they are undone in.
+  ds->Last();
+  ds->Edit();
+  ds->FieldByName(QStringLiteral("WES_URLU"))->SetAsString(QStringLiteral("y"));
+  ds->Post();
+  ds->Prior();
+  ds->Delete();
+  ds->Last();
+  ds->Delete();
+  EXPECT_EQ(urls(), (QStringList{"url1"}));
+  ds->CancelUpdates();
+  EXPECT_EQ(urls(), (QStringList{"url1", "url2", "url3"}));
 }
 
 struct ReconcileCase {
