@@ -253,8 +253,15 @@ void ReportDesigner::bindMemo(Widget* widget, Signal signal, const char* key, Ap
 void ReportDesigner::buildPanel(QWidget* panel) {
   auto* layout = new QVBoxLayout(panel);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(buildMemoBox(panel));
+  layout->addWidget(buildBandBox(panel));
+  layout->addWidget(buildPageBox(panel));
+  layout->addStretch(1);
+}
 
-  memoBox_ = new QGroupBox(QStringLiteral("Texto"), panel);
+QGroupBox* ReportDesigner::buildMemoBox(QWidget* panel) {
+  auto* box = new QGroupBox(QStringLiteral("Texto"), panel);
+  memoBox_ = box;
   auto* memoForm = new QFormLayout(memoBox_);
   text_ = new QPlainTextEdit(memoBox_);
   text_->setObjectName(QStringLiteral("EdtText"));
@@ -287,7 +294,6 @@ void ReportDesigner::buildPanel(QWidget* panel) {
   memoForm->addRow(QStringLiteral("Arriba"), top_);
   memoForm->addRow(QStringLiteral("Ancho"), width_);
   memoForm->addRow(QStringLiteral("Alto"), height_);
-  layout->addWidget(memoBox_);
 
   bindMemo(text_, &QPlainTextEdit::textChanged, "text", [](Memo& m, QPlainTextEdit* w) {
     if (w->toPlainText() == m.designText()) return;
@@ -319,7 +325,10 @@ void ReportDesigner::buildPanel(QWidget* panel) {
            [](Memo& m, QDoubleSpinBox* w) { m.width = w->value(); });
   bindMemo(height_, &QDoubleSpinBox::valueChanged, "height",
            [](Memo& m, QDoubleSpinBox* w) { m.height = w->value(); });
+  return box;
+}
 
+QGroupBox* ReportDesigner::buildBandBox(QWidget* panel) {
   auto* bandBox = new QGroupBox(QStringLiteral("Banda"), panel);
   auto* bandForm = new QFormLayout(bandBox);
   bandLabel_ = new QLabel(bandBox);
@@ -329,7 +338,6 @@ void ReportDesigner::buildPanel(QWidget* panel) {
   bandForm->addRow(QStringLiteral("Alto"), bandHeight_);
   bandStretched_ = check(bandBox, "ChkBandStretched", QStringLiteral("Crece con el texto"));
   bandForm->addRow(bandStretched_);
-  layout->addWidget(bandBox);
   connect(bandHeight_, &QDoubleSpinBox::valueChanged, this, [this](double v) {
     Band* band = selectedBand();
     if (loading_ || !band) return;
@@ -343,7 +351,10 @@ void ReportDesigner::buildPanel(QWidget* panel) {
     beginChange();
     band->stretched = on;
   });
+  return bandBox;
+}
 
+QGroupBox* ReportDesigner::buildPageBox(QWidget* panel) {
   auto* pageBox = new QGroupBox(QStringLiteral("Página"), panel);
   auto* pageForm = new QFormLayout(pageBox);
   QStringList papers;
@@ -360,8 +371,6 @@ void ReportDesigner::buildPanel(QWidget* panel) {
   pageForm->addRow(QStringLiteral("Margen superior (mm)"), marginTop_);
   pageForm->addRow(QStringLiteral("Margen derecho (mm)"), marginRight_);
   pageForm->addRow(QStringLiteral("Margen inferior (mm)"), marginBottom_);
-  layout->addWidget(pageBox);
-  layout->addStretch(1);
 
   auto pageChange = [this](auto apply) {
     return [this, apply] {
@@ -383,6 +392,7 @@ void ReportDesigner::buildPanel(QWidget* panel) {
           pageChange([this](Page& p) { p.rightMargin = marginRight_->value(); }));
   connect(marginBottom_, &QDoubleSpinBox::valueChanged, this,
           pageChange([this](Page& p) { p.bottomMargin = marginBottom_->value(); }));
+  return pageBox;
 }
 
 void ReportDesigner::loadProperties() {

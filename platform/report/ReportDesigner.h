@@ -17,6 +17,7 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QFontComboBox;
+class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QToolButton;
@@ -67,6 +68,10 @@ class ReportDesigner final : public QDialog {
 
  private:
   void buildPanel(QWidget* panel);
+  // The panel's three groups: the selected memo, its band, the page.
+  QGroupBox* buildMemoBox(QWidget* panel);
+  QGroupBox* buildBandBox(QWidget* panel);
+  QGroupBox* buildPageBox(QWidget* panel);
   void loadProperties();
   template <class Widget, class Signal, class Apply>
   void bindMemo(Widget* widget, Signal signal, const char* key, Apply apply);
