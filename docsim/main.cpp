@@ -33,6 +33,28 @@ const char* kDescription =
     "nil (resultados nil), namespace (respuesta en un espacio de nombres equivocado).\n"
     "Al arrancar escribe en la salida estándar la dirección en la que escucha.";
 
+// Sets the fault that `mode` names; false for a name that is not a fault mode.
+bool ApplyFault(const QString& mode, ServerOptions& server, ServiceOptions& service) {
+  static const struct {
+    const char* name;
+    FaultMode transport;
+    ReplyMode reply;
+  } kModes[] = {{"none", FaultMode::kNone, ReplyMode::kNormal},
+                {"http500", FaultMode::kHttp500, ReplyMode::kNormal},
+                {"truncated", FaultMode::kTruncated, ReplyMode::kNormal},
+                {"drop", FaultMode::kDrop, ReplyMode::kNormal},
+                {"slow", FaultMode::kSlow, ReplyMode::kNormal},
+                {"nil", FaultMode::kNone, ReplyMode::kNil},
+                {"namespace", FaultMode::kNone, ReplyMode::kWrongNamespace}};
+  for (const auto& m : kModes) {
+    if (mode != QLatin1String(m.name)) continue;
+    server.fault = m.transport;
+    service.mode = m.reply;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,19 +91,7 @@ int main(int argc, char** argv) {
   ServerOptions server;
   ServiceOptions service;
   const QString mode = cli.value(fault);
-  if (mode == QLatin1String("http500"))
-    server.fault = FaultMode::kHttp500;
-  else if (mode == QLatin1String("truncated"))
-    server.fault = FaultMode::kTruncated;
-  else if (mode == QLatin1String("drop"))
-    server.fault = FaultMode::kDrop;
-  else if (mode == QLatin1String("slow"))
-    server.fault = FaultMode::kSlow;
-  else if (mode == QLatin1String("nil"))
-    service.mode = ReplyMode::kNil;
-  else if (mode == QLatin1String("namespace"))
-    service.mode = ReplyMode::kWrongNamespace;
-  else if (mode != QLatin1String("none")) {
+  if (!ApplyFault(mode, server, service)) {
     err << "brivel-docsim: modo de fallo desconocido: " << mode << "\n";
     return 2;
   }
