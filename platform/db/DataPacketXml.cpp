@@ -4,6 +4,7 @@
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <algorithm>
 #include <unordered_map>
 
 #include "platform/db/CivilTime.h"
@@ -192,6 +193,8 @@ class PacketReader final {
       if (xml_.name() != u"ROW") Fail(QStringLiteral("elemento inesperado en ROWS"));
       const QString state = xml_.attributes().value(QStringLiteral("state")).toString();
       const std::size_t index = xml_.attributes().value(QStringLiteral("index")).toULongLong();
+      bool ordered = false;
+      const qulonglong order = xml_.attributes().value(QStringLiteral("order")).toULongLong(&ordered);
       std::vector<QVariant> original;
       const std::vector<QVariant> values = ReadValueList(false, state == u"modified" ? &original : nullptr);
       RowStore& rows = packet_.rows;
@@ -211,8 +214,12 @@ class PacketReader final {
       } else {
         Fail(QStringLiteral("estado de fila '%1' desconocido").arg(state));
       }
+      c.sequence = ordered ? order : packet_.changes.size();
       packet_.changes.push_back(c);
     }
+    // The log comes back in the order it was made (files without "order" keep the file's).
+    std::stable_sort(packet_.changes.begin(), packet_.changes.end(),
+                     [](const Change& a, const Change& b) { return a.sequence < b.sequence; });
   }
 
   QString fileName_;
@@ -246,9 +253,16 @@ void WriteDataPacket(const QString& fileName, const std::vector<TFieldDef>& fiel
   xml.writeEndElement();
   xml.writeStartElement(QStringLiteral("ROWS"));
   const RowLayout& layout = rows.Layout();
+  const std::vector<Change> ordered = log.Ordered();
+  std::unordered_map<std::uint32_t, std::size_t> orderOf;
+  for (std::size_t k = 0; k < ordered.size(); ++k) orderOf.emplace(ordered[k].id, k);
+  auto writeOrder = [&](std::uint32_t id) {
+    xml.writeAttribute(QStringLiteral("order"), QString::number(orderOf.at(id)));
+  };
   for (std::size_t i = 0; i < rows.Count(); ++i) {
     xml.writeStartElement(QStringLiteral("ROW"));
     if (const Change* c = log.Find(rows.Id(i))) {
+      writeOrder(c->id);
       if (c->kind == TUpdateKind::ukInsert) {
         xml.writeAttribute(QStringLiteral("state"), QStringLiteral("inserted"));
       } else {
@@ -261,9 +275,10 @@ void WriteDataPacket(const QString& fileName, const std::vector<TFieldDef>& fiel
     WriteValues(xml, layout, rows.Row(i));
     xml.writeEndElement();
   }
-  for (const Change& c : log.Ordered()) {
+  for (const Change& c : ordered) {
     if (c.kind != TUpdateKind::ukDelete) continue;
     xml.writeStartElement(QStringLiteral("ROW"));
+    writeOrder(c.id);
     xml.writeAttribute(QStringLiteral("state"), QStringLiteral("deleted"));
     xml.writeAttribute(QStringLiteral("index"), QString::number(c.deletedIndex));
     WriteValues(xml, layout, c.original);

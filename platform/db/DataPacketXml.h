@@ -11,9 +11,9 @@
 //       <ROW>                    one V per field, in field order
 //         <V>12</V><V null="1"/><V enc="base64">...</V>
 //       </ROW>
-//       <ROW state="inserted">...</ROW>
-//       <ROW state="modified"><ORIGINAL><V>..</V>...</ORIGINAL><V>..</V>...</ROW>
-//       <ROW state="deleted" index="7"><V>..</V>...</ROW>   (values as fetched; not shown)
+//       <ROW state="inserted" order="2">...</ROW>
+//       <ROW state="modified" order="0"><ORIGINAL><V>..</V>...</ORIGINAL><V>..</V>...</ROW>
+//       <ROW state="deleted" order="1" index="7"><V>..</V>...</ROW>   (values as fetched; not shown)
 //     </ROWS>
 //   </DATAPACKET>
 //
@@ -21,7 +21,8 @@
 // decimal point; boolean "1"/"0"; date "yyyy-MM-dd"; time "hh:mm:ss.zzz"; date-time
 // "yyyy-MM-ddThh:mm:ss.zzz" (civil, no zone); texts as written, or base64 of their UTF-8 with
 // enc="base64" when they hold characters XML cannot carry; blobs always base64. Rows of state
-// modified and deleted, and the inserted ones, rebuild the change log on loading.
+// modified and deleted, and the inserted ones, rebuild the change log on loading, in the order
+// the changes were made ("order", optional: without it the file's order).
 
 #include <QString>
 #include <vector>

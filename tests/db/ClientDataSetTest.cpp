@@ -296,6 +296,25 @@ TEST_F(ClientDataSetTest, DataPacketFileKeepsRowsAndChangeLog) {
   EXPECT_EQ(loaded->ApplyUpdates(-1), 0);
   EXPECT_EQ(ServerUrls(), (QStringList{"línea\u0001<&>\"'", "url3", "insertada"}));
 
+  // The change log comes back in the order it was made, so undoing it puts every row in place.
+  auto again = Make();
+  again->Open();
+  again->Last();
+  again->Delete();
+  again->First();
+  again->Insert();
+  Fill(*again, 6, QStringLiteral("F"), QStringLiteral("primera"));
+  again->Post();
+  const QString second = server.Dir() + QStringLiteral("/orden.xml");
+  again->SaveToFile(second);
+  auto back = Make();
+  back->LoadFromFile(second);
+  back->CancelUpdates();
+  QStringList urls;
+  for (back->First(); !back->Eof(); back->Next())
+    urls << back->FieldByName(QStringLiteral("WES_URLU"))->AsString();
+  EXPECT_EQ(urls, (QStringList{"línea\u0001<&>\"'", "url3", "insertada"}));
+
   // A broken file changes nothing.
   QFile broken(file);
   ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
