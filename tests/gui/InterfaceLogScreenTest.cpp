@@ -395,3 +395,29 @@ TEST_F(InterfaceLogScreen, ProtocolChoosesTheServerAndWhetherItLearnsTheHostsCom
     SetUp();
   }
 }
+
+TEST_F(InterfaceLogScreen, HostCriteriaOpenTheScreenOnTheirRowsAndTellTheAdministrator) {
+  AddUser(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("D"), QStringLiteral("SSSSSNNNN"),
+          {1});
+  AddLogRow(1, 1, QStringLiteral("a.pdf"), "a");
+  AddLogRow(1, 2, QStringLiteral("b.pdf"), "b");
+  QWidget admon;
+  const HWND admonHandle = RegisterWindow(&admon, QStringLiteral("TFrmAdmon"));
+  std::vector<UINT> received;
+  SetWindowMessageHandler(admonHandle, [&received](UINT msg, WPARAM, LPARAM) {
+    received.push_back(msg);
+    return LRESULT(0);
+  });
+  LoadTexts texts = Texts(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("1DSSSSSNNNN"));
+  texts.criteria = QStringLiteral("RMT_LOGE = 2");
+  Application().SetTitle(QStringLiteral("BriveL"));  // the host's title, until the screen's replaces it
+  ASSERT_NE(Show(texts), nullptr);
+  EXPECT_TRUE((*desktop_)->MessageTexts().isEmpty()) << (*desktop_)->MessageTexts().join(u'|').toStdString();
+  ASSERT_EQ(GridModel()->rowCount(), 1);
+  EXPECT_EQ(LogDataSet()->FieldByName(QStringLiteral("RMT_LOGE"))->AsInteger(), 2);
+  // Opened from a link: the administrator learns the window, the registry the title of the moment.
+  EXPECT_EQ(received, std::vector<UINT>{WM_USER + 6});
+  TRegistry registry(HKEY_CURRENT_USER);
+  ASSERT_TRUE(registry.OpenKeyReadOnly(QStringLiteral("\\SOFTWARE\\BRIVEL")));
+  EXPECT_EQ(registry.ReadString(QStringLiteral("VINCULOS")), QStringLiteral("BriveL"));
+}
