@@ -37,6 +37,7 @@
 #include "platform/dbctrls/TDBEdit.h"
 #include "platform/dbctrls/TDBRadioGroup.h"
 #include "qbe/KDBQBE.h"
+#include "qbe/KsFecha.h"
 #include "qbe/MasterFormFilters.h"
 #include "rtl/DateTimeFormat.h"
 #include "rtl/IniFile.h"
@@ -468,6 +469,8 @@ void TfrmFormaMaestro::FormCreate() {
 
 void TfrmFormaMaestro::AsignarGlyphs() {
   NotasBrivel->SetGlyph(QStringLiteral("NOTAS"));
+  for (TKsFecha* picker : findChildren<TKsFecha*>())
+    picker->setIcon(brivel::BitmapIcon(QStringLiteral("Fecha")));
   for (TKSDBQbe* qbe : findChildren<TKSDBQbe*>())
     if (qbe != DBQbe1) qbe->setIcon(brivel::BitmapIcon(QStringLiteral("QBE")));
   for (TKNavegador* navigator : findChildren<TKNavegador*>()) {
