@@ -11,6 +11,21 @@ int TypeId(const QVariant& value) {
   return value.metaType().id();
 }
 
+bool IsIntegerValue(const QVariant& value) {
+  switch (TypeId(value)) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool IsIntegerType(FieldType type) {
   return type == FT_SMALLINT || type == FT_INTEGER || type == FT_WORD || type == FT_LARGEINT;
 }
@@ -30,6 +45,9 @@ qint64 ToInteger(const QVariant& value, FieldType type) {
   } else if (TypeId(value) == QMetaType::Bool) {
     result = value.toBool() ? 1 : 0;
     ok = true;
+  } else if (IsIntegerValue(value)) {
+    // Integer values go straight across: a round trip through text costs most of an apply.
+    result = value.toLongLong(&ok);
   } else {
     result = value.toString().trimmed().toLongLong(&ok);
     if (!ok && value.canConvert<qlonglong>() && TypeId(value) != QMetaType::QString) {
