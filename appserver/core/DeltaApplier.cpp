@@ -66,6 +66,16 @@ std::vector<DeltaApplier::Mapped> DeltaApplier::MapFields(const wire::ApplyReque
   return mapped;
 }
 
+bool DeltaApplier::KeyComplete(const TableDef& table, const std::vector<Mapped>& mapped) {
+  if (table.primaryKey.isEmpty()) return false;
+  for (const QString& key : table.primaryKey) {
+    bool found = false;
+    for (const Mapped& m : mapped) found |= m.column->name == key;
+    if (!found) return false;
+  }
+  return true;
+}
+
 void DeltaApplier::CheckCompany(const QVariant& company) const {
   if (context_.scope.allCompanies) return;
   if (!company.isValid() || company.isNull()) return;  // NOT NULL refuses it
@@ -114,12 +124,7 @@ QString DeltaApplier::KeyCondition(const wire::DeltaRecord& record, const TableD
                                    const std::vector<Mapped>& mapped, bool withChanged,
                                    QVariantList& binds) const {
   QStringList conditions;
-  bool keyComplete = !table.primaryKey.isEmpty();
-  for (const QString& key : table.primaryKey) {
-    bool found = false;
-    for (const Mapped& m : mapped) found |= m.column->name == key;
-    keyComplete &= found;
-  }
+  const bool keyComplete = KeyComplete(table, mapped);
   for (size_t i = 0; i < mapped.size(); ++i) {
     const Mapped& m = mapped[i];
     if (m.field >= record.old_values_size()) continue;
@@ -275,13 +280,7 @@ wire::ApplyReply DeltaApplier::Apply(const wire::ApplyRequest& request, const Ta
     // A failed statement aborts a PostgreSQL transaction, and a statement without the whole key
     // may touch several rows: those records run inside a savepoint to be undone alone. On SQLite
     // a keyed record changes at most one row and a failed statement undoes only itself.
-    bool keyComplete = !table.primaryKey.isEmpty();
-    for (const QString& key : table.primaryKey) {
-      bool found = false;
-      for (const Mapped& m : mapped) found |= m.column->name == key;
-      keyComplete &= found;
-    }
-    const bool savepoints = context_.engine == Engine::Postgres || !keyComplete;
+    const bool savepoints = context_.engine == Engine::Postgres || !KeyComplete(table, mapped);
     // Savepoint commands go as plain statements: PostgreSQL cannot prepare them.
     auto step = [&](const char* sql) {
       if (savepoints) Exec(QString::fromLatin1(sql));
@@ -289,25 +288,22 @@ wire::ApplyReply DeltaApplier::Apply(const wire::ApplyRequest& request, const Ta
     for (const wire::DeltaRecord& record : request.records()) {
       step("SAVEPOINT brivel_record");
       wire::ApplyError error;
+      auto refuse = [&](const QString& message, int code) {
+        step("ROLLBACK TO SAVEPOINT brivel_record");
+        step("RELEASE SAVEPOINT brivel_record");
+        error.set_record_id(record.record_id());
+        error.set_kind(record.kind());
+        error.set_message(message.toStdString());
+        error.set_error_code(code);
+        *reply.add_errors() = error;
+      };
       try {
         ApplyRecord(record, table, mapped, error);
         step("RELEASE SAVEPOINT brivel_record");
       } catch (const RecordRefused& refused) {
-        step("ROLLBACK TO SAVEPOINT brivel_record");
-        step("RELEASE SAVEPOINT brivel_record");
-        error.set_record_id(record.record_id());
-        error.set_kind(record.kind());
-        error.set_message(refused.message.toStdString());
-        error.set_error_code(refused.code);
-        *reply.add_errors() = error;
+        refuse(refused.message, refused.code);
       } catch (const rtl::EConvertError& e) {
-        step("ROLLBACK TO SAVEPOINT brivel_record");
-        step("RELEASE SAVEPOINT brivel_record");
-        error.set_record_id(record.record_id());
-        error.set_kind(record.kind());
-        error.set_message(e.Message().toStdString());
-        error.set_error_code(kRefused);
-        *reply.add_errors() = error;
+        refuse(e.Message(), kRefused);
       }
     }
     reply.set_error_count(reply.errors_size());

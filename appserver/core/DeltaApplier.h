@@ -29,6 +29,8 @@ class DeltaApplier final {
   };
 
   std::vector<Mapped> MapFields(const wire::ApplyRequest& request, const TableDef& table) const;
+  // True when every primary-key column of the table is among the delta's fields.
+  static bool KeyComplete(const TableDef& table, const std::vector<Mapped>& mapped);
   // Returns the error message, empty on success.
   QString ApplyRecord(const wire::DeltaRecord& record, const TableDef& table,
                       const std::vector<Mapped>& mapped, wire::ApplyError& error);
