@@ -185,7 +185,7 @@ void InsertRest(QSqlDatabase& db, const QString& docsimUrl) {
         "INSERT INTO GN_NOTAS (FOR_NOTA, RMT_NOTA, ALE_NOTA, TIP_ALER, FEC_ALER, CUM_ALER, TEM_NOTA, "
         "PRI_ALER, "
         "COR_ALER, USU_NOTA, USU_ALTE, FEC_NOTA, DES_NOT1, MOS_NOTA, LIT_NOTA, ACT_USUA, ACT_HORA, ACT_ESTA) "
-        "VALUES ('KGnLgpav', ?, ?, 'G', ?, 'N', ?, '1', 'N', 'SUPERV', 'DEMO', ?, ?, 'S', ?, 'SUPERV', ?, "
+        "VALUES ('FrmGnLgpav', ?, ?, 'G', ?, 'N', ?, '1', 'N', 'SUPERV', 'DEMO', ?, ?, 'S', ?, 'SUPERV', ?, "
         "'A')"));
     q.addBindValue(number);
     q.addBindValue(QString::fromLatin1(n[2]));

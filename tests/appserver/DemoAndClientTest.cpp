@@ -69,7 +69,8 @@ TEST(InitDemo, WritesDatabaseDocumentsAndProfileThatAgree) {
                    "'http://127.0.0.1:52057/SHTTPRIOServiceManager.svc'")
                 .toInt(),
             2);
-  EXPECT_GT(Scalar(db, "SELECT COUNT(*) FROM GN_NOTAS").toInt(), 0);
+  // The notes button looks notes up under the screen form's name.
+  EXPECT_GT(Scalar(db, "SELECT COUNT(*) FROM GN_NOTAS WHERE UPPER(FOR_NOTA) = 'FRMGNLGPAV'").toInt(), 0);
 
   // Every document a log row names is in the stand-in's index, with a PDF behind it.
   QSet<QString> named;
