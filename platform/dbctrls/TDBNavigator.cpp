@@ -104,54 +104,55 @@ void TDBNavigator::UpdateButtons() {
 void TDBNavigator::BtnClick(TNavigateBtn button) {
   bool handled = false;
   if (BeforeAction) BeforeAction(button, handled);
-  if (!handled) Application().Run([&] { Perform(button); });
+  if (!handled)
+    Application().Run([&] {
+      if (TDataSet* ds = link_.DataSet()) Perform(*ds, button, ConfirmDelete);
+    });
   if (OnClick) OnClick(button);
   UpdateButtons();
 }
 
-void TDBNavigator::Perform(TNavigateBtn button) {
-  TDataSet* ds = link_.DataSet();
-  if (!ds) return;
+void TDBNavigator::Perform(TDataSet& dataSet, TNavigateBtn button, bool confirmDelete) {
   switch (button) {
     case TNavigateBtn::nbFirst:
-      ds->First();
+      dataSet.First();
       break;
     case TNavigateBtn::nbPrior:
-      ds->Prior();
+      dataSet.Prior();
       break;
     case TNavigateBtn::nbNext:
-      ds->Next();
+      dataSet.Next();
       break;
     case TNavigateBtn::nbLast:
-      ds->Last();
+      dataSet.Last();
       break;
     case TNavigateBtn::nbInsert:
-      ds->Insert();
+      dataSet.Insert();
       break;
     case TNavigateBtn::nbDelete:
-      if (!ConfirmDelete ||
+      if (!confirmDelete ||
           brivel::Desktop().MessageBox(QStringLiteral("¿Borrar el registro?"), QStringLiteral("Confirmar"),
                                        brivel::MsgIcon::Question,
                                        brivel::MsgButtons::OkCancel) == brivel::MsgResult::Ok)
-        ds->Delete();
+        dataSet.Delete();
       break;
     case TNavigateBtn::nbEdit:
-      ds->Edit();
+      dataSet.Edit();
       break;
     case TNavigateBtn::nbPost:
-      ds->Post();
+      dataSet.Post();
       break;
     case TNavigateBtn::nbCancel:
-      ds->Cancel();
+      dataSet.Cancel();
       break;
     case TNavigateBtn::nbRefresh:
-      ds->Refresh();
+      dataSet.Refresh();
       break;
     case TNavigateBtn::nbApplyUpdates:
-      if (auto* c = dynamic_cast<TClientDataSet*>(ds)) c->ApplyUpdates(-1);
+      if (auto* c = dynamic_cast<TClientDataSet*>(&dataSet)) c->ApplyUpdates(-1);
       break;
     case TNavigateBtn::nbCancelUpdates:
-      if (auto* c = dynamic_cast<TClientDataSet*>(ds)) c->CancelUpdates();
+      if (auto* c = dynamic_cast<TClientDataSet*>(&dataSet)) c->CancelUpdates();
       break;
   }
 }

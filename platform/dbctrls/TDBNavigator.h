@@ -60,8 +60,11 @@ class TDBNavigator : public QWidget {
   // Recomputes which buttons are enabled.
   void UpdateButtons();
 
+  // Runs `button`'s action on `dataSet`; a deletion asks first when `confirmDelete` (other
+  // navigators share it).
+  static void Perform(TDataSet& dataSet, TNavigateBtn button, bool confirmDelete);
+
  private:
-  void Perform(TNavigateBtn button);
   TDataLink link_;
   std::array<QToolButton*, kNavigateButtons> buttons_{};
   std::array<bool, kNavigateButtons> visible_{};
