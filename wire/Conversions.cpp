@@ -16,6 +16,7 @@ bool IsIntegerValue(const QVariant& value) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
+    case QMetaType::ULongLong:
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Long:
@@ -45,7 +46,7 @@ qint64 ToInteger(const QVariant& value, FieldType type) {
   } else if (TypeId(value) == QMetaType::Bool) {
     result = value.toBool() ? 1 : 0;
     ok = true;
-  } else if (IsIntegerValue(value)) {
+  } else if (IsIntegerValue(value) && TypeId(value) != QMetaType::ULongLong) {
     // Integer values go straight across: a round trip through text costs most of an apply.
     result = value.toLongLong(&ok);
   } else {
@@ -105,7 +106,7 @@ qint64 ToCivilMs(const QDateTime& value) {
   return (value.date().toJulianDay() - kEpochJulianDay) * 86400000LL + value.time().msecsSinceStartOfDay();
 }
 
-// A civil value has no zone: held with the UTC spec, so no daylight-saving gap can move it and
+// A civil value has no zone: held as Qt::UTC, so no daylight-saving gap can move it and
 // no time-zone lookup is paid per value. date() and time() are the civil parts.
 QDateTime FromCivilMs(qint64 ms) {
   return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
@@ -128,19 +129,13 @@ Variant ToWire(const QVariant& value) {
     for (const QVariant& item : source.items) *array->add_items() = ToWire(item);
     return out;
   }
+  if (IsIntegerValue(value)) {
+    out.set_int_value(value.toLongLong());
+    return out;
+  }
   switch (TypeId(value)) {
     case QMetaType::Bool:
       out.set_bool_value(value.toBool());
-      break;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-      out.set_int_value(value.toLongLong());
       break;
     case QMetaType::Double:
     case QMetaType::Float:

@@ -18,7 +18,7 @@ QVariant NullVariant();
 // True for Null and Unassigned.
 bool IsNullOrEmpty(const QVariant& value);
 
-// ToCivilMs reads only the date and time parts; FromCivilMs answers a QDateTime with the UTC spec
+// ToCivilMs reads only the date and time parts; FromCivilMs answers a Qt::UTC QDateTime
 // whose date() and time() are the civil value.
 qint64 ToCivilMs(const QDateTime& value);
 QDateTime FromCivilMs(qint64 ms);

@@ -81,27 +81,29 @@ class GrpcAppServer final : public IAppServer {
   }
 
   ApplyReply ApplyUpdates(const ApplyRequest& request) override {
-    grpc::ClientContext context;
-    Prepare(context, options_.callTimeoutMs);
-    ApplyReply reply;
-    const grpc::Status status = stub_->ApplyUpdates(&context, request, &reply);
-    if (!status.ok()) Fail(status, target_);
-    return reply;
+    return Call(&AppServer::Stub::ApplyUpdates, request);
   }
 
   InvokeReply Invoke(const InvokeRequest& request) override {
-    grpc::ClientContext context;
-    Prepare(context, options_.callTimeoutMs);
-    InvokeReply reply;
-    const grpc::Status status = stub_->Invoke(&context, request, &reply);
-    if (!status.ok()) Fail(status, target_);
-    return reply;
+    return Call(&AppServer::Stub::Invoke, request);
   }
 
  private:
   void Prepare(grpc::ClientContext& context, int timeoutMs) const {
     context.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(timeoutMs));
     if (!session_.empty()) context.AddMetadata(kSessionMetadata, session_);
+  }
+
+  // One unary call of the session with the call time-out; a failed status raises.
+  template <typename Request, typename Reply>
+  Reply Call(grpc::Status (AppServer::Stub::*method)(grpc::ClientContext*, const Request&, Reply*),
+             const Request& request) {
+    grpc::ClientContext context;
+    Prepare(context, options_.callTimeoutMs);
+    Reply reply;
+    const grpc::Status status = (stub_.get()->*method)(&context, request, &reply);
+    if (!status.ok()) Fail(status, target_);
+    return reply;
   }
 
   std::unique_ptr<AppServer::Stub> stub_;
