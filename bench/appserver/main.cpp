@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kRows = 100000;
 constexpr int kModified = 1000;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 const char* const kSelect =
     "SELECT "
