@@ -59,9 +59,9 @@ std::vector<DeltaApplier::Mapped> DeltaApplier::MapFields(const wire::ApplyReque
     const wire::FieldDef& f = request.fields(i);
     const ColumnDef* column = table.Column(QString::fromStdString(f.name()));
     if (!column || f.read_only()) continue;
-    if (table.ProtectionOf(column->name) == Protection::Hidden && column->name == QLatin1String("PAS_USUA"))
-      continue;
-    mapped.push_back({i, column});
+    const Protection protection = table.ProtectionOf(column->name);
+    if (protection == Protection::Hidden && column->name == QLatin1String("PAS_USUA")) continue;
+    mapped.push_back({i, column, table.primaryKey.contains(column->name), protection});
   }
   return mapped;
 }
@@ -128,10 +128,9 @@ QString DeltaApplier::KeyCondition(const wire::DeltaRecord& record, const TableD
   for (size_t i = 0; i < mapped.size(); ++i) {
     const Mapped& m = mapped[i];
     if (m.field >= record.old_values_size()) continue;
-    const bool isKey = table.primaryKey.contains(m.column->name);
     const bool changed = withChanged && m.field < record.changed_size() && record.changed(m.field);
-    const bool use = keyComplete ? (isKey || changed) : true;
-    if (!use || !Comparable(*m.column) || table.ProtectionOf(m.column->name) != Protection::None) continue;
+    const bool use = keyComplete ? (m.key || changed) : true;
+    if (!use || !Comparable(*m.column) || m.protection != Protection::None) continue;
     const wire::Value& old = record.old_values(m.field);
     if (IsNull(old)) {
       conditions << QStringLiteral("%1 IS NULL").arg(m.column->name);
@@ -165,8 +164,7 @@ bool DeltaApplier::CurrentValues(const wire::DeltaRecord& record, const TableDef
   if (keys.isEmpty() || keys.size() != table.primaryKey.size()) return false;
   QStringList columns;
   for (const Mapped& m : mapped) {
-    const Protection p = table.ProtectionOf(m.column->name);
-    columns << (p == Protection::None ? m.column->name : QStringLiteral("NULL"));
+    columns << (m.protection == Protection::None ? m.column->name : QStringLiteral("NULL"));
   }
   QSqlQuery q(context_.db);
   q.prepare(
@@ -203,8 +201,7 @@ QString DeltaApplier::ApplyRecord(const wire::DeltaRecord& record, const TableDe
       for (const Mapped& m : mapped) {
         if (m.field >= record.new_values_size() || IsNull(record.new_values(m.field))) continue;
         QVariant v = valueOf(record.new_values(), m);
-        if (table.ProtectionOf(m.column->name) == Protection::OwnerSecret)
-          v = context_.secrets->Seal(v.toString());
+        if (m.protection == Protection::OwnerSecret) v = context_.secrets->Seal(v.toString());
         columns << m.column->name;
         marks << QStringLiteral("?");
         binds << v;
@@ -229,7 +226,7 @@ QString DeltaApplier::ApplyRecord(const wire::DeltaRecord& record, const TableDe
                               kRefused};
         }
         QVariant v = valueOf(record.new_values(), m);
-        if (table.ProtectionOf(m.column->name) == Protection::OwnerSecret && !v.isNull()) {
+        if (m.protection == Protection::OwnerSecret && !v.isNull()) {
           v = context_.secrets->Seal(v.toString());
         }
         if (&m == company) CheckCompany(v);

@@ -26,6 +26,8 @@ class DeltaApplier final {
   struct Mapped {
     int field = -1;
     const ColumnDef* column = nullptr;
+    bool key = false;  // part of the table's primary key
+    Protection protection = Protection::None;
   };
 
   std::vector<Mapped> MapFields(const wire::ApplyRequest& request, const TableDef& table) const;
