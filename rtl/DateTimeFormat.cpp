@@ -602,7 +602,11 @@ bool TryStrToDateTime(const QString& text, QDateTime& value, const FormatSetting
 }
 
 QDateTime CivilDateTime(const QDate& date, const QTime& time) {
-  return QDateTime(date, time);
+  const QDateTime local(date, time);
+  if (local.isValid() || !date.isValid() || !time.isValid()) return local;
+  // A wall-clock time that the local zone's daylight-saving change skips: held with the UTC spec,
+  // which keeps it valid and as written.
+  return QDateTime(date, time, Qt::UTC);
 }
 QDateTime Now() {
   return QDateTime::currentDateTime();

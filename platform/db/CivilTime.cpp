@@ -1,5 +1,7 @@
 #include "platform/db/CivilTime.h"
 
+#include "rtl/DateTimeFormat.h"
+
 namespace brivel::db {
 namespace {
 constexpr std::int64_t kMsPerDay = 86400000;
@@ -25,8 +27,8 @@ QDateTime FromCivilMs(std::int64_t ms) {
     rest += kMsPerDay;
     --days;
   }
-  return QDateTime(FromCivilDays(static_cast<std::int32_t>(days)),
-                   QTime::fromMSecsSinceStartOfDay(static_cast<int>(rest)));
+  return rtl::CivilDateTime(FromCivilDays(static_cast<std::int32_t>(days)),
+                            QTime::fromMSecsSinceStartOfDay(static_cast<int>(rest)));
 }
 
 }  // namespace brivel::db

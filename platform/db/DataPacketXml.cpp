@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/db/CivilTime.h"
+#include "rtl/DateTimeFormat.h"
 #include "rtl/Exceptions.h"
 
 namespace brivel::db {
@@ -157,9 +158,11 @@ class PacketReader final {
         ok = v.toTime().isValid();
         break;
       case TFieldType::ftDateTime: {
-        const QDateTime dt = QDateTime::fromString(text, kDateTime);
-        ok = dt.isValid();
-        v = QDateTime(dt.date(), dt.time());
+        // Read by parts: a local reading would refuse a time its zone's clocks skip.
+        const QDate date = QDate::fromString(text.left(kDate.size()), kDate);
+        const QTime time = QTime::fromString(text.mid(kDate.size() + 1), kTime);
+        ok = text.size() > kDate.size() && text.at(kDate.size()) == u'T' && date.isValid() && time.isValid();
+        v = rtl::CivilDateTime(date, time);
         break;
       }
       case TFieldType::ftBlob:

@@ -74,9 +74,11 @@ bool ToBoolean(const QVariant& in, bool& out) {
 
 bool ToDateTime(const QVariant& in, QDateTime& out) {
   switch (in.typeId()) {
-    case QMetaType::QDateTime:
-      out = in.toDateTime();
+    case QMetaType::QDateTime: {
+      const QDateTime value = in.toDateTime();
+      out = value.isValid() ? value : rtl::CivilDateTime(value.date(), value.time());
       return out.isValid();
+    }
     case QMetaType::QDate:
       out = rtl::CivilDateTime(in.toDate());
       return out.isValid();
@@ -90,8 +92,12 @@ bool ToDateTime(const QVariant& in, QDateTime& out) {
     case QMetaType::QString: {
       const QString t = in.toString().trimmed();
       if (rtl::TryStrToDateTime(t, out)) return true;
-      out = QDateTime::fromString(t, Qt::ISODateWithMs);
-      if (!out.isValid()) out = QDateTime::fromString(t, Qt::ISODate);
+      // ISO text without a zone reads as UTC, so a time the local clocks skip is not refused.
+      for (const QString& text : {t, t + u'Z'}) {
+        out = QDateTime::fromString(text, Qt::ISODateWithMs);
+        if (!out.isValid()) out = QDateTime::fromString(text, Qt::ISODate);
+        if (out.isValid()) break;
+      }
       if (out.isValid()) out = rtl::CivilDateTime(out.date(), out.time());
       return out.isValid();
     }

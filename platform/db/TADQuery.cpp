@@ -14,6 +14,16 @@ using brivel::db::RowRef;
 
 namespace {
 
+// Civil date-times reach the driver as local ones, the form whose text it has always written; a
+// time the local clocks skip goes as that same text.
+QVariant DriverValue(const QVariant& value) {
+  if (value.typeId() != QMetaType::QDateTime) return value;
+  const QDateTime civil = value.toDateTime();
+  const QDateTime local(civil.date(), civil.time());
+  return local.isValid() ? QVariant(local)
+                         : QVariant(civil.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+}
+
 TFieldType TypeOf(const QSqlField& f) {
   switch (f.metaType().id()) {
     case QMetaType::Short:
@@ -68,7 +78,7 @@ QSqlDatabase TADQuery::Connection() const {
 void TADQuery::Run(const QString& sql, const QVariantList& binds) {
   QSqlQuery q(Connection());
   if (!q.prepare(sql)) DatabaseError(q.lastError().text());
-  for (int i = 0; i < binds.size(); ++i) q.bindValue(i, binds[i]);
+  for (int i = 0; i < binds.size(); ++i) q.bindValue(i, DriverValue(binds[i]));
   if (!q.exec()) DatabaseError(q.lastError().text());
   rowsAffected_ = q.numRowsAffected();
 }
@@ -77,7 +87,7 @@ void TADQuery::ExecSQL() {
   CheckBrowseMode();
   QSqlQuery q(Connection());
   if (!q.prepare(sql_.Text())) DatabaseError(q.lastError().text());
-  for (const auto& p : params_) q.bindValue(QStringLiteral(":") + p->Name(), p->Value());
+  for (const auto& p : params_) q.bindValue(QStringLiteral(":") + p->Name(), DriverValue(p->Value()));
   if (!q.exec()) DatabaseError(q.lastError().text());
   rowsAffected_ = q.numRowsAffected();
 }
@@ -86,7 +96,7 @@ void TADQuery::InternalOpen() {
   QSqlQuery q(Connection());
   q.setForwardOnly(true);
   if (!q.prepare(sql_.Text())) DatabaseError(q.lastError().text());
-  for (const auto& p : params_) q.bindValue(QStringLiteral(":") + p->Name(), p->Value());
+  for (const auto& p : params_) q.bindValue(QStringLiteral(":") + p->Name(), DriverValue(p->Value()));
   if (!q.exec()) DatabaseError(q.lastError().text());
   const QSqlRecord record = q.record();
   std::vector<TFieldDef> defs;

@@ -35,7 +35,13 @@ TEST(RowStore, EveryTypeRoundTripsWithNullsAndWideTexts) {
       const QVariant got = store.Layout().Value(store.Row(i), static_cast<int>(c));
       const QVariant& want = rows[i][c];
       EXPECT_EQ(got.isNull(), want.isNull());
-      if (!want.isNull()) EXPECT_EQ(got.toString(), want.toString());
+      if (want.typeId() == QMetaType::QDateTime) {
+        // A civil value is its parts; the spec that holds them may differ where the zone skips them.
+        EXPECT_EQ(got.toDateTime().date(), want.toDateTime().date());
+        EXPECT_EQ(got.toDateTime().time(), want.toDateTime().time());
+      } else if (!want.isNull()) {
+        EXPECT_EQ(got.toString(), want.toString());
+      }
       if (types[c] == TFieldType::ftBlob && !want.isNull()) EXPECT_EQ(got.toByteArray(), want.toByteArray());
     }
   }
