@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
+#include <tuple>
 
 #include "controls/BitmapResources.h"
 #include "framework/Ugnnorma.h"
@@ -75,6 +76,13 @@ void CrearMenus(TfrmFormaMaestro& form) {
 
   form.Correo1 = form.MMnFrm->addMenu(QStringLiteral("Herramientas"));
   form.Correo1->setObjectName(QStringLiteral("Correo1"));
+  // The tools menu takes these two at start-up; the report commands fill them.
+  for (auto [menu, name, caption] : {std::tuple{&form.MnuReportes, "MnuReportes", "&Reportes"},
+                                     std::tuple{&form.MnuGraficas, "MnuGraficas", "&Graficas"}}) {
+    *menu = new QMenu(QString::fromLatin1(caption), &form);
+    (*menu)->setObjectName(QString::fromLatin1(name));
+    (*menu)->menuAction()->setObjectName(QString::fromLatin1(name));
+  }
 
   form.Ayuda2 = form.MMnFrm->addMenu(QStringLiteral("?"));
   form.Ayuda2->setObjectName(QStringLiteral("Ayuda2"));
@@ -119,12 +127,19 @@ void CrearMenuHerramientas(TfrmFormaMaestro& form) {
     action->setEnabled(enabled);
     return action;
   };
-  auto threeWay = [&](const QString& caption, const char* bitmap, bool enabled) {
-    QMenu* sub = tools->addMenu(BitmapIcon(QString::fromLatin1(bitmap)), caption);
+  using Handler = void (TfrmFormaMaestro::*)();
+  // "&Insertar", "&Eliminar", "E&ditar" (disabled without handlers); stored designs follow them
+  // once the report commands load the submenu.
+  auto threeWay = [&](QMenu* sub, const char* bitmap, bool enabled, std::initializer_list<Handler> handlers) {
+    sub->setIcon(BitmapIcon(QString::fromLatin1(bitmap)));
+    sub->clear();
+    tools->addMenu(sub);
     sub->setEnabled(enabled);
-    for (const char* verb : {"&Insertar", "&Eliminar", "E&ditar"})
-      item(sub, QString::fromUtf8(verb), bitmap, false);
-    return sub;
+    const Handler* handler = handlers.begin();
+    for (const char* verb : {"&Insertar", "&Eliminar", "E&ditar"}) {
+      QAction* action = item(sub, QString::fromUtf8(verb), bitmap, false);
+      if (handler != handlers.end()) Bind(form, action, *handler++);
+    }
   };
   item(form.Exportar1, QStringLiteral("&Exportar a Excel"), "excel", false)
       ->setObjectName(QStringLiteral("MnuExcel"));
@@ -132,10 +147,16 @@ void CrearMenuHerramientas(TfrmFormaMaestro& form) {
       ->setObjectName(QStringLiteral("MnuAccess"));
   item(tools, QStringLiteral("&Correo"), "correo", false);
   tools->addSeparator();
-  // Reports, graphs and Word merges are not part of this screen yet.
-  threeWay(QStringLiteral("&Reportes"), "reportes", false);
-  threeWay(QStringLiteral("&Graficas"), "graficas", false);
-  threeWay(QStringLiteral("Combinacion con &Word"), "word", false);
+  // Both follow the graph button, which the print permission turns off.
+  const bool reports = form.SpdBttnGraph->isEnabled();
+  threeWay(form.MnuReportes, "reportes", reports,
+           {&TfrmFormaMaestro::SpdBttnReportesClick, &TfrmFormaMaestro::EliminarReportesDinamicos1Click,
+            &TfrmFormaMaestro::EditarReporteDinamicos1Click});
+  threeWay(form.MnuGraficas, "graficas", reports,
+           {&TfrmFormaMaestro::SpdBttnGraphClick, &TfrmFormaMaestro::Eliminar2Click,
+            &TfrmFormaMaestro::EditarGraficaDinamicaClick});
+  // Word merges are not part of this screen yet.
+  threeWay(new QMenu(QStringLiteral("Combinacion con &Word"), tools), "word", false, {});
   tools->addSeparator();
   QAction* sum = item(tools, QStringLiteral("&Sumatoria Columna"), "sumatoria", true);
   sum->setObjectName(QStringLiteral("MnuSumatoria"));

@@ -13,7 +13,8 @@ void CrearMenus(TfrmFormaMaestro& form);
 // The bitmaps of the edit, print and help items.
 void AsignarBitmapsMenu(TfrmFormaMaestro& form);
 
-// Fills "Herramientas" (and the two export items of "E&xportar"); the help menu's own
+// Fills "Herramientas" (and the two export items of "E&xportar"); its "&Reportes" and "&Graficas"
+// submenus start with their three fixed items bound to the form's commands. The help menu's own
 // "Calculadora" and the separator before it are hidden.
 void CrearMenuHerramientas(TfrmFormaMaestro& form);
 

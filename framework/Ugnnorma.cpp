@@ -39,6 +39,8 @@
 #include "qbe/KDBQBE.h"
 #include "qbe/KsFecha.h"
 #include "qbe/MasterFormFilters.h"
+#include "reports/DynamicReportCommands.h"
+#include "reports/ReportMenus.h"
 #include "rtl/DateTimeFormat.h"
 #include "rtl/IniFile.h"
 #include "rtl/NumberFormat.h"
@@ -142,6 +144,7 @@ void TfrmFormaMaestro::CrearComponentes() {
   layout->setSpacing(0);
   brivel::CrearMenus(*this);
   layout->setMenuBar(MMnFrm);
+  CrearReportes();
   CrearBarra();
   layout->addWidget(GridPanel1);
   CrearArea();
@@ -217,8 +220,9 @@ void TfrmFormaMaestro::CrearBarra() {
   DBQbe1->setGeometry(394, 4, 28, 28);
   DBQbe1->setToolTip(QStringLiteral("Query By Example"));
   DBQbe1->SetPermiteFiltro(false);
+  DBQbe1->OnClick = [this] { DBQbe1Click(); };
   QBE1->setEnabled(true);
-  connect(QBE1, &QAction::triggered, this, [this] { Application().Run([this] { DBQbe1->Click(); }); });
+  connect(QBE1, &QAction::triggered, this, [this] { Application().Run([this] { QBE1Click(); }); });
   SpeedButton1 = SpeedButton(PnlMenu, "SpeedButton1", 422, QStringLiteral("Forma / Tabla"), "FORMATABLA_TB");
   SpdBttnGraph = SpeedButton(PnlMenu, "SpdBttnGraph", 450, QStringLiteral("Cubo / Gráficas"), "GRAFICAS_TB");
   NotasBrivel = new TKNotas(PnlMenu);
@@ -230,11 +234,16 @@ void TfrmFormaMaestro::CrearBarra() {
   SpExportaExcel = SpeedButton(PnlMenu, "SpExportaExcel", 562, QStringLiteral("Exportar Excel"), "EXCEL_TB");
   spAccessExport =
       SpeedButton(PnlMenu, "spAccessExport", 590, QStringLiteral("Exportar MS Access"), "ACCESS_TB");
-  // Commands whose subsystems this screen does not carry yet.
-  for (QToolButton* later : {SpdBttnCorreo, SpeedButton2, SpeedButton4, spbReporte, spbPreview, SpdBttnGraph,
-                             SpdBttnReportes, SpBAyuda, SpExportaExcel, spAccessExport})
+  // Commands whose subsystems this screen does not carry yet; the print buttons wait for the
+  // screen to bind its report.
+  for (QToolButton* later : {SpdBttnCorreo, SpeedButton2, SpeedButton4, spbReporte, spbPreview, SpBAyuda,
+                             SpExportaExcel, spAccessExport})
     later->setEnabled(false);
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+  connect(SpdBttnReportes, &QToolButton::clicked, this,
+          [this] { Application().Run([this] { SpdBttnReportesClick(); }); });
+  connect(SpdBttnGraph, &QToolButton::clicked, this,
+          [this] { Application().Run([this] { SpdBttnGraphClick(); }); });
 
   cmbEmpresa = new TKsCmbCodigo(PnlMenu);
   cmbEmpresa->setObjectName(QStringLiteral("cmbEmpresa"));
@@ -689,6 +698,80 @@ void TfrmFormaMaestro::ConfigurarQbe() {
   } else {
     FFiltros->AplicarCriterioInicial(*DBQbe1, gStCriterioIni, gStCodEmprIni);
   }
+}
+
+// --- Query by example ---
+
+void TfrmFormaMaestro::QBE1Click() {
+  DBQbe1->Click();
+}
+
+void TfrmFormaMaestro::DBQbe1Click() {
+  if (Bandera) {
+    // Deferred from start-up: one round trip for the stored designs, when first needed.
+    CargarMenuReportes();
+    CargarMenuGraficas();
+    Bandera = false;
+  }
+  DBGFrm->setTabKeyNavigation(!DBGFrm->tabKeyNavigation());
+  ScBFrm->hide();
+  DBGFrm->show();
+  DBGFrm->setFocus();
+  DBGFrm->viewport()->update();
+}
+
+// --- Dynamic reports and graphs (their logic lives with the reports subsystem) ---
+
+void TfrmFormaMaestro::CrearReportes() {
+  brivel::reports::DynamicReportScreen s;
+  s.form = this;
+  s.connection = DCOMCnction;
+  s.cdsTemporal = CdsTemporal;
+  s.dataSet = [this] { return dtsFrm->DataSet(); };
+  s.programName = [] { return gStNomProg; };
+  s.userCode = [] { return gStCodUsua; };
+  s.formTitle = [this] { return TituloForma(); };
+  s.auditor = [] { return gBoAuditor; };
+  s.reportsMenu = MnuReportes;
+  s.graphsMenu = MnuGraficas;
+  FReportes = std::make_unique<brivel::reports::DynamicReportCommands>(std::move(s));
+  GenerarReportes1->setEnabled(true);
+  connect(GenerarReportes1, &QAction::triggered, this,
+          [this] { Application().Run([this] { GenerarReportes1Click(); }); });
+}
+
+void TfrmFormaMaestro::SpdBttnReportesClick() {
+  FReportes->SpdBttnReportesClick();
+}
+void TfrmFormaMaestro::ClickReporteDinamico(QAction* item) {
+  FReportes->ClickReporteDinamico(item->text());
+}
+void TfrmFormaMaestro::EliminarReportesDinamicos1Click() {
+  FReportes->EliminarReportesDinamicos1Click();
+}
+void TfrmFormaMaestro::EditarReporteDinamicos1Click() {
+  FReportes->EditarReporteDinamicos1Click();
+}
+void TfrmFormaMaestro::CargarMenuReportes() {
+  FReportes->CargarMenuReportes();
+}
+void TfrmFormaMaestro::CargarMenuGraficas() {
+  FReportes->CargarMenuGraficas();
+}
+void TfrmFormaMaestro::SpdBttnGraphClick() {
+  FReportes->SpdBttnGraphClick();
+}
+void TfrmFormaMaestro::Eliminar2Click() {
+  FReportes->Eliminar2Click();
+}
+void TfrmFormaMaestro::EditarGraficaDinamicaClick() {
+  FReportes->EditarGraficaDinamicaClick();
+}
+void TfrmFormaMaestro::GenerarReportes1Click() {
+  FReportes->GenerarReportes1Click();
+}
+int TfrmFormaMaestro::NumeroItemMenu(const QString& caption) {
+  return ::NumeroItemMenu(caption);
 }
 
 // --- Quick filters (their logic lives with the QBE subsystem) ---

@@ -40,6 +40,9 @@ class TKNotas;
 namespace brivel::qbe {
 class MasterFormFilters;
 }
+namespace brivel::reports {
+class DynamicReportCommands;
+}
 class TDataSource;
 class TField;
 class TDBEdit;
@@ -92,6 +95,22 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void BeforeDeleteMaestro(TDataSet& dataSet);
   void dtsFrmDataChange(TDataSource& source, TField* field);
   void MostrarInfoBD(const QString& motor, const QString& baseDatos, const QString& servidor);
+  // The query-by-example button's own click, before its dialog opens: the first one in the form's
+  // life fills the tools menu's report and graph submenus; then the grid is shown and focused.
+  void DBQbe1Click();
+  void QBE1Click();
+  // Dynamic reports and graphs (their commands live with the reports subsystem).
+  void SpdBttnReportesClick();
+  void ClickReporteDinamico(QAction* item);
+  void EliminarReportesDinamicos1Click();
+  void EditarReporteDinamicos1Click();
+  void CargarMenuReportes();
+  void CargarMenuGraficas();
+  void SpdBttnGraphClick();
+  void Eliminar2Click();
+  void EditarGraficaDinamicaClick();
+  void GenerarReportes1Click();
+  static int NumeroItemMenu(const QString& caption);
   // The quick filters (saved queries, audit dates, the host's criteria).
   void TBtnFiltroClick();
   void PpFiltroPopup();
@@ -169,6 +188,9 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   QAction* Texto1 = nullptr;
   QAction* MnuIExportXML = nullptr;
   QMenu* Correo1 = nullptr;
+  // The tools menu's "&Reportes" and "&Graficas" submenus.
+  QMenu* MnuReportes = nullptr;
+  QMenu* MnuGraficas = nullptr;
   QMenu* Ayuda2 = nullptr;
   QAction* Ayuda1 = nullptr;
   QAction* N10 = nullptr;
@@ -202,6 +224,7 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void CrearArea();
   void CrearEstado();
   void CrearFiltros();
+  void CrearReportes();
   void AsignarGlyphs();
   void IniciarParametros();
   void InstalarHooks();
@@ -244,4 +267,5 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   TDataSetNotifyEvent FAfterOpenAnterior;
   TDataSetNotifyEvent FBeforeDeleteAnterior;
   std::unique_ptr<brivel::qbe::MasterFormFilters> FFiltros;
+  std::unique_ptr<brivel::reports::DynamicReportCommands> FReportes;
 };

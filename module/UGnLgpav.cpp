@@ -1,11 +1,13 @@
 #include "module/UGnLgpav.h"
 
+#include <QAction>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "controls/UBrivelDBgrid.h"
@@ -15,6 +17,7 @@
 #include "docservice/MTOMClientLibrary.h"
 #include "framework/TempDocumentName.h"
 #include "module/DGnLgpav.h"
+#include "module/RptGnLgpav.h"
 #include "notes/KNotas.h"
 #include "platform/Application.h"
 #include "platform/BusyCursor.h"
@@ -83,6 +86,7 @@ TFrmGnLgpav::TFrmGnLgpav(QWidget* parent) : TfrmFormaMaestro(parent) {
   for (int i = 0; i < static_cast<int>(std::size(kColumnas)); ++i)
     DBGFrm->AddColumn(QString::fromLatin1(kColumnas[i]), i >= kColumnasOcultas);
   CrearDetalle();
+  CrearReporte();
   FrmGnLgpav = this;
 }
 
@@ -132,6 +136,28 @@ void TFrmGnLgpav::CrearDetalle() {
           [this] { Application().Run([this] { SpdBttnPreviewClick(); }); });
   pavik->addRow(QString(), SpdBttnPreview);
   layout->addWidget(GrpBxPavik, 2);
+}
+
+void TFrmGnLgpav::CrearReporte() {
+  FRptGnLgpav = std::make_unique<TRptGnLgpav>(
+      DtmGnLgpav->SClntDtStGnLgpav, CdsGnEmpre,
+      TRptGnLgpav::Valores{[] { return DtmGnLgpav->Empresa(); }, [] { return DtmGnLgpav->Usuario(); },
+                           [] { return gStDateFormat; }});
+  // The handler tells preview from print by its sender, so each passes itself.
+  for (QToolButton* button : {spbPreview, spbReporte}) {
+    button->setEnabled(true);
+    connect(button, &QToolButton::clicked, this,
+            [this, button] { Application().Run([this, button] { spbPreviewClick(button); }); });
+  }
+  for (QAction* item : {Imprimir3, Imprimir1}) {
+    item->setEnabled(true);
+    connect(item, &QAction::triggered, this,
+            [this, item] { Application().Run([this, item] { spbPreviewClick(item); }); });
+  }
+}
+
+void TFrmGnLgpav::spbPreviewClick(QObject* Sender) {
+  FRptGnLgpav->spbPreviewClick(Sender, this);
 }
 
 void TFrmGnLgpav::FormCreate() {

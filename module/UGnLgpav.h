@@ -13,6 +13,7 @@ class QGroupBox;
 class QPlainTextEdit;
 class QPushButton;
 class THTTPrioClientObject;
+class TRptGnLgpav;
 
 class TFrmGnLgpav : public TfrmFormaMaestro {
   Q_OBJECT
@@ -30,6 +31,10 @@ class TFrmGnLgpav : public TfrmFormaMaestro {
   // "Visualizar": fetches, writes and opens the current row's document; does nothing when the
   // service is down or the row lacks its filing data.
   void SpdBttnPreviewClick();
+  // The printed log: spbPreview and Imprimir3 preview it, spbReporte and Imprimir1 print it on the
+  // default printer without the dialog.
+  void spbPreviewClick(QObject* Sender);
+  TRptGnLgpav& frxRptGnLgpav() { return *FRptGnLgpav; }
 
   const QString& URLHTTPRIO() const { return FURLHTTPRIO; }
   bool ServiceOnline() const { return FServiceOnline; }
@@ -44,11 +49,13 @@ class TFrmGnLgpav : public TfrmFormaMaestro {
 
  private:
   void CrearDetalle();
+  void CrearReporte();
 
   QString FURLHTTPRIO;
   bool FServiceOnline = false;
   std::unique_ptr<THTTPrioClientObject> FHTTPRIODBStoreNativeObject;
   QString FUltimoDocumento;
+  std::unique_ptr<TRptGnLgpav> FRptGnLgpav;
 };
 
 // The live screen, or nullptr outside a load.
