@@ -30,6 +30,23 @@ void FillParams(const TParams& params, google::protobuf::RepeatedPtrField<wire::
   }
 }
 
+// A stored value as the delta carries it. Date-times go as their civil milliseconds straight from
+// the row: building a QDateTime for each would cost a time-zone lookup per value.
+wire::Value DeltaValue(const brivel::db::RowLayout& layout, RowRef row, int col) {
+  if (layout.Type(col) == TFieldType::ftDateTime && !layout.IsNull(row, col)) {
+    wire::Value out;
+    out.set_datetime_ms(layout.Int(row, col));
+    return out;
+  }
+  return wire::ToValue(layout.Value(row, col), ToWireType(layout.Type(col)));
+}
+
+bool Differs(const brivel::db::RowLayout& layout, RowRef a, RowRef b, int col) {
+  if (layout.IsNull(a, col) || layout.IsNull(b, col)) return layout.IsNull(a, col) != layout.IsNull(b, col);
+  if (layout.Type(col) == TFieldType::ftDateTime) return layout.Int(a, col) != layout.Int(b, col);
+  return layout.Value(a, col) != layout.Value(b, col);
+}
+
 // Restores a flag when the scope ends, also on an exception.
 class FlagGuard final {
  public:
@@ -217,13 +234,9 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
     r->set_kind(static_cast<wire::UpdateKind>(c.kind));
     const RowRef now = c.kind == TUpdateKind::ukDelete ? nullptr : current[c.id];
     for (int col = 0; col < layout.ColumnCount(); ++col) {
-      const wire::FieldType type = ToWireType(layout.Type(col));
-      const QVariant oldValue = c.original ? layout.Value(c.original, col) : QVariant();
-      const QVariant newValue = now ? layout.Value(now, col) : QVariant();
-      if (c.original) *r->add_old_values() = wire::ToValue(oldValue, type);
-      if (now) *r->add_new_values() = wire::ToValue(newValue, type);
-      if (c.kind == TUpdateKind::ukModify)
-        r->add_changed(oldValue != newValue || oldValue.isNull() != newValue.isNull());
+      if (c.original) *r->add_old_values() = DeltaValue(layout, c.original, col);
+      if (now) *r->add_new_values() = DeltaValue(layout, now, col);
+      if (c.kind == TUpdateKind::ukModify) r->add_changed(Differs(layout, c.original, now, col));
     }
   }
 
