@@ -1,5 +1,7 @@
 #include "wire/Conversions.h"
 
+#include <limits>
+
 #include "rtl/Exceptions.h"
 #include "rtl/Variants.h"
 
@@ -29,6 +31,13 @@ bool IsIntegerValue(const QVariant& value) {
 
 bool IsIntegerType(FieldType type) {
   return type == FT_SMALLINT || type == FT_INTEGER || type == FT_WORD || type == FT_LARGEINT;
+}
+
+// int when the value fits, else qlonglong: never cut to 32 bits.
+QVariant IntegerVariant(qint64 v) {
+  if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+    return QVariant(static_cast<int>(v));
+  return QVariant(static_cast<qlonglong>(v));
 }
 
 [[noreturn]] void CannotConvert(const QVariant& value, FieldType type) {
@@ -170,13 +179,8 @@ QVariant FromWire(const Variant& value) {
   switch (value.kind_case()) {
     case Variant::kNull:
       return NullVariant();
-    case Variant::kIntValue: {
-      const qint64 v = value.int_value();
-      if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) {
-        return QVariant(static_cast<int>(v));
-      }
-      return QVariant(static_cast<qlonglong>(v));
-    }
+    case Variant::kIntValue:
+      return IntegerVariant(value.int_value());
     case Variant::kFloatValue:
       return QVariant(value.float_value());
     case Variant::kTextValue:
@@ -258,9 +262,9 @@ QVariant FromValue(const Value& value, FieldType type) {
     case Value::KIND_NOT_SET:
       return NullVariant();
     case Value::kIntValue:
-      if (type == FT_LARGEINT) return QVariant(static_cast<qlonglong>(value.int_value()));
       if (type == FT_FLOAT || type == FT_CURRENCY) return QVariant(static_cast<double>(value.int_value()));
-      return QVariant(static_cast<int>(value.int_value()));
+      if (type == FT_LARGEINT) return QVariant(static_cast<qlonglong>(value.int_value()));
+      return IntegerVariant(value.int_value());
     case Value::kFloatValue:
       return QVariant(value.float_value());
     case Value::kTextValue:

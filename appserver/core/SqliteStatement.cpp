@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QSqlDriver>
+#include <cstdint>
 
 #include "appserver/core/SqlValues.h"
 #include "rtl/Exceptions.h"
@@ -83,8 +84,11 @@ QString SqliteStatement::ColumnName(int column) const {
 
 wire::FieldType SqliteStatement::RuntimeType(int column) const {
   switch (sqlite3_column_type(stmt_, column)) {
-    case SQLITE_INTEGER:
-      return wire::FT_INTEGER;
+    case SQLITE_INTEGER: {
+      // As PostgreSQL types a literal: integer when it fits 32 bits, else bigint.
+      const sqlite3_int64 v = sqlite3_column_int64(stmt_, column);
+      return v >= INT32_MIN && v <= INT32_MAX ? wire::FT_INTEGER : wire::FT_LARGEINT;
+    }
     case SQLITE_FLOAT:
       return wire::FT_FLOAT;
     case SQLITE_BLOB:

@@ -87,6 +87,15 @@ TEST(ProviderCore, ReadsValuesOfEveryKindAndBindsParameters) {
   EXPECT_EQ(r.Value(0, "COD_USUA").toString(), "INTERFAZ");
   EXPECT_TRUE(r.Value(0, "IDE_UPFL").isNull());
 
+  // Free integer expressions are typed as both engines type literals: bigint beyond 32 bits.
+  const Result literals =
+      Fetch(*server, "DtsPTemporal",
+            "SELECT 7 AS CHICO, 123456789012345678 AS GRANDE FROM GN_EMPRE WHERE COD_EMPR = 1");
+  ASSERT_EQ(literals.rows.size(), 1u);
+  EXPECT_EQ(literals.fields[literals.Index("CHICO")].type(), wire::FT_INTEGER);
+  EXPECT_EQ(literals.fields[literals.Index("GRANDE")].type(), wire::FT_LARGEINT);
+  EXPECT_EQ(literals.Value(0, "GRANDE").toLongLong(), Q_INT64_C(123456789012345678));
+
   // Dates in the server's date format compare as dates; a hostile text stays a value.
   const Result since =
       Fetch(*server, "SPrvdrGnLgpav", "SELECT RMT_LOGE FROM GN_LGPAV WHERE ACT_HORA >= '2026-03-02'");

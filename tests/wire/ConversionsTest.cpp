@@ -70,6 +70,10 @@ TEST(WireConversions, FieldValuesFollowTheFieldTypeOrAreRefused) {
   } cases[] = {
       {QStringLiteral(" 12 "), wire::FT_INTEGER, 12},
       {12.0, wire::FT_SMALLINT, 12},
+      {-7, wire::FT_INTEGER, -7},
+      {true, wire::FT_SMALLINT, 1},
+      // SQLite keeps 64 bits in any integer column: a wide value is not cut to 32.
+      {Q_INT64_C(123456789012345678), wire::FT_INTEGER, Q_INT64_C(123456789012345678)},
       {QStringLiteral("doce"), wire::FT_INTEGER, QVariant()},
       {12.5, wire::FT_INTEGER, QVariant()},
       {QStringLiteral("1.5"), wire::FT_FLOAT, 1.5},
