@@ -604,7 +604,7 @@ bool TryStrToDateTime(const QString& text, QDateTime& value, const FormatSetting
 QDateTime CivilDateTime(const QDate& date, const QTime& time) {
   const QDateTime local(date, time);
   if (local.isValid() || !date.isValid() || !time.isValid()) return local;
-  // A wall-clock time that the local zone's daylight-saving change skips: held with the UTC spec,
+  // A wall-clock time that the local zone's daylight-saving change skips: held as Qt::UTC,
   // which keeps it valid and as written.
   return QDateTime(date, time, Qt::UTC);
 }

@@ -50,8 +50,8 @@ QDateTime StrToDateTime(const QString& text, const FormatSettings& settings);
 bool TryStrToDateTime(const QString& text, QDateTime& value);
 bool TryStrToDateTime(const QString& text, QDateTime& value, const FormatSettings& settings);
 
-// A civil date-time: QDateTime(date, time) in Qt's default spec, the same as QtSql hands out; a
-// time the local clocks skip keeps its parts with the UTC spec instead of becoming invalid.
+// A civil date-time: QDateTime(date, time) in local time, the same as QtSql hands out; a
+// time the local clocks skip keeps its parts as Qt::UTC instead of becoming invalid.
 QDateTime CivilDateTime(const QDate& date, const QTime& time = QTime(0, 0));
 // The current date-time and date of this machine.
 QDateTime Now();

@@ -36,7 +36,7 @@ TEST(RowStore, EveryTypeRoundTripsWithNullsAndWideTexts) {
       const QVariant& want = rows[i][c];
       EXPECT_EQ(got.isNull(), want.isNull());
       if (want.typeId() == QMetaType::QDateTime) {
-        // A civil value is its parts; the spec that holds them may differ where the zone skips them.
+        // A civil value is its parts; Qt may hold them as UTC where the zone skips them.
         EXPECT_EQ(got.toDateTime().date(), want.toDateTime().date());
         EXPECT_EQ(got.toDateTime().time(), want.toDateTime().time());
       } else if (!want.isNull()) {
