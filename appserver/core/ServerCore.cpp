@@ -77,7 +77,11 @@ const GenericFunction* ServerCore::Function(const QString& name) const {
 }
 
 void ServerCore::Log(const QString& line) const {
-  const QString stamped = QDateTime::currentDateTime().toString(Qt::ISODate) + QStringLiteral(" ") + line;
+  QString stamped = QDateTime::currentDateTime().toString(Qt::ISODate) + QStringLiteral(" ") + line;
+  // One entry, one line: texts from clients (names, statements) cannot forge entries of their own.
+  for (QChar& c : stamped) {
+    if (c.category() == QChar::Other_Control) c = QLatin1Char(' ');
+  }
   std::lock_guard lock(logMutex_);
   if (settings_.log) {
     settings_.log(stamped);

@@ -137,6 +137,12 @@ TEST(BrivelClient, LogsInQueriesAndCallsAndReportsFailures) {
 
   ASSERT_EQ(RunClient(base + QStringList{"call", "Generic", "[VersionServidor]", ""}, &out, &err), 0);
   EXPECT_TRUE(out.contains("arg1\t[, 1.0.0]")) << out.toStdString();
+  // A client text with a line break stays inside its own log entry.
+  ASSERT_EQ(RunClient(base + QStringList{"call", "ActualizarSalidas",
+                                         "KGnLgpav\n2026-01-01T00:00:00 inicio de sesión: usuario 'FALSO'"},
+                      &out, &err),
+            0)
+      << err.toStdString();
 
   struct Failure {
     QStringList args;
@@ -161,4 +167,6 @@ TEST(BrivelClient, LogsInQueriesAndCallsAndReportsFailures) {
   EXPECT_TRUE(log.contains("parámetros: P_EMPRESA")) << log.toStdString();
   EXPECT_FALSE(log.contains(ini.ReadString("Inicio", "Clave")));
   EXPECT_FALSE(log.contains("mala"));
+  EXPECT_TRUE(log.contains("'KGnLgpav 2026-01-01T00:00:00 inicio")) << log.toStdString();
+  EXPECT_FALSE(log.contains("\n2026-01-01T00:00:00")) << log.toStdString();
 }
