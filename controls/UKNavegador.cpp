@@ -3,7 +3,7 @@
 #include <QResizeEvent>
 
 #include "controls/BitmapResources.h"
-#include "platform/DesktopServices.h"
+#include "platform/Application.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/db/TDataLink.h"
 #include "platform/db/TDataSet.h"
@@ -15,16 +15,12 @@ const char* const kGlyphWords[kNavigateButtonCount] = {
     "PRIMERO", "ANTERIOR", "PROXIMO",  "ULTIMO",    "INSERTAR",        "BORRAR",
     "EDITAR",  "APLICAR",  "CANCELAR", "REFRESCAR", "APLICAR CAMBIOS", "CANCELAR CAMBIOS",
 };
-const char* const kButtonNames[kNavigateButtonCount] = {
-    "nbFirst", "nbPrior", "nbNext",   "nbLast",    "nbInsert",       "nbDelete",
-    "nbEdit",  "nbPost",  "nbCancel", "nbRefresh", "nbApplyUpdates", "nbCancelUpdates",
-};
 
 }  // namespace
 
 TNavButton::TNavButton(TNavigateBtn index, QWidget* parent) : QToolButton(parent), index_(index) {
   const int i = static_cast<int>(index);
-  setObjectName(QString::fromLatin1(kButtonNames[i]));
+  setObjectName(TDBNavigator::ButtonName(index));
   setAutoRaise(true);
   setFocusPolicy(Qt::NoFocus);
   setIcon(brivel::BitmapIcon(QStringLiteral("dbn_%1").arg(QString::fromLatin1(kGlyphWords[i]))));
@@ -44,7 +40,10 @@ TKNavegador::TKNavegador(QWidget* owner) : QWidget(owner), link_(std::make_uniqu
   for (int i = 0; i < kNavigateButtonCount; ++i) {
     auto* button = new TNavButton(static_cast<TNavigateBtn>(i), this);
     button->setGeometry(24 * i, 0, 24, 18);
-    connect(button, &QToolButton::clicked, this, [this, i] { BtnClick(static_cast<TNavigateBtn>(i)); });
+    // A refused action (a post the server rejects ...) goes to the application's hook, never
+    // into the event loop.
+    connect(button, &QToolButton::clicked, this,
+            [this, i] { Application().Run([this, i] { BtnClick(static_cast<TNavigateBtn>(i)); }); });
     buttons_[static_cast<std::size_t>(i)] = button;
   }
   SetHints(DefaultHints());
@@ -137,49 +136,8 @@ void TKNavegador::BtnClick(TNavigateBtn b) {
 void TKNavegador::Act(TNavigateBtn b) {
   TDataSet* ds = link_->DataSet();
   if (!ds || !ds->Active()) return;
-  auto* client = dynamic_cast<TClientDataSet*>(ds);
-  switch (b) {
-    case TNavigateBtn::nbFirst:
-      ds->First();
-      break;
-    case TNavigateBtn::nbPrior:
-      ds->Prior();
-      break;
-    case TNavigateBtn::nbNext:
-      ds->Next();
-      break;
-    case TNavigateBtn::nbLast:
-      ds->Last();
-      break;
-    case TNavigateBtn::nbInsert:
-      ds->Insert();
-      break;
-    case TNavigateBtn::nbDelete:
-      if (ConfirmDelete && brivel::Desktop().MessageBox(
-                               QStringLiteral("¿Borrar el registro?"), QString(), brivel::MsgIcon::Question,
-                               brivel::MsgButtons::OkCancel) != brivel::MsgResult::Ok)
-        return;
-      ds->Delete();
-      break;
-    case TNavigateBtn::nbEdit:
-      ds->Edit();
-      break;
-    case TNavigateBtn::nbPost:
-      ds->Post();
-      break;
-    case TNavigateBtn::nbCancel:
-      ds->Cancel();
-      break;
-    case TNavigateBtn::nbRefresh:
-      ds->Refresh();
-      break;
-    case TNavigateBtn::nbApplyUpdates:
-      ds->CheckBrowseMode();
-      if (client) client->ApplyUpdates(-1);
-      break;
-    case TNavigateBtn::nbCancelUpdates:
-      ds->Cancel();
-      if (client) client->CancelUpdates();
-      break;
-  }
+  // Applying posts the row being edited first; cancelling the changes drops it.
+  if (b == TNavigateBtn::nbApplyUpdates) ds->CheckBrowseMode();
+  if (b == TNavigateBtn::nbCancelUpdates) ds->Cancel();
+  TDBNavigator::Perform(*ds, b, ConfirmDelete);
 }

@@ -2,7 +2,8 @@
 // The record navigator: twelve buttons (first, prior, next, last, insert, delete, edit, post,
 // cancel, refresh, apply updates, cancel updates) over a data source, with Spanish hints and the
 // "dbn_<word>" glyphs. Each button is enabled by the dataset's state; the visible buttons share
-// the navigator's width.
+// the navigator's width. The actions are the data navigator's (TDBNavigator::Perform); a click
+// hands a refused action to the application's exception hook.
 
 #include <QStringList>
 #include <QToolButton>
@@ -61,7 +62,7 @@ class TKNavegador : public QWidget {
   int Tag = 0;
 
   TNavButton* Button(TNavigateBtn b) const { return buttons_[static_cast<std::size_t>(b)]; }
-  // Runs the button's action as a click does.
+  // Runs the button's action as a click does, but raises a refused action to the caller.
   void BtnClick(TNavigateBtn b);
   // Re-enables the buttons from the dataset's state.
   void UpdateButtons();
