@@ -5,8 +5,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+#include <atomic>
 #include <future>
+#include <thread>
 
+#include "data/USClientDataSet.h"
+#include "data/USDCOMConnection.h"
+#include "platform/db/TField.h"
 #include "rtl/Exceptions.h"
 #include "tests/appserver/Fetch.h"
 #include "tests/appserver/GrpcTestServer.h"
@@ -77,5 +82,61 @@ TEST(Crash, KilledDuringApplyLeavesNoHalfAppliedDelta) {
   auto client = LoginAt(again.Address());
   const wire::ApplyReply reply = client->ApplyUpdates(request);
   EXPECT_EQ(reply.error_count(), 0);
+  EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM GN_LOGBO").toInt(), kRows);
+}
+
+// The same through the screen's own classes: the SClientDataSet keeps every change in its change
+// log when the server dies under its ApplyUpdates, and applies them whole to the restarted server.
+TEST(Crash, ClientDataSetKeepsItsChangeLogWhenTheServerDiesDuringApply) {
+  constexpr int kRows = 60000;
+  TestDatabase db;
+  db.core.reset();
+  auto connect = [](SDCOMConnection& connection, const QString& address) {
+    connection.SetConnected(false);
+    connection.SetComputerName(address);
+    connection.SetConnected(true);
+    QVariantList login{QVariantList{"1", "LUIS", "clave-LUIS", "D", 1, "KGnLgpav", "127.0.0.1", "TCP"},
+                       QVariantList(), QString()};
+    ASSERT_NE(connection.Invoke("ProgramLogin", login).toInt(), 1) << login.value(2).toString().toStdString();
+  };
+  SDCOMConnection connection;
+  connection.SetServerGUID(kNetClassId);
+  connection.SetServerName(kNetProgId);
+  SClientDataSet data;
+  data.SetRemoteServer(&connection);
+  data.SetProviderName("DtsPTemporal");
+  data.SetAutoApply(false);
+  data.SetCommandText("SELECT * FROM GN_LOGBO WHERE 1 = 0");
+  {
+    ServerProcess server(db.Url(), db.Dir() + "/server.key");
+    connect(connection, server.Address());
+    data.Open();
+    const QDateTime when(QDate(2026, 1, 5), QTime(9, 0));
+    for (int i = 0; i < kRows; ++i) {
+      data.Append();
+      data.FieldByName("LOG_TIPO")->SetAsString("E");
+      data.FieldByName("LOG_USUA")->SetAsString("LUIS");
+      data.FieldByName("LOG_FECH")->SetValue(when);
+      data.FieldByName("LOG_TABL")->SetAsString("GN_LGPAV");
+      data.FieldByName("LOG_REGI")->SetAsString(QStringLiteral("registro %1").arg(i));
+      data.FieldByName("COD_EMPL")->SetValue(double(i));
+      data.Post();
+    }
+    std::atomic<bool> done{false};
+    std::thread killer([&] {
+      while (!done && !InsideApply(db)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (!done) server.Kill();
+    });
+    EXPECT_ANY_THROW(data.ApplyUpdates(-1));
+    done = true;
+    killer.join();
+  }
+  EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM GN_LOGBO").toInt(), 0);
+  EXPECT_EQ(data.ChangeCount(), kRows);
+
+  ServerProcess again(db.Url(), db.Dir() + "/server.key");
+  connect(connection, again.Address());
+  EXPECT_EQ(data.ApplyUpdates(-1), 0);
+  EXPECT_EQ(data.ChangeCount(), 0);
   EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM GN_LOGBO").toInt(), kRows);
 }
