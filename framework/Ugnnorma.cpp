@@ -87,6 +87,28 @@ void SetPanelColor(QWidget* panel, const QColor& color) {
 
 const QColor kButtonFace(0xf0, 0xf0, 0xf0);
 
+// A navigator without the buttons of the rights the user lacks; without any right to change, its
+// dataset becomes read only.
+void RestringirNavegador(TKNavegador& navigator, const QString& modificar, const QString& insertar,
+                         const QString& borrar, const QString& consultar) {
+  if (consultar == kNo)
+    for (TNavigateBtn b :
+         {TNavigateBtn::nbFirst, TNavigateBtn::nbPrior, TNavigateBtn::nbNext, TNavigateBtn::nbLast})
+      navigator.ShowButton(b, false);
+  if (modificar == kNo) {
+    if (navigator.DataSource()) navigator.DataSource()->AutoEdit = false;
+    navigator.ShowButton(TNavigateBtn::nbEdit, false);
+  }
+  if (insertar == kNo) navigator.ShowButton(TNavigateBtn::nbInsert, false);
+  if (borrar == kNo) navigator.ShowButton(TNavigateBtn::nbDelete, false);
+  if (modificar == kNo && insertar == kNo && borrar == kNo) {
+    navigator.ShowButton(TNavigateBtn::nbPost, false);
+    navigator.ShowButton(TNavigateBtn::nbCancel, false);
+    if (navigator.DataSource() && navigator.DataSource()->DataSet())
+      navigator.DataSource()->DataSet()->SetReadOnly(true);
+  }
+}
+
 }  // namespace
 
 TfrmFormaMaestro::TfrmFormaMaestro(QWidget* parent) : TFrmCliAncestro(parent) {
@@ -590,31 +612,17 @@ void TfrmFormaMaestro::AplicarPermisos() {
   const brivel::Permissions p = brivel::ComputePermissions(gStTipoUsuario, gSmPosTipo);
   if (p.applied) {
     gBoAuditor = p.auditor;
-    TDataSet* ds = dtsFrm->DataSet();
+    RestringirNavegador(*KNvgdrFrm, p.modificar, p.insertar, p.borrar, p.consultar);
     if (p.consultar == kNo) {
-      for (TNavigateBtn b :
-           {TNavigateBtn::nbFirst, TNavigateBtn::nbPrior, TNavigateBtn::nbNext, TNavigateBtn::nbLast})
-        KNvgdrFrm->ShowButton(b, false);
       DBQbe1->setEnabled(false);
       QBE1->setEnabled(false);
     }
-    if (p.modificar == kNo) {
-      dtsFrm->AutoEdit = false;
-      KNvgdrFrm->ShowButton(TNavigateBtn::nbEdit, false);
-    }
-    if (p.insertar == kNo) KNvgdrFrm->ShowButton(TNavigateBtn::nbInsert, false);
-    if (p.borrar == kNo) KNvgdrFrm->ShowButton(TNavigateBtn::nbDelete, false);
     if (p.imprimir == kNo) {
       for (QToolButton* button :
            {spbReporte, spbPreview, SpdBttnGraph, SpdBttnReportes, SpExportaExcel, spAccessExport})
         button->setEnabled(false);
       Imprimir3->setEnabled(false);
       Imprimir1->setEnabled(false);
-    }
-    if (p.modificar == kNo && p.insertar == kNo && p.borrar == kNo) {
-      KNvgdrFrm->ShowButton(TNavigateBtn::nbPost, false);
-      KNvgdrFrm->ShowButton(TNavigateBtn::nbCancel, false);
-      if (ds) ds->SetReadOnly(true);
     }
     AplicarPermisosControles(ScBFrm, p.modificar, p.insertar, p.borrar, p.consultar);
     BorradoenGrupo1->menuAction()->setVisible(p.delRegistro == kSi || p.delGeneral == kSi);
@@ -639,24 +647,8 @@ void TfrmFormaMaestro::AplicarPermisos() {
 void TfrmFormaMaestro::AplicarPermisosControles(QWidget* parent, const QString& modificar,
                                                 const QString& insertar, const QString& borrar,
                                                 const QString& consultar) {
-  for (TKNavegador* navigator : parent->findChildren<TKNavegador*>()) {
-    if (consultar == kNo)
-      for (TNavigateBtn b :
-           {TNavigateBtn::nbFirst, TNavigateBtn::nbPrior, TNavigateBtn::nbNext, TNavigateBtn::nbLast})
-        navigator->ShowButton(b, false);
-    if (modificar == kNo) {
-      if (navigator->DataSource()) navigator->DataSource()->AutoEdit = false;
-      navigator->ShowButton(TNavigateBtn::nbEdit, false);
-    }
-    if (insertar == kNo) navigator->ShowButton(TNavigateBtn::nbInsert, false);
-    if (borrar == kNo) navigator->ShowButton(TNavigateBtn::nbDelete, false);
-    if (modificar == kNo && insertar == kNo && borrar == kNo) {
-      navigator->ShowButton(TNavigateBtn::nbPost, false);
-      navigator->ShowButton(TNavigateBtn::nbCancel, false);
-      if (navigator->DataSource() && navigator->DataSource()->DataSet())
-        navigator->DataSource()->DataSet()->SetReadOnly(true);
-    }
-  }
+  for (TKNavegador* navigator : parent->findChildren<TKNavegador*>())
+    RestringirNavegador(*navigator, modificar, insertar, borrar, consultar);
 }
 
 void TfrmFormaMaestro::CargarEmpresas(const QString& codigos, const QString& nombres) {
