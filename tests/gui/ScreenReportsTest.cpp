@@ -129,17 +129,31 @@ TEST_F(ScreenReports, PrintCommandsPreviewAndPrintTheLogUnderTheLetterhead) {
   }
 }
 
-TEST_F(ScreenReports, AFailedPrintIsShownAndLeavesCursorAndRowAsTheyWere) {
+TEST_F(ScreenReports, FailingCommandsAreShownAndLeaveCursorAndRowAsTheyWere) {
   ShowClerk(QStringLiteral("S"));
   TClientDataSet* log = LogDataSet();
-  log->SetRecNo(3);
   PrintToPdf printer(Path(QStringLiteral("nunca.pdf")));
   printer.fail = true;
-  Run("spbReporte");
-  EXPECT_EQ((*desktop_)->MessageTexts(), QStringList(QStringLiteral("Impresora fuera de línea")));
-  EXPECT_EQ(brivel::BusyCursor::Depth(), 0);
-  EXPECT_EQ(log->RecNo(), 3);
-  EXPECT_FALSE(log->ControlsDisabled());
+  const struct {
+    const char* command;
+    const char* message;
+  } cases[] = {
+      {"spbReporte", "Impresora fuera de línea"},
+      // The graph and report-manager commands need outside libraries this system does not carry.
+      {"SpdBttnGraph", "No se ha sido posible cargar la librería Gráficos: Vintaro.dll."},
+      {"GenerarReportes1", "No se ha sido posible cargar la librería de Reportes: Solmex.dll."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    (*desktop_)->ClearRecords();
+    log->SetRecNo(3);
+    ASSERT_TRUE(Enabled(c.command));
+    Run(c.command);
+    EXPECT_EQ((*desktop_)->MessageTexts(), QStringList(QString::fromUtf8(c.message)));
+    EXPECT_EQ(brivel::BusyCursor::Depth(), 0);
+    EXPECT_EQ(log->RecNo(), 3);
+    EXPECT_FALSE(log->ControlsDisabled());
+  }
 }
 
 TEST_F(ScreenReports, WithoutThePrintRightEveryReportCommandIsOff) {
