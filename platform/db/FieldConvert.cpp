@@ -106,6 +106,27 @@ bool ToDateTime(const QVariant& in, QDateTime& out) {
   }
 }
 
+bool ToFloat(const QVariant& in, double& out) {
+  if (in.typeId() == QMetaType::QString) return rtl::TryStrToFloat(in.toString(), out);
+  if (in.typeId() == QMetaType::QDateTime) {
+    out = rtl::DateTimeToFloat(in.toDateTime());
+    return true;
+  }
+  bool ok = false;
+  out = in.toDouble(&ok);
+  return ok;
+}
+
+// Text reads as a time alone; anything else as a date-time whose clock part is kept.
+bool ToTime(const QVariant& in, QTime& out) {
+  if (in.typeId() == QMetaType::QString)
+    return rtl::TryStrToTime(in.toString().trimmed(), out, rtl::ProcessFormatSettings());
+  QDateTime dt;
+  if (!ToDateTime(in, dt)) return false;
+  out = dt.time();
+  return true;
+}
+
 }  // namespace
 
 QString ValueToText(TFieldType type, const QVariant& value) {
@@ -172,15 +193,7 @@ bool CoerceValue(TFieldType type, const QVariant& in, QVariant& out) {
     case TFieldType::ftFloat:
     case TFieldType::ftCurrency: {
       double d;
-      if (in.typeId() == QMetaType::QString) {
-        if (!rtl::TryStrToFloat(in.toString(), d)) return false;
-      } else if (in.typeId() == QMetaType::QDateTime) {
-        d = rtl::DateTimeToFloat(in.toDateTime());
-      } else {
-        bool ok = false;
-        d = in.toDouble(&ok);
-        if (!ok) return false;
-      }
+      if (!ToFloat(in, d)) return false;
       out = d;
       return true;
     }
@@ -197,15 +210,9 @@ bool CoerceValue(TFieldType type, const QVariant& in, QVariant& out) {
       return true;
     }
     case TFieldType::ftTime: {
-      if (in.typeId() == QMetaType::QString) {
-        QTime t;
-        if (!rtl::TryStrToTime(in.toString().trimmed(), t, rtl::ProcessFormatSettings())) return false;
-        out = t;
-        return true;
-      }
-      QDateTime dt;
-      if (!ToDateTime(in, dt)) return false;
-      out = dt.time();
+      QTime t;
+      if (!ToTime(in, t)) return false;
+      out = t;
       return true;
     }
     case TFieldType::ftDateTime: {
