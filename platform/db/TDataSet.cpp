@@ -157,9 +157,12 @@ void TDataSet::RefreshActiveRow() {
   activeRow_ = browsing && current_ < store_.Count() ? store_.Row(current_) : nullptr;
 }
 
-void TDataSet::MoveTo(std::size_t index, bool fireScroll) {
+void TDataSet::MoveTo(std::size_t index, bool fireScroll, bool bof, bool eof) {
   if (fireScroll) Fire(BeforeScroll);
   current_ = index;
+  // The flags are set before the scroll is announced, so links (navigators) read the new ones.
+  bof_ = bof;
+  eof_ = eof;
   RefreshActiveRow();
   CalculateFields();
   DataEvent(TDataEvent::deDataSetScroll);
@@ -176,35 +179,39 @@ void TDataSet::Resync(std::size_t index) {
 
 void TDataSet::First() {
   CheckBrowseMode();
-  if (store_.Count() > 0) MoveTo(0, true);
-  bof_ = true;
-  eof_ = store_.Count() == 0;
+  if (store_.Count() > 0) {
+    MoveTo(0, true, true, false);
+  } else {
+    bof_ = eof_ = true;
+  }
 }
 
 void TDataSet::Last() {
   CheckBrowseMode();
-  if (store_.Count() > 0) MoveTo(store_.Count() - 1, true);
-  eof_ = true;
-  bof_ = store_.Count() == 0;
+  if (store_.Count() > 0) {
+    MoveTo(store_.Count() - 1, true, false, true);
+  } else {
+    bof_ = eof_ = true;
+  }
 }
 
 void TDataSet::Next() {
   CheckBrowseMode();
   if (current_ + 1 < store_.Count()) {
-    MoveTo(current_ + 1, true);
-    bof_ = false;
-  } else {
+    MoveTo(current_ + 1, true, false, false);
+  } else if (!eof_) {
     eof_ = true;
+    DataEvent(TDataEvent::deDataSetScroll);  // the links see the end of the data
   }
 }
 
 void TDataSet::Prior() {
   CheckBrowseMode();
   if (current_ > 0 && store_.Count() > 0) {
-    MoveTo(current_ - 1, true);
-    eof_ = false;
-  } else {
+    MoveTo(current_ - 1, true, false, false);
+  } else if (!bof_) {
     bof_ = true;
+    DataEvent(TDataEvent::deDataSetScroll);
   }
 }
 
@@ -231,7 +238,7 @@ void TDataSet::SetRecNo(int recNo) {
   CheckBrowseMode();
   if (store_.Count() == 0) return;
   const std::size_t index = static_cast<std::size_t>(std::clamp(recNo, 1, RecordCount()) - 1);
-  if (index != current_) MoveTo(index, true);
+  if (index != current_) MoveTo(index, true, false, false);
   bof_ = eof_ = false;
 }
 
@@ -281,8 +288,7 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLoca
       keyValues.typeId() == QMetaType::QVariantList ? keyValues.toList() : QVariantList{keyValues};
   for (std::size_t i = 0; i < store_.Count(); ++i) {
     if (!Matches(i, keys, values, options)) continue;
-    MoveTo(i, true);
-    bof_ = eof_ = false;
+    MoveTo(i, true, false, false);
     return true;
   }
   return false;
@@ -318,8 +324,7 @@ void TDataSet::GotoBookmark(const TBookmark& bookmark) {
   CheckBrowseMode();
   const auto index = bookmark.IsNull() ? std::nullopt : store_.IndexOf(bookmark.id);
   if (!index) DatabaseError(QStringLiteral("Registro no encontrado"));
-  MoveTo(*index, true);
-  bof_ = eof_ = false;
+  MoveTo(*index, true, false, false);
 }
 
 void TDataSet::EnableControls() {

@@ -166,7 +166,7 @@ class TDataSet : public QObject {
  private:
   friend class TField;
   void BindFields();
-  void MoveTo(std::size_t index, bool fireScroll);
+  void MoveTo(std::size_t index, bool fireScroll, bool bof, bool eof);
   void RefreshActiveRow();
   void CalculateFields();
   void CheckRequiredFields() const;

@@ -1,6 +1,8 @@
 // Data sources and field data links follow the dataset: state, AutoEdit, pending control values.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/db/TClientDataSet.h"
 #include "platform/db/TDataLink.h"
 #include "platform/db/TDataSource.h"
@@ -52,6 +54,35 @@ TEST_F(DataLinkTest, ShowsTheCurrentRecordAndWritesPendingValuesOnPost) {
   ds.Close();
   EXPECT_EQ(link.Field(), nullptr);
   EXPECT_EQ(shown, QStringLiteral("<none>"));
+}
+
+// Navigators enable their buttons from Bof and Eof when the scroll reaches them, so the flags must
+// already be right while the links hear of the move.
+TEST_F(DataLinkTest, LinksReadTheEndsOfTheDataWhenTheScrollIsAnnounced) {
+  TDataLink plain;
+  plain.SetDataSource(&source);
+  QString seen;
+  plain.OnDataSetChange = [&] {
+    seen = QStringLiteral("%1%2").arg(ds.Bof() ? 'B' : '-').arg(ds.Eof() ? 'E' : '-');
+  };
+  const struct {
+    const char* move;
+    std::function<void()> step;
+    const char* flags;
+  } cases[] = {
+      {"Last", [&] { ds.Last(); }, "-E"},
+      {"Prior", [&] { ds.Prior(); }, "--"},
+      {"Prior at the first row", [&] { ds.Prior(); }, "B-"},
+      {"Next", [&] { ds.Next(); }, "--"},
+      {"Next at the last row", [&] { ds.Next(); }, "-E"},
+      {"First", [&] { ds.First(); }, "B-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.move);
+    seen.clear();
+    c.step();
+    EXPECT_EQ(seen, QString::fromLatin1(c.flags));
+  }
 }
 
 TEST_F(DataLinkTest, AutoEditAndReadOnlyStopTheControlFromEditing) {
