@@ -66,8 +66,8 @@ const QHash<QString, Recipe>& Recipes() {
     add("CORREO_TB", Shape::Tile, teal, "@", 28);
     add("COPIAR_TB", Shape::Tile, navy, "C", 28);
     add("PEGAR_TB", Shape::Tile, navy, "P", 28);
-    add("IMPRIMIR_TB", Shape::Tile, grey, "Imp", 28);
-    add("PRELIMINAR_TB", Shape::Tile, grey, "Pre", 28);
+    add("IMPRIMIR_TB", Shape::Tile, navy, "Imp", 28);
+    add("PRELIMINAR_TB", Shape::Tile, teal, "Pre", 28);
     add("FORMATABLA_TB", Shape::Tile, teal, "F/T", 28);
     add("GRAFICAS_TB", Shape::Tile, purple, "Gr", 28);
     add("REPORTES_TB", Shape::Tile, purple, "Rep", 28);
@@ -81,9 +81,9 @@ const QHash<QString, Recipe>& Recipes() {
     add("CORTAR", Shape::Tile, navy, "X", 16);
     add("QBE_MENU", Shape::Tile, navy, "Q", 16);
     add("LISTA", Shape::Tile, teal, "T", 16);
-    add("PRESENTACION", Shape::Tile, grey, "V", 16);
+    add("PRESENTACION", Shape::Tile, teal, "V", 16);
     add("CONFPRINT", Shape::Tile, grey, "S", 16);
-    add("PRINTER", Shape::Tile, grey, "I", 16);
+    add("PRINTER", Shape::Tile, navy, "I", 16);
     add("AYUDA", Shape::Tile, navy, "?", 16);
     add("EXCEL", Shape::Tile, excel, "X", 16);
     add("TKACCESSEXPORT", Shape::Tile, access, "A", 16);
