@@ -144,7 +144,8 @@ TEST(GrpcServer, MethodsAnswerAsTheModuleRelies) {
 
   QVariantList none;
   const QDateTime now = Call(*client, "BuscarFechaServidor", none).toDateTime();
-  EXPECT_LE(qAbs(now.secsTo(QDateTime::currentDateTime())), 5);
+  // A civil date-time: what the server's clock reads, compared with this machine's clock.
+  EXPECT_LE(qAbs(QDateTime(now.date(), now.time()).secsTo(QDateTime::currentDateTime())), 5);
 
   QVariantList company{QVariantList{2}};
   EXPECT_EQ(Call(*client, "AsignaEmpresa", company).toInt(), 0);

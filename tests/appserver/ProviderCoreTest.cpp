@@ -12,6 +12,11 @@ using namespace brivel::appserver::testing;
 
 namespace {
 
+// Date-times travel as civil values: compare what the clock reads, whatever the zone.
+QString Civil(const QDateTime& d) {
+  return d.date().toString(Qt::ISODate) + u' ' + d.time().toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
 const QString kLogSql = QStringLiteral(
     "SELECT ACT_USUA,ACT_HORA,ACT_ESTA,COD_EMPR,CAS_CONT,ADJ_GUID,RMT_LOGE,COD_RETO,MEN_RETO,RAD_DOCU\n"
     "      ,EXP_DOCU,CAST(IDE_DOCU as varchar) "
@@ -81,7 +86,7 @@ TEST(ProviderCore, ReadsValuesOfEveryKindAndBindsParameters) {
   const Result r = Fetch(*server, "SPrvdrGnLgpav", kLogSql + " WHERE RMT_LOGE = :P_RMT ORDER BY RMT_LOGE",
                          {MakeParam("P_RMT", wire::FT_INTEGER, 1)});
   ASSERT_EQ(r.rows.size(), 1u);
-  EXPECT_EQ(r.Value(0, "ACT_HORA").toDateTime(), QDateTime(QDate(2026, 3, 1), QTime(10, 0)));
+  EXPECT_EQ(Civil(r.Value(0, "ACT_HORA").toDateTime()), Civil(QDateTime(QDate(2026, 3, 1), QTime(10, 0))));
   EXPECT_EQ(r.Value(0, "IDE_DOCU").toString(), "123456789012");
   EXPECT_EQ(r.Value(0, "RAD_DOCU").toDouble(), 20260001.0);
   EXPECT_EQ(r.Value(0, "COD_USUA").toString(), "INTERFAZ");
@@ -128,7 +133,7 @@ TEST(ProviderCore, AppliesInsertModifyAndDeleteToTheMainTable) {
   EXPECT_EQ(reply.error_count(), 0);
   r = Fetch(*server, "DtsPGnNotas", sql + " ORDER BY RMT_NOTA");
   ASSERT_EQ(r.rows.size(), 2u);
-  EXPECT_EQ(r.Value(0, "FEC_NOTA").toDateTime(), when);
+  EXPECT_EQ(Civil(r.Value(0, "FEC_NOTA").toDateTime()), Civil(when));
 
   reply = server->ApplyUpdates(
       MakeApply(r, "DtsPGnNotas", sql, {Modify(r, 0, {{"TEM_NOTA", "Cambiada"}}, 1), Delete(r, 1, 2)}));
@@ -136,7 +141,7 @@ TEST(ProviderCore, AppliesInsertModifyAndDeleteToTheMainTable) {
   const Result after = Fetch(*server, "DtsPGnNotas", sql);
   ASSERT_EQ(after.rows.size(), 1u);
   EXPECT_EQ(after.Value(0, "TEM_NOTA").toString(), "Cambiada");
-  EXPECT_EQ(after.Value(0, "FEC_NOTA").toDateTime(), when);
+  EXPECT_EQ(Civil(after.Value(0, "FEC_NOTA").toDateTime()), Civil(when));
 }
 
 TEST(ProviderCore, StaleRecordIsAConflictWithCurrentValuesAndTheErrorLimitKeepsNothing) {
