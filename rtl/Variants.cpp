@@ -96,6 +96,10 @@ bool VarIsStr(const QVariant& v) {
   return !VarIsNull(v) && (TypeId(v) == QMetaType::QString || TypeId(v) == QMetaType::QChar);
 }
 
+bool VarIsOrdinal(const QVariant& v) {
+  return !VarIsNull(v) && IsIntegerType(TypeId(v));
+}
+
 bool VarIsNumeric(const QVariant& v) {
   return !VarIsNull(v) && (IsIntegerType(TypeId(v)) || IsFloatType(TypeId(v)));
 }

@@ -35,6 +35,8 @@ bool VarIsArray(const QVariant& v);
 bool VarIsStr(const QVariant& v);
 // True iff v holds an integer or floating-point number (not a bool).
 bool VarIsNumeric(const QVariant& v);
+// True iff v holds an integer of any width (not a bool, not a float).
+bool VarIsOrdinal(const QVariant& v);
 
 // A VarArray of high - low + 1 Unassigned items.
 QVariant VarArrayCreate(int lowBound, int highBound);

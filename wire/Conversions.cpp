@@ -13,22 +13,6 @@ int TypeId(const QVariant& value) {
   return value.metaType().id();
 }
 
-bool IsIntegerValue(const QVariant& value) {
-  switch (TypeId(value)) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool IsIntegerType(FieldType type) {
   return type == FT_SMALLINT || type == FT_INTEGER || type == FT_WORD || type == FT_LARGEINT;
 }
@@ -55,7 +39,7 @@ qint64 ToInteger(const QVariant& value, FieldType type) {
   } else if (TypeId(value) == QMetaType::Bool) {
     result = value.toBool() ? 1 : 0;
     ok = true;
-  } else if (IsIntegerValue(value) && TypeId(value) != QMetaType::ULongLong) {
+  } else if (rtl::VarIsOrdinal(value) && TypeId(value) != QMetaType::ULongLong) {
     // Integer values go straight across: a round trip through text costs most of an apply.
     result = value.toLongLong(&ok);
   } else {
@@ -138,7 +122,7 @@ Variant ToWire(const QVariant& value) {
     for (const QVariant& item : source.items) *array->add_items() = ToWire(item);
     return out;
   }
-  if (IsIntegerValue(value)) {
+  if (rtl::VarIsOrdinal(value)) {
     out.set_int_value(value.toLongLong());
     return out;
   }
