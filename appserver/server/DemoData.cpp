@@ -291,16 +291,31 @@ QByteArray DemoData::Logo(quint32 rgb, int width, int height) {
   return bmp;
 }
 
-void DemoData::Write(const QString& dir, const QString& server, const QString& docsimUrl) {
+void DemoData::Write(const QString& dir, const QString& server, const QString& docsimUrl,
+                     const QString& databaseUrl) {
   Check(QDir().mkpath(dir), dir);
   const QString dbPath = QDir(dir).filePath(QStringLiteral("brivel.db"));
   if (QFile::exists(dbPath)) {
     throw rtl::EInOutError(QStringLiteral("init-demo: %1 ya existe; use una carpeta nueva").arg(dbPath));
   }
   ServerSettings settings;
-  settings.databaseUrl = QStringLiteral("sqlite:") + dbPath;
+  settings.databaseUrl = databaseUrl.isEmpty() ? QStringLiteral("sqlite:") + dbPath : databaseUrl;
+  if (!databaseUrl.isEmpty()) settings.keyFile = QDir(dir).filePath(QStringLiteral("brivel.key"));
   settings.log = [](const QString&) {};
   ServerCore core(settings);
+  {
+    QSqlDatabase probe = OpenConnection(core.Url(), 10000);
+    bool used = false;
+    {
+      QSqlQuery q(probe);
+      used = q.exec(QStringLiteral("SELECT 1 FROM GN_EMPRE")) && q.next();
+    }
+    CloseConnection(probe);
+    if (used) {
+      throw rtl::EInOutError(
+          QStringLiteral("init-demo: la base %1 ya tiene empresas; use una base vacía").arg(core.Url().Display()));
+    }
+  }
   core.AddCompany(1, QStringLiteral("Miravel Andina S.A.S."), QStringLiteral("MANDINA"), 900123456.0,
                   Logo(0x1f4e79, 120, 60), true);
   core.AddCompany(2, QStringLiteral("Miravel Caribe Ltda."), QStringLiteral("MCARIBE"), 900654321.0,
@@ -321,10 +336,10 @@ void DemoData::Write(const QString& dir, const QString& server, const QString& d
   const std::vector<LogRow> rows = MakeLogRows();
   QSqlDatabase db = OpenConnection(core.Url(), 10000);
   try {
-    Check(db.transaction(), dbPath);
+    Check(db.transaction(), core.Url().Display());
     InsertLog(db, rows);
     InsertRest(db, docsimUrl);
-    Check(db.commit(), dbPath);
+    Check(db.commit(), core.Url().Display());
   } catch (...) {
     db.rollback();
     CloseConnection(db);

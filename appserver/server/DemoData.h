@@ -13,8 +13,11 @@ namespace brivel::appserver {
 class DemoData final {
  public:
   static constexpr int kLogRows = 5000;
-  // Throws rtl::Exception when DIR already holds a database or cannot be written.
-  static void Write(const QString& dir, const QString& server, const QString& docsimUrl);
+  // `databaseUrl` empty: DIR/brivel.db; otherwise that database (PostgreSQL too), which must hold
+  // no company yet, with its key in DIR/brivel.key. Throws rtl::Exception when DIR already holds a
+  // database, the database is not empty, or something cannot be written.
+  static void Write(const QString& dir, const QString& server, const QString& docsimUrl,
+                    const QString& databaseUrl = QString());
   // A small valid one-page PDF showing the given lines.
   static QByteArray SmallPdf(const QStringList& lines);
   // A 24-bit bitmap of one colour with a band, the company logo.

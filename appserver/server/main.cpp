@@ -5,6 +5,7 @@
 #include <csignal>
 #include <thread>
 
+#include "appserver/admin/AdminCommands.h"
 #include "appserver/server/DemoData.h"
 #include "appserver/server/ServerHost.h"
 #include "rtl/Exceptions.h"
@@ -17,7 +18,8 @@ const char* kUsage =
     "uso: brivel-appserver [--listen HOST:PUERTO] [--db sqlite:RUTA|postgresql://USUARIO@HOST:PUERTO/BASE]\n"
     "                      [--tls-cert ARCHIVO --tls-key ARCHIVO] [--key-file ARCHIVO]\n"
     "                      [--date-format FORMATO] [--log-statements]\n"
-    "       brivel-appserver init-demo DIR [--listen HOST:PUERTO] [--docsim URL]\n"
+    "       brivel-appserver init-demo DIR [--db URL] [--listen HOST:PUERTO] [--docsim URL]\n"
+    "       brivel-appserver admin --db URL [--key-file ARCHIVO] ORDEN ...   (admin --help)\n"
     "\n"
     "  --listen          dirección de escucha (127.0.0.1:21100)\n"
     "  --db              base de datos (sqlite:brivel.db); se crea y migra al iniciar\n"
@@ -25,7 +27,8 @@ const char* kUsage =
     "  --key-file        llave de los secretos guardados (por omisión RUTA.key junto al SQLite)\n"
     "  --date-format     formato en que la base compara fechas escritas como texto (yyyy-mm-dd)\n"
     "  --log-statements  escribe cada sentencia (texto y nombres de parámetros) en el registro\n"
-    "  init-demo DIR     crea DIR/brivel.db, DIR/documents y DIR/demo-profile.ini; --listen es el\n"
+    "  init-demo DIR     crea DIR/brivel.db (o llena la base vacía de --db, con la llave en\n"
+    "                    DIR/brivel.key), DIR/documents y DIR/demo-profile.ini; --listen es el\n"
     "                    servidor que anota el perfil y --docsim la dirección del servicio de\n"
     "                    documentos que anota GN_WEBSE\n";
 
@@ -33,6 +36,7 @@ struct Options {
   ServerSettings settings;
   ListenOptions listen;
   QString demoDir;
+  bool databaseGiven = false;
   QString docsimUrl = QStringLiteral("http://127.0.0.1:52057/SHTTPRIOServiceManager.svc");
   bool help = false;
 };
@@ -51,6 +55,7 @@ Options Parse(const QStringList& args) {
       o.listen.listen = value();
     } else if (a == "--db") {
       o.settings.databaseUrl = value();
+      o.databaseGiven = true;
     } else if (a == "--tls-cert") {
       o.listen.tlsCert = value();
     } else if (a == "--tls-key") {
@@ -93,14 +98,24 @@ void WatchSignals() {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QTextStream err(stderr);
+  const QStringList args = app.arguments().mid(1);
+  if (args.value(0) == QLatin1String("admin")) {
+    QTextStream out(stdout);
+    if (args.size() == 1 || args.contains(QLatin1String("--help"))) {
+      out << admin::kAdminUsage;
+      return args.size() == 1 ? 2 : 0;
+    }
+    return admin::AdminMain(args.mid(1), out, err);
+  }
   try {
-    Options options = Parse(app.arguments().mid(1));
+    Options options = Parse(args);
     if (options.help) {
       QTextStream(stdout) << kUsage;
       return 0;
     }
     if (!options.demoDir.isEmpty()) {
-      DemoData::Write(options.demoDir, options.listen.listen, options.docsimUrl);
+      DemoData::Write(options.demoDir, options.listen.listen, options.docsimUrl,
+                      options.databaseGiven ? options.settings.databaseUrl : QString());
       return 0;
     }
     WatchSignals();
