@@ -6,8 +6,10 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include "appserver/core/ServerCore.h"
+#include "rtl/IniFile.h"
 #include "rtl/Variants.h"
 #include "tests/appserver/Fetch.h"
 #include "tests/appserver/GrpcTestServer.h"
@@ -224,4 +226,32 @@ TEST_F(AdminTest, OutputNeverShowsAPasswordOrSecret) {
   EXPECT_FALSE(all.out.contains(secret) || all.err.contains(secret));
   EXPECT_FALSE(all.out.contains("$argon2id$"));
   EXPECT_TRUE(all.out.contains("ANA\tC\tS\tS\tana@x.example")) << all.out.toStdString();
+}
+
+TEST_F(AdminTest, InitDemoFillsAnEmptyDatabaseOfEitherEngine) {
+  QTemporaryDir demo;
+  auto initDemo = [&] {
+    QProcess p;
+    p.start(qEnvironmentVariable("BRIVEL_BIN_DIR") + "/brivel-appserver",
+            {"init-demo", demo.path(), "--db", db.Url(), "--listen", "127.0.0.1:21999"});
+    p.waitForFinished(120000);
+    return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+  };
+  const auto [code, err] = initDemo();
+  ASSERT_EQ(code, 0) << err.toStdString();
+  EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM GN_LGPAV").toInt(), 5000);
+  const QString demoKey = demo.filePath("brivel.key");
+  EXPECT_EQ(QFile::permissions(demoKey) & 0x0077, 0);
+  const auto [again, againErr] = initDemo();
+  EXPECT_NE(again, 0);
+  EXPECT_TRUE(againErr.contains("ya tiene empresas")) << againErr.toStdString();
+
+  const QString password = rtl::IniFile(demo.filePath("demo-profile.ini")).ReadString("Inicio", "Clave");
+  ServerProcess server(db.Url(), demoKey);
+  auto client = Connect(server);
+  QVariantList d;
+  QString e;
+  ASSERT_EQ(ProgramLogin(*client, "DEMO", password, 0, &d, &e), 0) << e.toStdString();
+  EXPECT_EQ(d.value(3).toString(), QString());
+  EXPECT_EQ(d.value(7).toString(), "1,2");
 }
