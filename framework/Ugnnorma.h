@@ -42,6 +42,7 @@ class MasterFormFilters;
 }
 namespace brivel::reports {
 class DynamicReportCommands;
+class WordMergeCommands;
 }
 class TDataSource;
 class TField;
@@ -111,6 +112,12 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void EditarGraficaDinamicaClick();
   void GenerarReportes1Click();
   static int NumeroItemMenu(const QString& caption);
+  // Word-processor merges (their commands live with the reports subsystem).
+  void SpBAyudaClick();
+  void ClickCombinacionWord(QAction* item);
+  void EliminarCombinacionWord1Click();
+  void EditarCombinacionWord1Click();
+  void CargarMenuWord();
   // The quick filters (saved queries, audit dates, the host's criteria).
   void TBtnFiltroClick();
   void PpFiltroPopup();
@@ -191,6 +198,8 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   // The tools menu's "&Reportes" and "&Graficas" submenus.
   QMenu* MnuReportes = nullptr;
   QMenu* MnuGraficas = nullptr;
+  // The tools menu's "Combinacion con &Word" submenu.
+  QMenu* MnuWord = nullptr;
   QMenu* Ayuda2 = nullptr;
   QAction* Ayuda1 = nullptr;
   QAction* N10 = nullptr;
@@ -268,4 +277,5 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   TDataSetNotifyEvent FBeforeDeleteAnterior;
   std::unique_ptr<brivel::qbe::MasterFormFilters> FFiltros;
   std::unique_ptr<brivel::reports::DynamicReportCommands> FReportes;
+  std::unique_ptr<brivel::reports::WordMergeCommands> FWord;
 };
