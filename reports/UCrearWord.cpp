@@ -24,6 +24,7 @@
 #include "reports/DynamicReportData.h"
 #include "reports/DynamicReportWindow.h"
 #include "reports/WordMergeData.h"
+#include "reports/WordMergeWindow.h"
 #include "rtl/Exceptions.h"
 
 using brivel::reports::NuevoBoton;
@@ -84,16 +85,8 @@ TFrmCrearWord::~TFrmCrearWord() = default;
 
 void TFrmCrearWord::BuildLayout() {
   auto* layout = new QVBoxLayout(this);
-  QFont bannerFont = font();
-  bannerFont.setBold(true);
-  bannerFont.setPointSize(bannerFont.pointSize() + 4);
-  for (auto [name, text] : {std::pair{"LblBanner1", "Generación de Datos"},
-                            std::pair{"LblBanner2", "para Combinación con Word"}}) {
-    auto* banner = new QLabel(QString::fromUtf8(text), this);
-    banner->setObjectName(QLatin1String(name));
-    banner->setFont(bannerFont);
-    layout->addWidget(banner);
-  }
+  brivel::reports::AgregarBanner(this, layout, QStringLiteral("Generación de Datos"),
+                                 QStringLiteral("para Combinación con Word"));
 
   auto* lists = new QGridLayout;
   lists->addWidget(new QLabel(QStringLiteral("Campos Disponibles"), this), 0, 0);
@@ -135,24 +128,27 @@ void TFrmCrearWord::BuildLayout() {
   EdtNomRepo->setObjectName(QStringLiteral("EdtNomRepo"));
   EdtNomRepo->setMaxLength(brivel::reports::kLargoNombre);
   files->addWidget(EdtNomRepo, 0, 1, 1, 3);
-  auto fileRow = [&](int row, const QString& caption, const char* label, const char* edit, const char* button,
-                     QLabel*& labelOut, QLineEdit*& editOut, void (TFrmCrearWord::*choose)()) {
-    files->addWidget(new QLabel(caption, this), row, 0);
-    labelOut = new QLabel(this);
-    labelOut->setObjectName(QLatin1String(label));
-    files->addWidget(labelOut, row, 1);
-    QPushButton* folder = NuevoBoton(this, button, QStringLiteral("..."));
-    files->addWidget(folder, row, 2);
-    editOut = new QLineEdit(this);
-    editOut->setObjectName(QLatin1String(edit));
-    files->addWidget(editOut, row, 3);
-    connect(folder, &QPushButton::clicked, this, [this, choose] { Ejecutar(choose); });
-  };
-  fileRow(1, QStringLiteral("Archivo de Datos"), "LblDireDatos", "EdtFileDatos", "SBFileData", LblDireDatos,
-          EdtFileDatos, &TFrmCrearWord::ElegirDirectorioDatos);
-  fileRow(2, QStringLiteral("Plantilla de Word"), "LblDirePlantilla", "EdtFilePlantilla", "SBFilePlantilla",
-          LblDirePlantilla, EdtFilePlantilla, &TFrmCrearWord::ElegirDirectorioPlantilla);
-  files->setColumnStretch(3, 1);
+  const struct {
+    int row;
+    const char* caption;
+    const char* label;
+    const char* button;
+    const char* edit;
+    QLabel** labelOut;
+    QLineEdit** editOut;
+    void (TFrmCrearWord::*choose)();
+  } rows[] = {{1, "Archivo de Datos", "LblDireDatos", "SBFileData", "EdtFileDatos", &LblDireDatos, &EdtFileDatos,
+               &TFrmCrearWord::ElegirDirectorioDatos},
+              {2, "Plantilla de Word", "LblDirePlantilla", "SBFilePlantilla", "EdtFilePlantilla", &LblDirePlantilla,
+               &EdtFilePlantilla, &TFrmCrearWord::ElegirDirectorioPlantilla}};
+  for (const auto& r : rows) {
+    const auto fila = brivel::reports::AgregarFilaArchivo(this, files, r.row, QString::fromUtf8(r.caption), r.label,
+                                                          r.button, r.edit);
+    *r.labelOut = fila.directorio;
+    *r.editOut = fila.archivo;
+    const auto choose = r.choose;
+    connect(fila.boton, &QPushButton::clicked, this, [this, choose] { Ejecutar(choose); });
+  }
   layout->addLayout(files);
 
   auto* buttons = new QHBoxLayout;

@@ -13,6 +13,7 @@
 #include "platform/DesktopServices.h"
 #include "reports/DynamicReportWindow.h"
 #include "reports/WordMergeData.h"
+#include "reports/WordMergeWindow.h"
 #include "rtl/Exceptions.h"
 
 using brivel::reports::NuevoBoton;
@@ -33,15 +34,7 @@ TFrmEditarWord::TFrmEditarWord(QWidget* owner, TDCOMConnection* connection)
   setWindowTitle(QStringLiteral("Editar Reportes Dinámicos"));
   CdsCWord->SetName(QStringLiteral("CdsCWord"));
   auto* layout = new QVBoxLayout(this);
-  QFont bannerFont = font();
-  bannerFont.setBold(true);
-  bannerFont.setPointSize(bannerFont.pointSize() + 4);
-  for (auto [name, text] : {std::pair{"LblBanner1", "Editar"}, std::pair{"LblBanner2", "Combinación con Word"}}) {
-    auto* banner = new QLabel(QString::fromUtf8(text), this);
-    banner->setObjectName(QLatin1String(name));
-    banner->setFont(bannerFont);
-    layout->addWidget(banner);
-  }
+  brivel::reports::AgregarBanner(this, layout, QStringLiteral("Editar"), QStringLiteral("Combinación con Word"));
   KLC = new TKsListCodigo(this);
   KLC->setObjectName(QStringLiteral("KLC"));
   KLC->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -57,24 +50,28 @@ TFrmEditarWord::TFrmEditarWord(QWidget* owner, TDCOMConnection* connection)
   EdtNomRepo->setObjectName(QStringLiteral("EdtNomRepo"));
   EdtNomRepo->setMaxLength(brivel::reports::kLargoNombre);
   edits->addWidget(EdtNomRepo, 0, 1, 1, 3);
-  auto fileRow = [&](int row, const QString& caption, const char* label, const char* button, const char* edit,
-                     QLabel*& labelOut, QLineEdit*& editOut, void (TFrmEditarWord::*choose)()) {
-    edits->addWidget(new QLabel(caption, this), row, 0);
-    labelOut = new QLabel(this);
-    labelOut->setObjectName(QLatin1String(label));
-    edits->addWidget(labelOut, row, 1);
-    QPushButton* folder = NuevoBoton(this, button, QStringLiteral("..."));
-    edits->addWidget(folder, row, 2);
-    editOut = new QLineEdit(this);
-    editOut->setObjectName(QLatin1String(edit));
-    edits->addWidget(editOut, row, 3);
-    connect(folder, &QPushButton::clicked, this, [this, choose] { Application().Run([this, choose] { (this->*choose)(); }); });
-  };
-  fileRow(1, QStringLiteral("Archivo de Datos"), "LblDireDatos", "SBFileData", "EdtFileDatos", LblDireDatos,
-          EdtFileDatos, &TFrmEditarWord::ElegirDirectorioDatos);
-  fileRow(2, QStringLiteral("Plantilla de Word"), "LblDirePlantilla", "SBFilePlantilla", "EdtFilePlantilla",
-          LblDirePlantilla, EdtFilePlantilla, &TFrmEditarWord::ElegirDirectorioPlantilla);
-  edits->setColumnStretch(3, 1);
+  const struct {
+    int row;
+    const char* caption;
+    const char* label;
+    const char* button;
+    const char* edit;
+    QLabel** labelOut;
+    QLineEdit** editOut;
+    void (TFrmEditarWord::*choose)();
+  } rows[] = {{1, "Archivo de Datos", "LblDireDatos", "SBFileData", "EdtFileDatos", &LblDireDatos, &EdtFileDatos,
+               &TFrmEditarWord::ElegirDirectorioDatos},
+              {2, "Plantilla de Word", "LblDirePlantilla", "SBFilePlantilla", "EdtFilePlantilla", &LblDirePlantilla,
+               &EdtFilePlantilla, &TFrmEditarWord::ElegirDirectorioPlantilla}};
+  for (const auto& r : rows) {
+    const auto fila = brivel::reports::AgregarFilaArchivo(this, edits, r.row, QString::fromUtf8(r.caption), r.label,
+                                                          r.button, r.edit);
+    *r.labelOut = fila.directorio;
+    *r.editOut = fila.archivo;
+    const auto choose = r.choose;
+    connect(fila.boton, &QPushButton::clicked, this,
+            [this, choose] { Application().Run([this, choose] { (this->*choose)(); }); });
+  }
   layout->addLayout(edits);
   for (QLineEdit* edit : {EdtNomRepo, EdtFileDatos, EdtFilePlantilla})
     connect(edit, &QLineEdit::textChanged, this, [this] { Cambio(); });

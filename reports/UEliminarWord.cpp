@@ -12,6 +12,7 @@
 #include "platform/Application.h"
 #include "platform/DesktopServices.h"
 #include "reports/WordMergeData.h"
+#include "reports/WordMergeWindow.h"
 #include "rtl/Exceptions.h"
 
 TFrmEliminarWord::TFrmEliminarWord(QWidget* owner, TDCOMConnection* connection)
@@ -20,15 +21,8 @@ TFrmEliminarWord::TFrmEliminarWord(QWidget* owner, TDCOMConnection* connection)
   setWindowTitle(QStringLiteral("Eliminar Reportes Dinámicos"));
   CdsCWord->SetName(QStringLiteral("CdsCWord"));
   auto* layout = new QVBoxLayout(this);
-  QFont bannerFont = font();
-  bannerFont.setBold(true);
-  bannerFont.setPointSize(bannerFont.pointSize() + 4);
-  for (auto [name, text] : {std::pair{"LblBanner1", "Eliminar"}, std::pair{"LblBanner2", "Combinación con Word"}}) {
-    auto* banner = new QLabel(QString::fromUtf8(text), this);
-    banner->setObjectName(QLatin1String(name));
-    banner->setFont(bannerFont);
-    layout->addWidget(banner);
-  }
+  brivel::reports::AgregarBanner(this, layout, QStringLiteral("Eliminar"), QStringLiteral("Combinación con Word"));
+  setMinimumWidth(360);
   KLC = new TKsListCodigo(this);
   KLC->setObjectName(QStringLiteral("KLC"));
   KLC->setSelectionMode(QAbstractItemView::ExtendedSelection);
