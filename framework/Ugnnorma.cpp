@@ -483,6 +483,7 @@ void TfrmFormaMaestro::FormCreate() {
     CrearFiltros();
     ConfigurarQbe();
     setCursor(QCursor(Qt::ArrowCursor));
+    brivel::SetScreenCursor(5, brivel::LoadCursorResource(QStringLiteral("AYUDA")));  // the help cursor
     gBoCopyPaste = false;
     NotasBrivel->SetGlyph(NotasBrivel->ExistenNotas() ? QStringLiteral("NOTASB") : QStringLiteral("NOTAS"));
     brivel::AsignarBitmapsMenu(*this);

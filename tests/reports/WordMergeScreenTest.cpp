@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "platform/Application.h"
+#include "platform/BusyCursor.h"
 #include "platform/db/TClientDataSet.h"
 #include "tests/gui/ScreenFixture.h"
 
@@ -97,8 +98,13 @@ class WordMergeScreen : public ScreenFixture {
     t.userType = QStringLiteral("1CSSSSSSSSS");
     ASSERT_NE(Show(t), nullptr);
     ASSERT_TRUE((*desktop_)->MessageTexts().isEmpty()) << (*desktop_)->MessageTexts().join(u'|').toStdString();
+    // The start-up registers the help cursor as screen cursor 5.
+    EXPECT_EQ(brivel::ScreenCursor(5).shape(), Qt::WhatsThisCursor);
     ASSERT_NE(Word(), nullptr);
+    // Before the first QBE the submenu holds its three fixed items only.
     EXPECT_EQ(Captions(*Word()), QStringList({"&Insertar", "&Eliminar", "E&ditar"}));
+    ASSERT_NE(Child<QToolButton>("SpBAyuda"), nullptr);
+    EXPECT_EQ(Child<QToolButton>("SpBAyuda")->toolTip(), QStringLiteral("Combinación con Word"));
     QueryLog(QStringLiteral("WHERE COD_EMPR = 1"));
     (*desktop_)->QueueModalResult(brivel::mrCancel);  // the criteria dialog
     Child<QAction>("QBE1")->trigger();
@@ -224,19 +230,15 @@ TEST_F(WordMergeScreen, CreateRunEditAndDeleteADefinitionFromTheToolsMenu) {
   EXPECT_EQ(log->RecordCount(), 2);
 }
 
-TEST_F(WordMergeScreen, ARunThatFailsIsShownWithTheCursorBackAndNoWordProcessor) {
-  ShowAfterQbe();
-  // A definition whose template was moved away meanwhile, and one of another program.
+TEST_F(WordMergeScreen, TheFirstQbeListsTheProgramsDefinitionsAndAFailingRunIsShown) {
+  // A definition whose template was moved away, and one of a program whose name differs in case.
   Sql(QStringLiteral("INSERT INTO GN_CWORD (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_CWOR, RMT_CWOR, NOM_CWOR, RUT_PLAN, "
                      "RUT_DATA, CAM_GENE) VALUES ('ANA', '2026-12-01 10:00:00', 'A', 'KGnLgpav', 1, 'Cartas', ?, ?, "
                      "'NOM_FILE')"),
       {Folder() + QStringLiteral("movida.docx"), Folder() + QStringLiteral("datos.txt")});
   Sql(QStringLiteral("INSERT INTO GN_CWORD (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_CWOR, RMT_CWOR, NOM_CWOR) "
                      "VALUES ('ANA', '2026-12-01 10:00:00', 'A', 'KGNLGPAV', 2, 'Ajena')"));
-  // The submenu was built by the first QBE, before these rows: the edit window rebuilds it.
-  (*desktop_)->QueueModalResult(brivel::mrCancel);
-  Item(*Word(), QStringLiteral("E&ditar"))->trigger();
-  Pump();
+  ShowAfterQbe();
   EXPECT_EQ(Captions(*Word()).mid(3), QStringList({"-", "&1 Cartas"}));
   (*desktop_)->ClearRecords();
   Item(*Word(), QStringLiteral("&1 Cartas"))->trigger();
