@@ -259,8 +259,8 @@ void TfrmFormaMaestro::CrearBarra() {
       SpeedButton(PnlMenu, "spAccessExport", 590, QStringLiteral("Exportar MS Access"), "ACCESS_TB");
   // Commands whose subsystems this screen does not carry yet; the print buttons wait for the
   // screen to bind its report.
-  for (QToolButton* later : {SpdBttnCorreo, SpeedButton2, SpeedButton4, spbReporte, spbPreview,
-                             SpExportaExcel, spAccessExport})
+  for (QToolButton* later :
+       {SpdBttnCorreo, SpeedButton2, SpeedButton4, spbReporte, spbPreview, SpExportaExcel, spAccessExport})
     later->setEnabled(false);
   connect(SpBAyuda, &QToolButton::clicked, this, [this] { Application().Run([this] { SpBAyudaClick(); }); });
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });

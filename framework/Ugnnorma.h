@@ -97,7 +97,7 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void dtsFrmDataChange(TDataSource& source, TField* field);
   void MostrarInfoBD(const QString& motor, const QString& baseDatos, const QString& servidor);
   // The query-by-example button's own click, before its dialog opens: the first one in the form's
-  // life fills the tools menu's report and graph submenus; then the grid is shown and focused.
+  // life fills the tools menu's report, graph and Word submenus; then the grid is shown and focused.
   void DBQbe1Click();
   void QBE1Click();
   // Dynamic reports and graphs (their commands live with the reports subsystem).

@@ -137,13 +137,13 @@ void TFrmCrearWord::BuildLayout() {
     QLabel** labelOut;
     QLineEdit** editOut;
     void (TFrmCrearWord::*choose)();
-  } rows[] = {{1, "Archivo de Datos", "LblDireDatos", "SBFileData", "EdtFileDatos", &LblDireDatos, &EdtFileDatos,
-               &TFrmCrearWord::ElegirDirectorioDatos},
-              {2, "Plantilla de Word", "LblDirePlantilla", "SBFilePlantilla", "EdtFilePlantilla", &LblDirePlantilla,
-               &EdtFilePlantilla, &TFrmCrearWord::ElegirDirectorioPlantilla}};
+  } rows[] = {{1, "Archivo de Datos", "LblDireDatos", "SBFileData", "EdtFileDatos", &LblDireDatos,
+               &EdtFileDatos, &TFrmCrearWord::ElegirDirectorioDatos},
+              {2, "Plantilla de Word", "LblDirePlantilla", "SBFilePlantilla", "EdtFilePlantilla",
+               &LblDirePlantilla, &EdtFilePlantilla, &TFrmCrearWord::ElegirDirectorioPlantilla}};
   for (const auto& r : rows) {
-    const auto fila = brivel::reports::AgregarFilaArchivo(this, files, r.row, QString::fromUtf8(r.caption), r.label,
-                                                          r.button, r.edit);
+    const auto fila = brivel::reports::AgregarFilaArchivo(this, files, r.row, QString::fromUtf8(r.caption),
+                                                          r.label, r.button, r.edit);
     *r.labelOut = fila.directorio;
     *r.editOut = fila.archivo;
     const auto choose = r.choose;
@@ -284,7 +284,8 @@ void TFrmCrearWord::GenerarArchivoPlano(const QString& pStArchivo, const QString
 
   TDisableControlsGuard controls(*gQrPrinc);
   if (QFileInfo::exists(pStArchivo)) {
-    if (Preguntar(QStringLiteral("Desea Sobreescribir el Archivo de Datos Existente?")) != brivel::MsgResult::Yes) {
+    if (Preguntar(QStringLiteral("Desea Sobreescribir el Archivo de Datos Existente?")) !=
+        brivel::MsgResult::Yes) {
       gQrPrinc->First();
       return;
     }
@@ -399,7 +400,8 @@ void TFrmCrearWord::Guardar() {
 }
 
 void TFrmCrearWord::GuardarReporte() {
-  if (Preguntar(QStringLiteral("Desea Guardar Esta Definición de Combinación con Word?")) != brivel::MsgResult::Yes)
+  if (Preguntar(QStringLiteral("Desea Guardar Esta Definición de Combinación con Word?")) !=
+      brivel::MsgResult::Yes)
     return;
   try {
     const QString datos = RutaDatos(), plantilla = RutaPlantilla();
@@ -414,8 +416,7 @@ void TFrmCrearWord::GuardarReporte() {
     CdsCWord->Append();
     CdsCWord->FieldByName(QStringLiteral("ACT_ESTA"))->SetAsString(QStringLiteral("A"));
     CdsCWord->FieldByName(QStringLiteral("ACT_USUA"))->SetAsString(gStCodiUsua);
-    CdsCWord->FieldByName(QStringLiteral("ACT_HORA"))
-        ->SetValue(brivel::reports::FechaServidor(FConnection));
+    CdsCWord->FieldByName(QStringLiteral("ACT_HORA"))->SetValue(brivel::reports::FechaServidor(FConnection));
     CdsCWord->FieldByName(QStringLiteral("FOR_CWOR"))->SetAsString(gStNombProg);
     CdsCWord->FieldByName(QStringLiteral("RMT_CWOR"))->SetAsInteger(numero);
     CdsCWord->FieldByName(QStringLiteral("NOM_CWOR"))->SetAsString(nombre);

@@ -34,7 +34,8 @@ TFrmEditarWord::TFrmEditarWord(QWidget* owner, TDCOMConnection* connection)
   setWindowTitle(QStringLiteral("Editar Reportes Dinámicos"));
   CdsCWord->SetName(QStringLiteral("CdsCWord"));
   auto* layout = new QVBoxLayout(this);
-  brivel::reports::AgregarBanner(this, layout, QStringLiteral("Editar"), QStringLiteral("Combinación con Word"));
+  brivel::reports::AgregarBanner(this, layout, QStringLiteral("Editar"),
+                                 QStringLiteral("Combinación con Word"));
   KLC = new TKsListCodigo(this);
   KLC->setObjectName(QStringLiteral("KLC"));
   KLC->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -59,13 +60,13 @@ TFrmEditarWord::TFrmEditarWord(QWidget* owner, TDCOMConnection* connection)
     QLabel** labelOut;
     QLineEdit** editOut;
     void (TFrmEditarWord::*choose)();
-  } rows[] = {{1, "Archivo de Datos", "LblDireDatos", "SBFileData", "EdtFileDatos", &LblDireDatos, &EdtFileDatos,
-               &TFrmEditarWord::ElegirDirectorioDatos},
-              {2, "Plantilla de Word", "LblDirePlantilla", "SBFilePlantilla", "EdtFilePlantilla", &LblDirePlantilla,
-               &EdtFilePlantilla, &TFrmEditarWord::ElegirDirectorioPlantilla}};
+  } rows[] = {{1, "Archivo de Datos", "LblDireDatos", "SBFileData", "EdtFileDatos", &LblDireDatos,
+               &EdtFileDatos, &TFrmEditarWord::ElegirDirectorioDatos},
+              {2, "Plantilla de Word", "LblDirePlantilla", "SBFilePlantilla", "EdtFilePlantilla",
+               &LblDirePlantilla, &EdtFilePlantilla, &TFrmEditarWord::ElegirDirectorioPlantilla}};
   for (const auto& r : rows) {
-    const auto fila = brivel::reports::AgregarFilaArchivo(this, edits, r.row, QString::fromUtf8(r.caption), r.label,
-                                                          r.button, r.edit);
+    const auto fila = brivel::reports::AgregarFilaArchivo(this, edits, r.row, QString::fromUtf8(r.caption),
+                                                          r.label, r.button, r.edit);
     *r.labelOut = fila.directorio;
     *r.editOut = fila.archivo;
     const auto choose = r.choose;
@@ -85,7 +86,8 @@ TFrmEditarWord::TFrmEditarWord(QWidget* owner, TDCOMConnection* connection)
   buttons->addWidget(BtnActualizar);
   buttons->addWidget(cancelar);
   layout->addLayout(buttons);
-  connect(BtnActualizar, &QPushButton::clicked, this, [this] { Application().Run([this] { Actualizar(); }); });
+  connect(BtnActualizar, &QPushButton::clicked, this,
+          [this] { Application().Run([this] { Actualizar(); }); });
   connect(cancelar, &QPushButton::clicked, this, [this] { done(brivel::mrCancel); });
 }
 
@@ -121,8 +123,10 @@ void TFrmEditarWord::SeleccionarItem(int index) {
   KLC->setCurrentRow(index);
   EdtNomRepo->setText(KLC->item(index)->text());
   if (!CdsCWord->Locate(QStringLiteral("RMT_CWOR"), KLC->CodigoAt(index).toInt())) return;
-  const auto [dirDatos, archivoDatos] = PartirRuta(CdsCWord->FieldByName(QStringLiteral("RUT_DATA"))->AsString().trimmed());
-  const auto [dirPlan, archivoPlan] = PartirRuta(CdsCWord->FieldByName(QStringLiteral("RUT_PLAN"))->AsString().trimmed());
+  const auto [dirDatos, archivoDatos] =
+      PartirRuta(CdsCWord->FieldByName(QStringLiteral("RUT_DATA"))->AsString().trimmed());
+  const auto [dirPlan, archivoPlan] =
+      PartirRuta(CdsCWord->FieldByName(QStringLiteral("RUT_PLAN"))->AsString().trimmed());
   LblDireDatos->setText(dirDatos);
   EdtFileDatos->setText(archivoDatos);
   LblDirePlantilla->setText(dirPlan);
@@ -153,8 +157,8 @@ void TFrmEditarWord::Actualizar() {
   const int index = KLC->currentRow();
   if (index < 0 || !KLC->item(index)->isSelected()) return;
   const brivel::MsgResult answer = brivel::Desktop().MessageBox(
-      QStringLiteral("Esta Seguro Desea Cambiar la Información de la Combinación con Word?"), Application().Title(),
-      brivel::MsgIcon::Question, brivel::MsgButtons::YesNo);
+      QStringLiteral("Esta Seguro Desea Cambiar la Información de la Combinación con Word?"),
+      Application().Title(), brivel::MsgIcon::Question, brivel::MsgButtons::YesNo);
   if (answer == brivel::MsgResult::Yes) {
     const QString nombre = EdtNomRepo->text().trimmed();
     if (nombre.isEmpty()) throw rtl::Exception(QStringLiteral("Nuevo Nombre del Reporte Inválido."));

@@ -21,7 +21,8 @@ TFrmEliminarWord::TFrmEliminarWord(QWidget* owner, TDCOMConnection* connection)
   setWindowTitle(QStringLiteral("Eliminar Reportes Dinámicos"));
   CdsCWord->SetName(QStringLiteral("CdsCWord"));
   auto* layout = new QVBoxLayout(this);
-  brivel::reports::AgregarBanner(this, layout, QStringLiteral("Eliminar"), QStringLiteral("Combinación con Word"));
+  brivel::reports::AgregarBanner(this, layout, QStringLiteral("Eliminar"),
+                                 QStringLiteral("Combinación con Word"));
   setMinimumWidth(360);
   KLC = new TKsListCodigo(this);
   KLC->setObjectName(QStringLiteral("KLC"));
@@ -56,8 +57,9 @@ void TFrmEliminarWord::CargarCombinaciones(const QString& programa) {
 void TFrmEliminarWord::Aceptar() {
   gBoEliminoPlantilla =
       brivel::Desktop().MessageBox(
-          QStringLiteral("Esta Seguro Desea Eliminar los Reportes Dinámicos Seleccionados?"), Application().Title(),
-          brivel::MsgIcon::Question, brivel::MsgButtons::YesNo) == brivel::MsgResult::Yes;
+          QStringLiteral("Esta Seguro Desea Eliminar los Reportes Dinámicos Seleccionados?"),
+          Application().Title(), brivel::MsgIcon::Question,
+          brivel::MsgButtons::YesNo) == brivel::MsgResult::Yes;
   done(brivel::mrOk);
 }
 

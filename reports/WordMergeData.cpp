@@ -30,7 +30,8 @@ QString DosDigitos(int numero) {
 
 void ValidarLargo(const QString& valor, int largo, const QString& que) {
   if (valor.size() > largo)
-    throw rtl::Exception(QStringLiteral("%1 Supera los %2 Caracteres Permitidos: %3").arg(que).arg(largo).arg(valor));
+    throw rtl::Exception(
+        QStringLiteral("%1 Supera los %2 Caracteres Permitidos: %3").arg(que).arg(largo).arg(valor));
 }
 
 }  // namespace

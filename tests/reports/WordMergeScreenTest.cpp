@@ -90,14 +90,16 @@ class WordMergeScreen : public ScreenFixture {
 
   // An auditor-free user with every right, three log rows of company 1 on screen after a QBE.
   void ShowAfterQbe() {
-    AddUser(QStringLiteral("CARLA"), QStringLiteral("c1"), QStringLiteral("C"), QStringLiteral("SSSSSSSSS"), {1});
+    AddUser(QStringLiteral("CARLA"), QStringLiteral("c1"), QStringLiteral("C"), QStringLiteral("SSSSSSSSS"),
+            {1});
     for (int n = 1; n <= 3; ++n) AddLogRow(1, n, QStringLiteral("remesa%1.pdf").arg(n), "x");
     LoadTexts t;
     t.user = QStringLiteral("CARLA");
     t.password = QStringLiteral("c1");
     t.userType = QStringLiteral("1CSSSSSSSSS");
     ASSERT_NE(Show(t), nullptr);
-    ASSERT_TRUE((*desktop_)->MessageTexts().isEmpty()) << (*desktop_)->MessageTexts().join(u'|').toStdString();
+    ASSERT_TRUE((*desktop_)->MessageTexts().isEmpty())
+        << (*desktop_)->MessageTexts().join(u'|').toStdString();
     // The start-up registers the help cursor as screen cursor 5.
     EXPECT_EQ(brivel::ScreenCursor(5).shape(), Qt::WhatsThisCursor);
     ASSERT_NE(Word(), nullptr);
@@ -232,11 +234,13 @@ TEST_F(WordMergeScreen, CreateRunEditAndDeleteADefinitionFromTheToolsMenu) {
 
 TEST_F(WordMergeScreen, TheFirstQbeListsTheProgramsDefinitionsAndAFailingRunIsShown) {
   // A definition whose template was moved away, and one of a program whose name differs in case.
-  Sql(QStringLiteral("INSERT INTO GN_CWORD (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_CWOR, RMT_CWOR, NOM_CWOR, RUT_PLAN, "
-                     "RUT_DATA, CAM_GENE) VALUES ('ANA', '2026-12-01 10:00:00', 'A', 'KGnLgpav', 1, 'Cartas', ?, ?, "
-                     "'NOM_FILE')"),
+  Sql(QStringLiteral(
+          "INSERT INTO GN_CWORD (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_CWOR, RMT_CWOR, NOM_CWOR, RUT_PLAN, "
+          "RUT_DATA, CAM_GENE) VALUES ('ANA', '2026-12-01 10:00:00', 'A', 'KGnLgpav', 1, 'Cartas', ?, ?, "
+          "'NOM_FILE')"),
       {Folder() + QStringLiteral("movida.docx"), Folder() + QStringLiteral("datos.txt")});
-  Sql(QStringLiteral("INSERT INTO GN_CWORD (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_CWOR, RMT_CWOR, NOM_CWOR) "
+  Sql(
+      QStringLiteral("INSERT INTO GN_CWORD (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_CWOR, RMT_CWOR, NOM_CWOR) "
                      "VALUES ('ANA', '2026-12-01 10:00:00', 'A', 'KGNLGPAV', 2, 'Ajena')"));
   ShowAfterQbe();
   EXPECT_EQ(Captions(*Word()).mid(3), QStringList({"-", "&1 Cartas"}));
@@ -244,8 +248,9 @@ TEST_F(WordMergeScreen, TheFirstQbeListsTheProgramsDefinitionsAndAFailingRunIsSh
   Item(*Word(), QStringLiteral("&1 Cartas"))->trigger();
   Pump();
   EXPECT_EQ((*desktop_)->MessageTexts(),
-            QStringList{QStringLiteral("Se produjo un error durante la apertura de la combinación de correspondencia: "
-                                       "Archivo de Plantilla de Word ") +
+            QStringList{QStringLiteral(
+                            "Se produjo un error durante la apertura de la combinación de correspondencia: "
+                            "Archivo de Plantilla de Word ") +
                         Folder() + QStringLiteral("movida.docx no Encontrato.")});
   EXPECT_TRUE((*desktop_)->StartedPrograms().empty());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);

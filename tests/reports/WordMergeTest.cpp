@@ -85,7 +85,8 @@ bool RunOffice(const QString& profile, const QStringList& arguments) {
                QStringList{QStringLiteral("--headless"), QStringLiteral("--norestore"),
                            QStringLiteral("-env:UserInstallation=file://") + profile} +
                    arguments);
-  return office.waitForFinished(180000) && office.exitStatus() == QProcess::NormalExit && office.exitCode() == 0;
+  return office.waitForFinished(180000) && office.exitStatus() == QProcess::NormalExit &&
+         office.exitCode() == 0;
 }
 
 class WordMergeTest : public ::testing::Test {
@@ -159,8 +160,8 @@ class WordMergeTest : public ::testing::Test {
     ds->Open();
     return ds;
   }
-  void Store(const QString& program, int number, const QString& name, const QString& plan, const QString& data,
-             const QString& fields) {
+  void Store(const QString& program, int number, const QString& name, const QString& plan,
+             const QString& data, const QString& fields) {
     auto ds = std::make_unique<SClientDataSet>();
     brivel::reports::AbrirCombinaciones(*ds, &connection, program);
     ds->Append();
@@ -192,9 +193,7 @@ class WordMergeTest : public ::testing::Test {
     return s;
   }
   // Runs a command as the form's menu does: an error becomes a message.
-  void Run(const std::function<void()>& command) {
-    Application().Run(command);
-  }
+  void Run(const std::function<void()>& command) { Application().Run(command); }
   // Puts an executable named soffice on PATH (it is only found, never run: the desktop is scripted).
   QString PutWriterOnPath() {
     const QString program = bin.filePath(QStringLiteral("soffice"));
@@ -205,7 +204,8 @@ class WordMergeTest : public ::testing::Test {
 
   static inline const QByteArray kExpected =
       "Nombre\tValor\t\r\n"
-      "Pe\xF1" "a \x80\t10\t\r\n"
+      "Pe\xF1"
+      "a \x80\t10\t\r\n"
       "\t20\t\r\n"
       "a b  c\t30\t\r\n";
 
@@ -226,10 +226,11 @@ TEST(WordMergeDataTest, LinesEndInTabAndCrLfAndValuesCannotShiftColumnsOrRows) {
   const struct {
     QStringList values;
     const char* line;
-  } cases[] = {{{QStringLiteral("Nombre"), QStringLiteral("Valor")}, "Nombre\tValor\t\r\n"},
-               {{QString(), QStringLiteral("20")}, "\t20\t\r\n"},
-               {{QStringLiteral("a\tb"), QStringLiteral("c\r\nd"), QStringLiteral("e\nf")}, "a b\tc  d\te f\t\r\n"},
-               {{}, "\r\n"}};
+  } cases[] = {
+      {{QStringLiteral("Nombre"), QStringLiteral("Valor")}, "Nombre\tValor\t\r\n"},
+      {{QString(), QStringLiteral("20")}, "\t20\t\r\n"},
+      {{QStringLiteral("a\tb"), QStringLiteral("c\r\nd"), QStringLiteral("e\nf")}, "a b\tc  d\te f\t\r\n"},
+      {{}, "\r\n"}};
   for (const auto& c : cases)
     EXPECT_EQ(brivel::reports::LineaArchivoPlano(c.values), QLatin1String(c.line)) << c.line;
 }
@@ -238,7 +239,8 @@ TEST(WordMergeDataTest, TextGoesOutInWindows1252) {
   EXPECT_EQ(brivel::reports::TextoAnsi(QStringLiteral("Año ÁÉÍÓÚ ü € “x” – ™")),
             QByteArray("A\xF1o \xC1\xC9\xCD\xD3\xDA \xFC \x80 \x93x\x94 \x96 \x99"));
   // Characters the code page lacks become "?", one per character, also outside the BMP.
-  EXPECT_EQ(brivel::reports::TextoAnsi(QStringLiteral("Ω ") + QString::fromUcs4(U"\U0001F600")), QByteArray("? ?"));
+  EXPECT_EQ(brivel::reports::TextoAnsi(QStringLiteral("Ω ") + QString::fromUcs4(U"\U0001F600")),
+            QByteArray("? ?"));
 }
 
 TEST(DocxWriterTest, WritesAPackageWithThePageSetUpAndReplacesOnlyWhenComplete) {
@@ -251,7 +253,8 @@ TEST(DocxWriterTest, WritesAPackageWithThePageSetUpAndReplacesOnlyWhenComplete) 
   doc.Save(file);
   const QByteArray bytes = ReadFile(file);
   EXPECT_TRUE(bytes.startsWith("PK\x03\x04"));
-  for (const char* entry : {"[Content_Types].xml", "_rels/.rels", "word/document.xml", "word/_rels/document.xml.rels"})
+  for (const char* entry :
+       {"[Content_Types].xml", "_rels/.rels", "word/document.xml", "word/_rels/document.xml.rels"})
     EXPECT_TRUE(bytes.contains(entry)) << entry;
   const QString xml = QString::fromUtf8(doc.DocumentXml());
   for (const char* expected : {"<w:pgSz w:w=\"12240\" w:h=\"15840\"/>", "w:top=\"1417\"", "w:right=\"1701\"",
@@ -306,7 +309,8 @@ TEST_F(WordMergeTest, GeneratesTheDataFileByteForByteAndAsksBeforeReplacingIt) {
     desktop->QueueAnswer(answer);
     Click(*again, "BtnGenerar");
     ASSERT_EQ(desktop->Messages().size(), 1u);
-    EXPECT_EQ(desktop->Messages()[0].request.text, QStringLiteral("Desea Sobreescribir el Archivo de Datos Existente?"));
+    EXPECT_EQ(desktop->Messages()[0].request.text,
+              QStringLiteral("Desea Sobreescribir el Archivo de Datos Existente?"));
     EXPECT_EQ(desktop->Messages()[0].request.caption, kTitulo);
     EXPECT_EQ(ReadFile(data), answer == MsgResult::No ? QByteArray("viejo\r\n")
                                                       : QByteArray("Valor\t\r\n10\t\r\n20\t\r\n30\t\r\n"));
@@ -369,7 +373,8 @@ TEST_F(WordMergeTest, RefusesToGenerateWithoutFieldsDataRowsOrAWritableFile) {
   auto closed = brivel::test::LocalDataSet({{QStringLiteral("NOMBRE"), TFieldType::ftString, 10}}, {});
   auto empty = brivel::test::LocalDataSet({{QStringLiteral("NOMBRE"), TFieldType::ftString, 10}}, {});
   const QString kErrorCreando = QStringLiteral(
-      "Error Creando el Archivo de Datos. Verifique que el Directorio Exista y que el Nombre del Archivo este "
+      "Error Creando el Archivo de Datos. Verifique que el Directorio Exista y que el Nombre del Archivo "
+      "este "
       "Correcto.\r\r");
   const struct {
     const char* name;
@@ -385,7 +390,8 @@ TEST_F(WordMergeTest, RefusesToGenerateWithoutFieldsDataRowsOrAWritableFile) {
       {"sin datos", closed.get(), true, true, Folder(), QStringLiteral("d.txt"),
        QStringLiteral("No Hay Datos Abiertos. Por Favor Abra el Query Haciendo QBE")},
       {"sin registros", empty.get(), true, false, Folder(), QStringLiteral("d.txt"),
-       QStringLiteral("El Query QBE no Tiene Registros. Sin Registros Word no Permite Crear un Combinación.")},
+       QStringLiteral(
+           "El Query QBE no Tiene Registros. Sin Registros Word no Permite Crear un Combinación.")},
       {"sin archivo", screen.get(), true, false, QString(), QStringLiteral("  "),
        QStringLiteral("No Hay Definido Archivo de Datos.")},
       {"carpeta inexistente", screen.get(), true, false, files.filePath(QStringLiteral("no/existe/")),
@@ -449,8 +455,9 @@ TEST_F(WordMergeTest, CreatesTheTemplateOnceAndOpensItInWriterElseTheDefaultProg
     EXPECT_EQ(desktop->OpenedDocuments(), c.opened ? QStringList{plan} : QStringList{});
     if (c.message) {
       ASSERT_EQ(desktop->Messages().size(), 1u);
-      EXPECT_EQ(desktop->Messages()[0].request.text,
-                QStringLiteral("No Fue Posible Abrir la Aplicación Word\rPosiblemente No se encuentra instalado."));
+      EXPECT_EQ(
+          desktop->Messages()[0].request.text,
+          QStringLiteral("No Fue Posible Abrir la Aplicación Word\rPosiblemente No se encuentra instalado."));
       EXPECT_EQ(desktop->Messages()[0].request.icon, brivel::MsgIcon::Error);
     } else {
       EXPECT_TRUE(desktop->Messages().empty()) << desktop->MessageTexts().join(u'|').toStdString();
@@ -477,7 +484,8 @@ TEST_F(WordMergeTest, SavesTheDefinitionUnderTheProgramAndRefusesWhatDoesNotFit)
   desktop->ClearRecords();
   desktop->QueueAnswer(MsgResult::No);
   Click(*window, "BtnGuardar");
-  EXPECT_EQ(desktop->MessageTexts(), QStringList{QStringLiteral("Desea Guardar Esta Definición de Combinación con Word?")});
+  EXPECT_EQ(desktop->MessageTexts(),
+            QStringList{QStringLiteral("Desea Guardar Esta Definición de Combinación con Word?")});
   EXPECT_TRUE(Stored()->IsEmpty());
   EXPECT_EQ(Find<QListWidget>(*window, "KLCSele")->count(), 2);
 
@@ -509,7 +517,8 @@ TEST_F(WordMergeTest, SavesTheDefinitionUnderTheProgramAndRefusesWhatDoesNotFit)
   const QString deep = files.filePath(QString(150, u'c')) + u'/';
   QDir().mkpath(deep);
   std::vector<TFieldDef> wide;
-  for (int i = 0; i < 30; ++i) wide.push_back({QStringLiteral("CAMPO_%1").arg(i, 3, 10, QLatin1Char('0')), TFieldType::ftInteger});
+  for (int i = 0; i < 30; ++i)
+    wide.push_back({QStringLiteral("CAMPO_%1").arg(i, 3, 10, QLatin1Char('0')), TFieldType::ftInteger});
   auto wideData = brivel::test::LocalDataSet(wide, {QVariantList(30, 1)});
   const struct {
     const char* name;
@@ -519,17 +528,20 @@ TEST_F(WordMergeTest, SavesTheDefinitionUnderTheProgramAndRefusesWhatDoesNotFit)
     bool deleteTemplate;
     QString message;
   } cases[] = {
-      {"sin datos", screen.get(), Folder(), true, false, QStringLiteral("Archivo de Datos no Existe o no ha sido Generado.")},
+      {"sin datos", screen.get(), Folder(), true, false,
+       QStringLiteral("Archivo de Datos no Existe o no ha sido Generado.")},
       {"sin plantilla", screen.get(), Folder(), false, true,
        QStringLiteral("Archivo de Plantilla de Word no Existe o no ha sido Creado.")},
-      {"ruta larga", screen.get(), deep, false, false, QStringLiteral("La Ruta de la Plantilla de Word Supera los 150 Caracteres")},
+      {"ruta larga", screen.get(), deep, false, false,
+       QStringLiteral("La Ruta de la Plantilla de Word Supera los 150 Caracteres")},
       {"muchos campos", wideData.get(), Folder(), false, false,
        QStringLiteral("La Lista de Campos Seleccionados Supera los 255 Caracteres")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto refused = Window(c.data);
-    for (const char* label : {"LblDireDatos", "LblDirePlantilla"}) Find<QLabel>(*refused, label)->setText(c.folder);
+    for (const char* label : {"LblDireDatos", "LblDirePlantilla"})
+      Find<QLabel>(*refused, label)->setText(c.folder);
     Click(*refused, "SpdBttnSeleccionarTodos");
     if (QFile::exists(c.folder + Text(*refused, "EdtFileDatos"))) desktop->QueueAnswer(MsgResult::Yes);
     Click(*refused, "BtnGenerar");
@@ -561,29 +573,35 @@ TEST_F(WordMergeTest, RunsAStoredDefinitionFromItsMenuItem) {
   WriteFile(plan, "carta");
   Store(kPrograma, 1, QStringLiteral("Cartas"), plan, data, QStringLiteral("NOMBRE,VALOR"));
   Store(kPrograma, 2, QStringLiteral("Borrado"), plan, data, QStringLiteral("NOMBRE,BORRADO"));
-  Store(kPrograma, 3, QStringLiteral("Sin plantilla"), Folder() + QStringLiteral("no.docx"), data, QStringLiteral("NOMBRE"));
-  Store(kPrograma, 4, QStringLiteral("Sin datos"), plan, Folder() + QStringLiteral("no.txt"), QStringLiteral("NOMBRE"));
-  Store(QStringLiteral("KGNLGPAV"), 5, QStringLiteral("De otro programa"), plan, data, QStringLiteral("NOMBRE"));
+  Store(kPrograma, 3, QStringLiteral("Sin plantilla"), Folder() + QStringLiteral("no.docx"), data,
+        QStringLiteral("NOMBRE"));
+  Store(kPrograma, 4, QStringLiteral("Sin datos"), plan, Folder() + QStringLiteral("no.txt"),
+        QStringLiteral("NOMBRE"));
+  Store(QStringLiteral("KGNLGPAV"), 5, QStringLiteral("De otro programa"), plan, data,
+        QStringLiteral("NOMBRE"));
   commands.CargarMenuWord();
   EXPECT_EQ(Captions(menu).mid(3),
             QStringList({"-", "&1 Cartas", "&2 Borrado", "&3 Sin plantilla", "&4 Sin datos"}));
 
   desktop->QueueAnswer(MsgResult::Yes);
   menu.actions().at(4)->trigger();
-  EXPECT_EQ(desktop->MessageTexts(), QStringList{QStringLiteral("Desea Sobreescribir el Archivo de Datos Existente?")});
+  EXPECT_EQ(desktop->MessageTexts(),
+            QStringList{QStringLiteral("Desea Sobreescribir el Archivo de Datos Existente?")});
   EXPECT_EQ(ReadFile(data), kExpected);
   EXPECT_EQ(desktop->OpenedDocuments(), QStringList{plan});
 
-  const QString prefix = QStringLiteral("Se produjo un error durante la apertura de la combinación de correspondencia: ");
+  const QString prefix =
+      QStringLiteral("Se produjo un error durante la apertura de la combinación de correspondencia: ");
   const struct {
     const char* caption;
     QString message;
   } cases[] = {
       // A field the screen no longer has: refused by name, the data file left alone.
       {"&2 Borrado", QStringLiteral("El Campo BORRADO no Existe en los Datos de la Pantalla.")},
-      {"&3 Sin plantilla", QStringLiteral("Archivo de Plantilla de Word ") + Folder() + QStringLiteral("no.docx no Encontrato.")},
-      {"&4 Sin datos",
-       QStringLiteral("Archivo de Datos para Combinación ") + Folder() + QStringLiteral("no.txt no Encontrato.")},
+      {"&3 Sin plantilla",
+       QStringLiteral("Archivo de Plantilla de Word ") + Folder() + QStringLiteral("no.docx no Encontrato.")},
+      {"&4 Sin datos", QStringLiteral("Archivo de Datos para Combinación ") + Folder() +
+                           QStringLiteral("no.txt no Encontrato.")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.caption);
@@ -637,7 +655,8 @@ TEST_F(WordMergeTest, EditsNameAndPathsOfOneDefinition) {
         QStringLiteral("/srv/word/datos.txt"), QStringLiteral("NOMBRE"));
   Store(kPrograma, 2, QStringLiteral("Sobres"), QStringLiteral("/srv/word/sobre.docx"),
         QStringLiteral("/srv/word/sobre.txt"), QStringLiteral("NOMBRE"));
-  const QString question = QStringLiteral("Esta Seguro Desea Cambiar la Información de la Combinación con Word?");
+  const QString question =
+      QStringLiteral("Esta Seguro Desea Cambiar la Información de la Combinación con Word?");
   desktop->QueueModal([&](QWidget& form) {
     EXPECT_EQ(form.windowTitle(), QStringLiteral("BriveL - ") + kTitulo);
     auto* list = Find<QListWidget>(form, "KLC");
@@ -687,10 +706,14 @@ TEST_F(WordMergeTest, EditsNameAndPathsOfOneDefinition) {
   Run([&] { commands.EditarCombinacionWord1Click(); });
   auto stored = Stored();
   ASSERT_TRUE(stored->Locate(QStringLiteral("RMT_CWOR"), 2));
-  EXPECT_EQ(stored->FieldByName(QStringLiteral("NOM_CWOR"))->AsString().trimmed(), QStringLiteral("Sobres Nuevos"));
-  EXPECT_EQ(stored->FieldByName(QStringLiteral("RUT_DATA"))->AsString().trimmed(), QStringLiteral("/home/ana/word/sobres.txt"));
-  EXPECT_EQ(stored->FieldByName(QStringLiteral("RUT_PLAN"))->AsString().trimmed(), QStringLiteral("/srv/word/sobre.docx"));
-  EXPECT_EQ(stored->FieldByName(QStringLiteral("ACT_HORA"))->AsDateTime(), QDateTime(QDate(2026, 1, 1), QTime(9, 0)));
+  EXPECT_EQ(stored->FieldByName(QStringLiteral("NOM_CWOR"))->AsString().trimmed(),
+            QStringLiteral("Sobres Nuevos"));
+  EXPECT_EQ(stored->FieldByName(QStringLiteral("RUT_DATA"))->AsString().trimmed(),
+            QStringLiteral("/home/ana/word/sobres.txt"));
+  EXPECT_EQ(stored->FieldByName(QStringLiteral("RUT_PLAN"))->AsString().trimmed(),
+            QStringLiteral("/srv/word/sobre.docx"));
+  EXPECT_EQ(stored->FieldByName(QStringLiteral("ACT_HORA"))->AsDateTime(),
+            QDateTime(QDate(2026, 1, 1), QTime(9, 0)));
   ASSERT_TRUE(stored->Locate(QStringLiteral("RMT_CWOR"), 1));
   EXPECT_EQ(stored->FieldByName(QStringLiteral("NOM_CWOR"))->AsString().trimmed(), QStringLiteral("Cartas"));
   // The submenu follows every use of the window.
@@ -703,7 +726,8 @@ TEST_F(WordMergeTest, DeletesThePickedDefinitionsWithBothFiles) {
   QDir().mkpath(Folder());
   QStringList paths;
   for (int n = 1; n <= 3; ++n) {
-    const QString plan = Folder() + QStringLiteral("p%1.docx").arg(n), data = Folder() + QStringLiteral("d%1.txt").arg(n);
+    const QString plan = Folder() + QStringLiteral("p%1.docx").arg(n),
+                  data = Folder() + QStringLiteral("d%1.txt").arg(n);
     WriteFile(plan, "p");
     WriteFile(data, "d");
     paths << plan << data;
@@ -752,17 +776,20 @@ TEST_F(WordMergeTest, LibreOfficeReadsTheDataFileAsTabSeparatedTextAndOpensTheTe
   QTemporaryDir out;
   const QString profile = out.filePath(QStringLiteral("perfil"));
   // Text import: TAB separator, no text delimiter, Windows-1252, from line 1; CSV out in UTF-8.
-  ASSERT_TRUE(RunOffice(profile, {QStringLiteral("--infilter=Text - txt - csv (StarCalc):9,,1,1"),
-                                  QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1"),
-                                  QStringLiteral("--outdir"), out.path(), Folder() + QStringLiteral("CW_Data01_FrmGnLgpav.txt")}));
+  ASSERT_TRUE(RunOffice(
+      profile,
+      {QStringLiteral("--infilter=Text - txt - csv (StarCalc):9,,1,1"), QStringLiteral("--convert-to"),
+       QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1"), QStringLiteral("--outdir"), out.path(),
+       Folder() + QStringLiteral("CW_Data01_FrmGnLgpav.txt")}));
   const QString csv = QString::fromUtf8(ReadFile(out.filePath(QStringLiteral("CW_Data01_FrmGnLgpav.csv"))));
   QStringList lines = csv.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
   // Texts come back quoted, the numbers as numbers, the null as an empty cell.
   EXPECT_EQ(lines, QStringList({"\"Nombre\",\"Valor\"", "\"Peña €\",10", ",20", "\"a b  c\",30"}))
       << csv.toStdString();
 
-  ASSERT_TRUE(RunOffice(profile, {QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"),
-                                  out.path(), Folder() + QStringLiteral("CW_Plan01_FrmGnLgpav.docx")}));
+  ASSERT_TRUE(
+      RunOffice(profile, {QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"),
+                          out.path(), Folder() + QStringLiteral("CW_Plan01_FrmGnLgpav.docx")}));
   const QByteArray pdf = ReadFile(out.filePath(QStringLiteral("CW_Plan01_FrmGnLgpav.pdf")));
   EXPECT_TRUE(QString::fromLatin1(pdf).contains(
       QRegularExpression(QStringLiteral("MediaBox\\s*\\[\\s*0 0 612(\\.0+)? 792(\\.0+)?\\s*\\]"))))
