@@ -281,6 +281,27 @@ TEST_F(WordMergeTest, OffersEveryFieldButTheContractCodeAndTheAuditColumnsOnlyTo
   auditor->CargarCampos();
   EXPECT_EQ(Find<QListWidget>(*auditor, "KLCDisp")->count(), 4);
   EXPECT_EQ(Find<QListWidget>(*auditor, "KLCDisp")->item(0)->text(), QStringLiteral("ACT_USUA"));
+
+  // Chosen fields go to the end of the selected list; given back, the employee name fields are
+  // dropped instead of returning.
+  auto employees = brivel::test::LocalDataSet({{QStringLiteral("DtfNmbEmpleado"), TFieldType::ftString, 10},
+                                               {QStringLiteral("CEDULA"), TFieldType::ftInteger},
+                                               {QStringLiteral("DtfApeEmpleado"), TFieldType::ftString, 10}},
+                                              {});
+  auto window = Window(employees.get());
+  Choose(*window, {QStringLiteral("CEDULA")});
+  Click(*window, "SpdBttnSeleccionarTodos");
+  auto texts = [&](const char* list) {
+    QStringList out;
+    for (int i = 0; i < Find<QListWidget>(*window, list)->count(); ++i)
+      out << Find<QListWidget>(*window, list)->item(i)->text();
+    return out;
+  };
+  EXPECT_EQ(texts("KLCSele"), QStringList({"CEDULA", "DtfNmbEmpleado", "DtfApeEmpleado"}));
+  EXPECT_EQ(window->ListaCamposGenerados(), QStringLiteral("CEDULA,DtfNmbEmpleado,DtfApeEmpleado"));
+  Click(*window, "SpdBttnDisponerTodos");
+  EXPECT_EQ(texts("KLCDisp"), QStringList({"CEDULA"}));
+  EXPECT_TRUE(texts("KLCSele").isEmpty());
 }
 
 TEST_F(WordMergeTest, GeneratesTheDataFileByteForByteAndAsksBeforeReplacingIt) {
