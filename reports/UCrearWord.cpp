@@ -305,6 +305,8 @@ void TFrmCrearWord::GenerarArchivoPlano(const QString& pStArchivo, const QString
     std::unique_ptr<TFrmInfoP50> info;
     if (rows > 0) {
       info = std::make_unique<TFrmInfoP50>(this);
+      // While it pumps messages nothing else may move the rows or start another generation.
+      info->setWindowModality(Qt::ApplicationModal);
       info->Inicializar(rows, true);
     }
     QStringList values;
