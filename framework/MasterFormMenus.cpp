@@ -76,9 +76,10 @@ void CrearMenus(TfrmFormaMaestro& form) {
 
   form.Correo1 = form.MMnFrm->addMenu(QStringLiteral("Herramientas"));
   form.Correo1->setObjectName(QStringLiteral("Correo1"));
-  // The tools menu takes these two at start-up; the report commands fill them.
+  // The tools menu takes these at start-up; the report and merge commands fill them.
   for (auto [menu, name, caption] : {std::tuple{&form.MnuReportes, "MnuReportes", "&Reportes"},
-                                     std::tuple{&form.MnuGraficas, "MnuGraficas", "&Graficas"}}) {
+                                     std::tuple{&form.MnuGraficas, "MnuGraficas", "&Graficas"},
+                                     std::tuple{&form.MnuWord, "MnuWord", "Combinacion con &Word"}}) {
     *menu = new QMenu(QString::fromLatin1(caption), &form);
     (*menu)->setObjectName(QString::fromLatin1(name));
     (*menu)->menuAction()->setObjectName(QString::fromLatin1(name));
@@ -155,8 +156,9 @@ void CrearMenuHerramientas(TfrmFormaMaestro& form) {
   threeWay(form.MnuGraficas, "graficas", reports,
            {&TfrmFormaMaestro::SpdBttnGraphClick, &TfrmFormaMaestro::Eliminar2Click,
             &TfrmFormaMaestro::EditarGraficaDinamicaClick});
-  // Word merges are not part of this screen yet.
-  threeWay(new QMenu(QStringLiteral("Combinacion con &Word"), tools), "word", false, {});
+  threeWay(form.MnuWord, "word", true,
+           {&TfrmFormaMaestro::SpBAyudaClick, &TfrmFormaMaestro::EliminarCombinacionWord1Click,
+            &TfrmFormaMaestro::EditarCombinacionWord1Click});
   tools->addSeparator();
   QAction* sum = item(tools, QStringLiteral("&Sumatoria Columna"), "sumatoria", true);
   sum->setObjectName(QStringLiteral("MnuSumatoria"));

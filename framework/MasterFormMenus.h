@@ -13,9 +13,9 @@ void CrearMenus(TfrmFormaMaestro& form);
 // The bitmaps of the edit, print and help items.
 void AsignarBitmapsMenu(TfrmFormaMaestro& form);
 
-// Fills "Herramientas" (and the two export items of "E&xportar"); its "&Reportes" and "&Graficas"
-// submenus start with their three fixed items bound to the form's commands. The help menu's own
-// "Calculadora" and the separator before it are hidden.
+// Fills "Herramientas" (and the two export items of "E&xportar"); its "&Reportes", "&Graficas" and
+// "Combinacion con &Word" submenus start with their three fixed items bound to the form's commands.
+// The help menu's own "Calculadora" and the separator before it are hidden.
 void CrearMenuHerramientas(TfrmFormaMaestro& form);
 
 }  // namespace brivel

@@ -41,6 +41,7 @@
 #include "qbe/MasterFormFilters.h"
 #include "reports/DynamicReportCommands.h"
 #include "reports/ReportMenus.h"
+#include "reports/WordMergeCommands.h"
 #include "rtl/DateTimeFormat.h"
 #include "rtl/IniFile.h"
 #include "rtl/NumberFormat.h"
@@ -258,9 +259,10 @@ void TfrmFormaMaestro::CrearBarra() {
       SpeedButton(PnlMenu, "spAccessExport", 590, QStringLiteral("Exportar MS Access"), "ACCESS_TB");
   // Commands whose subsystems this screen does not carry yet; the print buttons wait for the
   // screen to bind its report.
-  for (QToolButton* later : {SpdBttnCorreo, SpeedButton2, SpeedButton4, spbReporte, spbPreview, SpBAyuda,
-                             SpExportaExcel, spAccessExport})
+  for (QToolButton* later :
+       {SpdBttnCorreo, SpeedButton2, SpeedButton4, spbReporte, spbPreview, SpExportaExcel, spAccessExport})
     later->setEnabled(false);
+  connect(SpBAyuda, &QToolButton::clicked, this, [this] { Application().Run([this] { SpBAyudaClick(); }); });
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
   connect(SpdBttnReportes, &QToolButton::clicked, this,
           [this] { Application().Run([this] { SpdBttnReportesClick(); }); });
@@ -481,6 +483,7 @@ void TfrmFormaMaestro::FormCreate() {
     CrearFiltros();
     ConfigurarQbe();
     setCursor(QCursor(Qt::ArrowCursor));
+    brivel::SetScreenCursor(5, brivel::LoadCursorResource(QStringLiteral("AYUDA")));  // the help cursor
     gBoCopyPaste = false;
     NotasBrivel->SetGlyph(NotasBrivel->ExistenNotas() ? QStringLiteral("NOTASB") : QStringLiteral("NOTAS"));
     brivel::AsignarBitmapsMenu(*this);
@@ -703,6 +706,7 @@ void TfrmFormaMaestro::DBQbe1Click() {
     // Deferred from start-up: one round trip for the stored designs, when first needed.
     CargarMenuReportes();
     CargarMenuGraficas();
+    CargarMenuWord();
     Bandera = false;
   }
   DBGFrm->setTabKeyNavigation(!DBGFrm->tabKeyNavigation());
@@ -726,6 +730,7 @@ void TfrmFormaMaestro::CrearReportes() {
   s.auditor = [] { return gBoAuditor; };
   s.reportsMenu = MnuReportes;
   s.graphsMenu = MnuGraficas;
+  FWord = std::make_unique<brivel::reports::WordMergeCommands>(s, MnuWord);
   FReportes = std::make_unique<brivel::reports::DynamicReportCommands>(std::move(s));
   GenerarReportes1->setEnabled(true);
   connect(GenerarReportes1, &QAction::triggered, this,
@@ -764,6 +769,21 @@ void TfrmFormaMaestro::GenerarReportes1Click() {
 }
 int TfrmFormaMaestro::NumeroItemMenu(const QString& caption) {
   return ::NumeroItemMenu(caption);
+}
+void TfrmFormaMaestro::SpBAyudaClick() {
+  FWord->SpBAyudaClick();
+}
+void TfrmFormaMaestro::ClickCombinacionWord(QAction* item) {
+  FWord->ClickCombinacionWord(item->text());
+}
+void TfrmFormaMaestro::EliminarCombinacionWord1Click() {
+  FWord->EliminarCombinacionWord1Click();
+}
+void TfrmFormaMaestro::EditarCombinacionWord1Click() {
+  FWord->EditarCombinacionWord1Click();
+}
+void TfrmFormaMaestro::CargarMenuWord() {
+  FWord->CargarMenuWord();
 }
 
 // --- Quick filters (their logic lives with the QBE subsystem) ---

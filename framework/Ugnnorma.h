@@ -42,6 +42,7 @@ class MasterFormFilters;
 }
 namespace brivel::reports {
 class DynamicReportCommands;
+class WordMergeCommands;
 }
 class TDataSource;
 class TField;
@@ -96,7 +97,7 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void dtsFrmDataChange(TDataSource& source, TField* field);
   void MostrarInfoBD(const QString& motor, const QString& baseDatos, const QString& servidor);
   // The query-by-example button's own click, before its dialog opens: the first one in the form's
-  // life fills the tools menu's report and graph submenus; then the grid is shown and focused.
+  // life fills the tools menu's report, graph and Word submenus; then the grid is shown and focused.
   void DBQbe1Click();
   void QBE1Click();
   // Dynamic reports and graphs (their commands live with the reports subsystem).
@@ -111,6 +112,12 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void EditarGraficaDinamicaClick();
   void GenerarReportes1Click();
   static int NumeroItemMenu(const QString& caption);
+  // Word-processor merges (their commands live with the reports subsystem).
+  void SpBAyudaClick();
+  void ClickCombinacionWord(QAction* item);
+  void EliminarCombinacionWord1Click();
+  void EditarCombinacionWord1Click();
+  void CargarMenuWord();
   // The quick filters (saved queries, audit dates, the host's criteria).
   void TBtnFiltroClick();
   void PpFiltroPopup();
@@ -191,6 +198,8 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   // The tools menu's "&Reportes" and "&Graficas" submenus.
   QMenu* MnuReportes = nullptr;
   QMenu* MnuGraficas = nullptr;
+  // The tools menu's "Combinacion con &Word" submenu.
+  QMenu* MnuWord = nullptr;
   QMenu* Ayuda2 = nullptr;
   QAction* Ayuda1 = nullptr;
   QAction* N10 = nullptr;
@@ -268,4 +277,5 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   TDataSetNotifyEvent FBeforeDeleteAnterior;
   std::unique_ptr<brivel::qbe::MasterFormFilters> FFiltros;
   std::unique_ptr<brivel::reports::DynamicReportCommands> FReportes;
+  std::unique_ptr<brivel::reports::WordMergeCommands> FWord;
 };

@@ -2,11 +2,16 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QHash>
 
 namespace brivel {
 
 namespace {
 int depth = 0;
+QHash<int, QCursor>& ScreenCursors() {
+  static QHash<int, QCursor> cursors;
+  return cursors;
+}
 bool HasGui() {
   return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
@@ -30,6 +35,14 @@ int BusyCursor::Depth() {
 void ResetCursor() {
   if (!HasGui()) return;
   while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+}
+
+void SetScreenCursor(int number, const QCursor& cursor) {
+  ScreenCursors().insert(number, cursor);
+}
+
+QCursor ScreenCursor(int number) {
+  return ScreenCursors().value(number, QCursor(Qt::ArrowCursor));
 }
 
 }  // namespace brivel

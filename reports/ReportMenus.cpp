@@ -54,8 +54,10 @@ void CargarMenu(QMenu& menu, SClientDataSet& cdsTemporal, const QString& program
   const TField* number = cdsTemporal.FieldByName(source.number);
   const TField* name = cdsTemporal.FieldByName(source.name);
   for (cdsTemporal.First(); !cdsTemporal.Eof(); cdsTemporal.Next()) {
-    const QString caption =
-        QStringLiteral("&") + number->AsString().trimmed() + QLatin1Char(' ') + name->AsString();
+    // Fixed-width name columns come back padded with blanks.
+    QString title = name->AsString();
+    while (title.endsWith(u' ')) title.chop(1);
+    const QString caption = QStringLiteral("&") + number->AsString().trimmed() + QLatin1Char(' ') + title;
     AddItem(menu, caption, [open = handlers.abrir, caption] {
       if (open) open(caption);
     });
@@ -76,6 +78,13 @@ void CargarMenuGraficas(QMenu& menu, SClientDataSet& cdsTemporal, const QString&
   CargarMenu(menu, cdsTemporal, programa, handlers,
              {QStringLiteral(" SELECT * FROM GN_DGRAF  WHERE FOR_DGRA = :P_FOR_DGRA "),
               QStringLiteral("P_FOR_DGRA"), QStringLiteral("RMT_DGRA"), QStringLiteral("NOM_DGRA")});
+}
+
+void CargarMenuWord(QMenu& menu, SClientDataSet& cdsTemporal, const QString& programa,
+                    const StoredItemsMenu& handlers) {
+  CargarMenu(menu, cdsTemporal, programa, handlers,
+             {QStringLiteral(" SELECT * FROM GN_CWORD  WHERE FOR_CWOR = :P_FOR_CWOR "),
+              QStringLiteral("P_FOR_CWOR"), QStringLiteral("RMT_CWOR"), QStringLiteral("NOM_CWOR")});
 }
 
 }  // namespace brivel::reports

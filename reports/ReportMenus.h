@@ -31,5 +31,8 @@ void CargarMenuReportes(QMenu& menu, SClientDataSet& cdsTemporal, const QString&
 // The same for stored graphs (GN_DGRAF), whose program name compares exactly.
 void CargarMenuGraficas(QMenu& menu, SClientDataSet& cdsTemporal, const QString& programa,
                         const StoredItemsMenu& handlers);
+// The same for stored word-processor merges (GN_CWORD), whose program name compares exactly.
+void CargarMenuWord(QMenu& menu, SClientDataSet& cdsTemporal, const QString& programa,
+                    const StoredItemsMenu& handlers);
 
 }  // namespace brivel::reports
