@@ -164,7 +164,16 @@ void TFrmGnLgpav::FormCreate() {
   DBQbe1->SetDataset(DtmGnLgpav->SClntDtStGnLgpav);
   dtsFrm->SetDataSet(DtmGnLgpav->SClntDtStGnLgpav);
   gStNomProg = QStringLiteral("KGnLgpav");
-  TfrmFormaMaestro::FormCreate();
+  try {
+    TfrmFormaMaestro::FormCreate();
+  } catch (const std::exception& error) {
+    // Without a session the screen has nothing to show: it says why and ends the application, as
+    // a refused access does, so the host knows the screen did not start.
+    Application().HandleException(&error);
+    Application().Terminate();
+    return;
+  }
+  if (Application().Terminated()) return;
   DtmGnLgpav->SetUsuario(gStCodUsua);
   DtmGnLgpav->SetEmpresa(rtl::StrToInt(gStCodEmpr));
 }
