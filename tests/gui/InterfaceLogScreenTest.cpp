@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -149,7 +150,8 @@ TEST_F(InterfaceLogScreen, FailedLoginAndRefusedAccessStopTheStartup) {
   EXPECT_EQ((*desktop_)->MessageTexts(),
             QStringList{QStringLiteral("Error al iniciar sesión: Usuario o clave no válidos")});
   EXPECT_EQ(Child<QComboBox>("cmbEmpresa")->count(), 0);
-  EXPECT_FALSE(Application().Terminated());
+  // Without a session the screen ends the application, so the host knows it did not start.
+  EXPECT_TRUE(Application().Terminated());
   TearDown();
   SetUp();
 
@@ -288,12 +290,21 @@ TEST_F(InterfaceLogScreen, ColumnSumHelpAndAboutFromTheMenus) {
   EXPECT_EQ((*desktop_)->MessageTexts().value(1),
             QStringLiteral("Funcionalidad No Aplica Para Este Tipo de Dato!!!"));
 
-  // Help: the program's document inside the help folder is handed to the desktop.
+  // Help: while the program's document is not in the help folder, the missing-help page names it
+  // and a message says so; once it is there, it is handed to the desktop.
+  const QString document = QDir::cleanPath(Path(QStringLiteral("root/Ayuda/generales/KGnLgpav.pdf")));
+  Child<QAction>("Ayuda1")->trigger();
+  Pump();
+  EXPECT_TRUE((*desktop_)->OpenedDocuments().isEmpty());
+  EXPECT_TRUE(ReadFile(Path(QStringLiteral("root/kdblocal/errayuda.html"))).contains(document));
+  EXPECT_EQ((*desktop_)->MessageTexts().value(2),
+            QStringLiteral("No fue posible localizar el archivo de ayuda seleccionado: ") + document);
+  QDir().mkpath(QFileInfo(document).absolutePath());
+  QFile(document).open(QIODevice::WriteOnly);
   Child<QAction>("Ayuda1")->trigger();
   Pump();
   ASSERT_EQ((*desktop_)->OpenedDocuments().size(), 1);
-  EXPECT_EQ((*desktop_)->OpenedDocuments().last(),
-            QDir::cleanPath(Path(QStringLiteral("root/Ayuda/generales/KGnLgpav.pdf"))));
+  EXPECT_EQ((*desktop_)->OpenedDocuments().last(), document);
   // A name that leaves the help folder only writes the missing-help page.
   Sql(QStringLiteral("UPDATE GN_PROGR SET RTF_HELP = '../../secreto.pdf'"));
   Child<QAction>("Ayuda1")->trigger();
@@ -362,28 +373,43 @@ TEST_F(InterfaceLogScreen, AuditDateFilterAndChangedGridColoursOnClose) {
 TEST_F(InterfaceLogScreen, ProtocolChoosesTheServerAndWhetherItLearnsTheHostsComputer) {
   struct Case {
     const char* protocol;
+    const char* server;
     const char* classId;
     bool setAppserver;
+    int port;  // where the connection went
   } cases[] = {
-      {"DCOM", "{7FEE1370-313A-4963-B17C-7FC81F64B205}", false},
-      {"TCP", "{907B211F-16A9-4557-B3AA-A2F27DB79C17}", true},
+      {"DCOM", "127.0.0.1", "{7FEE1370-313A-4963-B17C-7FC81F64B205}", false, 21100},
+      // The networked server's port as a script writes it into the registry.
+      {"TCP", "127.0.0.1", "{907B211F-16A9-4557-B3AA-A2F27DB79C17}", true, 52022},
+      // A port the host names wins over the registry's.
+      {"TCP", "127.0.0.1:52011", "{907B211F-16A9-4557-B3AA-A2F27DB79C17}", true, 52011},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.server);
     SCOPED_TRACE(c.protocol);
     AddUser(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("D"), QStringLiteral("SSSSSNNNN"),
             {1});
+    QDir().mkpath(Path(QStringLiteral("config/Brivel")));
+    QFile registry(Path(QStringLiteral("config/Brivel/registry.ini")));
+    ASSERT_TRUE(registry.open(QIODevice::WriteOnly));
+    registry.write(
+        "[HKEY_CLASSES_ROOT\\CLSID\\{907B211F-16A9-4557-B3AA-A2F27DB79C17}]\n"
+        "ProgID=\"KGnLgpavBD.KGnLgpav\"\nPort=dword:52022\n");
+    registry.close();
     LoadTexts texts = Texts(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("1DSSSSSNNNN"));
     texts.protocol = QString::fromLatin1(c.protocol);
-    texts.server = QStringLiteral("127.0.0.1");
+    texts.server = QString::fromLatin1(c.server);
     ASSERT_NE(Show(texts), nullptr);
     ASSERT_FALSE(targets_.empty());
     EXPECT_EQ(targets_.front().classId, QString::fromLatin1(c.classId));
+    EXPECT_EQ(targets_.front().host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(targets_.front().port, c.port);
     ASSERT_FALSE(calls_.empty());
     // Set_Appserver, when made, comes before the login and carries the protocol and the computer.
     const bool first = calls_.front().first == QLatin1String("Set_Appserver");
     EXPECT_EQ(first, c.setAppserver);
     if (first)
-      EXPECT_EQ(calls_.front().second, (QStringList{QStringLiteral("TCP"), QStringLiteral("127.0.0.1")}));
+      EXPECT_EQ(calls_.front().second, (QStringList{QStringLiteral("TCP"), QString::fromLatin1(c.server)}));
     const auto login = std::find_if(calls_.begin(), calls_.end(), [](const auto& call) {
       return call.first == QLatin1String("ProgramLogin");
     });
