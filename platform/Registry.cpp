@@ -190,7 +190,7 @@ class RegistryFile {
         if (auto value = ParseValue(line))
           current->values.push_back(*value);
         else
-          current->values.push_back(RegValue{QString(), line});
+          current->values.push_back(RegValue{QString(), line, false, QString(), 0});
       }
     }
   }
