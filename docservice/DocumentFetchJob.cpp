@@ -24,6 +24,11 @@ DocumentFetchJob::DocumentFetchJob(std::shared_ptr<DocumentService> service, Doc
       result.status = FetchStatus::kFailed;
       result.code = -1;
       result.text = QString::fromUtf8(e.what());
+    } catch (...) {
+      // Nothing may leave a detached thread.
+      result.status = FetchStatus::kFailed;
+      result.code = -1;
+      result.text = QStringLiteral("Error desconocido del servicio de documentos");
     }
     {
       const std::lock_guard lock(state->mutex);
