@@ -1,6 +1,7 @@
 #include "framework/HelpDocument.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -72,14 +73,37 @@ void WriteMissingHelpPage(const QString& detail) {
       QStringLiteral("No se pudo escribir el archivo %1: %2").arg(path, file.errorString()));
 }
 
+namespace {
+
+// Writes the page and tells the user; `detail` names what was looked for.
+void ReportMissingHelp(const QString& detail) {
+  WriteMissingHelpPage(detail);
+  QString text = QStringLiteral("No fue posible localizar el archivo de ayuda seleccionado");
+  if (!detail.isEmpty()) text += QStringLiteral(": ") + detail;
+  Desktop().MessageBox(text, QString(), MsgIcon::Warning, MsgButtons::Ok);
+}
+
+// A share or an address is the desktop's to find; a local file must be there.
+bool IsMissingLocalFile(const QString& location) {
+  return location.startsWith(u'/') && !QFileInfo(location).isFile();
+}
+
+}  // namespace
+
 std::optional<QString> OpenHelpDocument(const QString& rtfHelp) {
   const QString folder = HelpFolderSetting();
   if (!IsHelpFileNameUsable(rtfHelp)) {
-    WriteMissingHelpPage();
+    ReportMissingHelp(QString());
     return std::nullopt;
   }
   const QString location = HelpDocumentLocation(folder, rtfHelp.trimmed());
-  Desktop().OpenDocument(location);
+  if (IsMissingLocalFile(location)) {
+    ReportMissingHelp(location);
+    return std::nullopt;
+  }
+  if (!Desktop().OpenDocument(location))
+    Desktop().MessageBox(QStringLiteral("No hay un programa para abrir el archivo de ayuda %1").arg(location),
+                         QString(), MsgIcon::Warning, MsgButtons::Ok);
   return location;
 }
 

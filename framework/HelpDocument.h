@@ -28,8 +28,9 @@ QString MissingHelpPagePath();
 // Throws rtl::EInOutError when the file cannot be written.
 void WriteMissingHelpPage(const QString& detail = QString());
 
-// Opens help folder + `rtfHelp` through the desktop when the name is usable; otherwise writes the
-// missing-help page (not opened). Returns the location opened, or nullopt.
+// Opens help folder + `rtfHelp` through the desktop when the name is usable and, for a local
+// folder, the file is there; otherwise writes the missing-help page (not opened), with the missing
+// location as detail, and says so in a message. Returns the location opened, or nullopt.
 std::optional<QString> OpenHelpDocument(const QString& rtfHelp);
 
 }  // namespace brivel

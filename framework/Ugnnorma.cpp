@@ -110,6 +110,15 @@ void RestringirNavegador(TKNavegador& navigator, const QString& modificar, const
   }
 }
 
+// The networked server runs on this machine; a port the host named for it is kept (":50051").
+QString LocalServerAt(const QString& server) {
+  const qsizetype colon = server.lastIndexOf(u':');
+  if (colon < 0 || server.count(u':') != 1) return QString();
+  bool ok = false;
+  const int port = server.mid(colon + 1).trimmed().toInt(&ok);
+  return ok && port > 0 && port <= 65535 ? QStringLiteral(":%1").arg(port) : QString();
+}
+
 }  // namespace
 
 TfrmFormaMaestro::TfrmFormaMaestro(QWidget* parent) : TFrmCliAncestro(parent) {
@@ -544,7 +553,7 @@ void TfrmFormaMaestro::IniciarParametros() {
   DCOMCnction->SetServerNameNet(QString());
   DCOMCnction->SetPublicKeyToken(QString());
   if (gStProtocolo != QLatin1String("DCOM")) {
-    DCOMCnction->SetComputerName(QString());
+    DCOMCnction->SetComputerName(LocalServerAt(gStServidor));
     DCOMCnction->SetServerGUID(gStServerGUIDNet);
     DCOMCnction->SetServerGUIDNet(gStServerGUIDNet);
     DCOMCnction->SetServerName(gStServerNameNet);

@@ -10,7 +10,9 @@
 #include "host/HostApplication.h"
 #include "host/HostWindow.h"
 #include "host/ModuleHost.h"
+#include "host/QtTranslations.h"
 #include "host/StartupProfile.h"
+#include "host/StartupWatch.h"
 #include "host/TaskAdministrator.h"
 #include "platform/Application.h"
 #include "platform/QtDesktopServices.h"
@@ -45,6 +47,12 @@ int main(int argc, char** argv) {
   }
   UseOffscreenWithoutDisplay();
   HostApplication app(argc, argv);
+  if (!InstallQtSpanishTranslations())
+    err << QStringLiteral(
+               "Aviso: no se encontraron las traducciones de Qt al español en %1 "
+               "(paquete qt6-translations-l10n)")
+               .arg(QtTranslationsFolder())
+        << Qt::endl;
   HostOptions options;
   try {
     options = ParseHostOptions(app.arguments());
@@ -53,7 +61,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const bool screenshot = !options.screenshotFile.isEmpty();
-  if (screenshot) brivel::SetDesktopServices(std::make_unique<brivel::QtDesktopServices>(true));
+  auto desktop =
+      std::make_unique<RecordingDesktopServices>(std::make_unique<brivel::QtDesktopServices>(screenshot));
+  const RecordingDesktopServices& shown = *desktop;
+  brivel::SetDesktopServices(std::move(desktop));
 
   Application().SetTitle(QStringLiteral("BriveL"));
   HostWindow window;
@@ -81,6 +92,11 @@ int main(int argc, char** argv) {
   }
   const int loopStatus = app.exec();
   host.Unload();
+  if (Application().Terminated()) {
+    // The screen ended the application during its start-up.
+    err << StartupFailureLine(shown.LastError()) << Qt::endl;
+    return kScreenDidNotStart;
+  }
   if (screenshot && !written) {
     // Also when the screen ended the application before it could be pictured.
     err << QStringLiteral("No se pudo escribir la captura %1").arg(options.screenshotFile) << Qt::endl;

@@ -1,6 +1,7 @@
 #include "module/UGnLgpav.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,6 +18,8 @@
 #include "docservice/MTOMClientLibrary.h"
 #include "framework/TempDocumentName.h"
 #include "module/DGnLgpav.h"
+#include "module/DocumentFetchWindow.h"
+#include "module/DocumentFolder.h"
 #include "module/RptGnLgpav.h"
 #include "notes/KNotas.h"
 #include "platform/Application.h"
@@ -87,6 +90,8 @@ TFrmGnLgpav::TFrmGnLgpav(QWidget* parent) : TfrmFormaMaestro(parent) {
     DBGFrm->AddColumn(QString::fromLatin1(kColumnas[i]), i >= kColumnasOcultas);
   CrearDetalle();
   CrearReporte();
+  // Documents fetched by earlier sessions are kept for a day.
+  brivel::RemoveOldDocuments();
   FrmGnLgpav = this;
 }
 
@@ -164,7 +169,16 @@ void TFrmGnLgpav::FormCreate() {
   DBQbe1->SetDataset(DtmGnLgpav->SClntDtStGnLgpav);
   dtsFrm->SetDataSet(DtmGnLgpav->SClntDtStGnLgpav);
   gStNomProg = QStringLiteral("KGnLgpav");
-  TfrmFormaMaestro::FormCreate();
+  try {
+    TfrmFormaMaestro::FormCreate();
+  } catch (const std::exception& error) {
+    // Without a session the screen has nothing to show: it says why and ends the application, as
+    // a refused access does, so the host knows the screen did not start.
+    Application().HandleException(&error);
+    Application().Terminate();
+    return;
+  }
+  if (Application().Terminated()) return;
   DtmGnLgpav->SetUsuario(gStCodUsua);
   DtmGnLgpav->SetEmpresa(rtl::StrToInt(gStCodEmpr));
 }
@@ -194,30 +208,61 @@ void TFrmGnLgpav::IsServiceOnline() {
   FHTTPRIODBStoreNativeObject.reset();
 }
 
-void TFrmGnLgpav::SpdBttnPreviewClick() {
-  brivel::BusyCursor busy;
-  IsServiceOnline();
-  if (!FServiceOnline) return;
+std::optional<brivel::docservice::DocumentKey> TFrmGnLgpav::DocumentKeyOfRow() const {
   TDataSet* ds = dtsFrm->DataSet();
-  if (!ds || !ds->Active() || ds->IsEmpty()) return;
+  if (!ds || !ds->Active() || ds->IsEmpty()) return std::nullopt;
   for (const char* name : {"RAD_DOCU", "EXP_DOCU", "IDE_DOCU"})
-    if (ds->FieldByName(QString::fromLatin1(name))->IsNull()) return;
-  try {
-    THTTPrioPavikClientObject pavik;
-    FHTTPRIODBStoreNativeObject = std::make_unique<THTTPrioClientObject>();
-    pavik.URL = FURLHTTPRIO;
-    pavik.SKEY->Radicado = ds->FieldByName(QStringLiteral("RAD_DOCU"))->AsFloat();
-    pavik.SKEY->Expediente = ds->FieldByName(QStringLiteral("EXP_DOCU"))->AsString();
-    pavik.SKEY->Identificador = ds->FieldByName(QStringLiteral("IDE_DOCU"))->AsString();
-    const TByteDynArray bytes = pavik.GetFileUploadByKey();
-    // The stored name comes from outside: only its base name is used.
-    const QString file = brivel::TempDocumentPath(brivel::Desktop().TempPath(),
-                                                  ds->FieldByName(QStringLiteral("NOM_FILE"))->AsString());
-    FHTTPRIODBStoreNativeObject->ByteArrayToFile(bytes, file);
-    FUltimoDocumento = file;
-    brivel::Desktop().OpenDocument(file);
-  } catch (const std::exception&) {
-    // A failed fetch or write leaves the screen as it was.
+    if (ds->FieldByName(QString::fromLatin1(name))->IsNull()) return std::nullopt;
+  brivel::docservice::DocumentKey key;
+  key.url = FURLHTTPRIO;
+  key.radicado = ds->FieldByName(QStringLiteral("RAD_DOCU"))->AsFloat();
+  key.expediente = ds->FieldByName(QStringLiteral("EXP_DOCU"))->AsString();
+  key.identificador = ds->FieldByName(QStringLiteral("IDE_DOCU"))->AsString();
+  return key;
+}
+
+void TFrmGnLgpav::SpdBttnPreviewClick() {
+  using brivel::docservice::FetchStatus;
+  const std::optional<brivel::docservice::DocumentKey> key = DocumentKeyOfRow();
+  if (!key)
+    throw rtl::Exception(QStringLiteral(
+        "El registro no tiene radicado, expediente e identificador del documento: no hay documento "
+        "para visualizar"));
+  const QString storedName = dtsFrm->DataSet()->FieldByName(QStringLiteral("NOM_FILE"))->AsString();
+  const QString service = FURLHTTPRIO.isEmpty() ? QStringLiteral("local") : FURLHTTPRIO;
+  const brivel::docservice::FetchedDocument document =
+      DocumentFetchWindow::Fetch(this, brivel::docservice::CurrentDocumentService(), *key,
+                                 QStringLiteral("Obteniendo el documento %1 del servicio de documentos...")
+                                     .arg(brivel::SafeTempFileName(storedName)));
+  FServiceOnline = document.status != FetchStatus::kUnreachable && document.status != FetchStatus::kOffline;
+  switch (document.status) {
+    case FetchStatus::kOk:
+      break;
+    case FetchStatus::kCancelled:
+      return;
+    case FetchStatus::kUnreachable:
+      throw rtl::Exception(QStringLiteral("No fue posible comunicarse con el servicio de documentos %1: %2")
+                               .arg(service, document.text));
+    case FetchStatus::kOffline:
+      throw rtl::Exception(QStringLiteral("El servicio de documentos no está disponible (código %1): %2")
+                               .arg(document.code)
+                               .arg(document.text));
+    case FetchStatus::kFailed:
+      throw rtl::Exception(
+          QStringLiteral("El servicio de documentos no entregó el documento: %1").arg(document.text));
+    case FetchStatus::kNotFound:
+      throw rtl::Exception(
+          QStringLiteral("El documento no se encontró en el servicio de documentos (radicado %1, "
+                         "expediente %2, identificador %3)")
+              .arg(rtl::FloatToStr(key->radicado), key->expediente, key->identificador));
   }
-  FHTTPRIODBStoreNativeObject.reset();
+  brivel::BusyCursor busy;
+  const QString file = brivel::SavePrivateDocument(storedName, document.bytes);
+  FUltimoDocumento = file;
+  if (!brivel::Desktop().OpenDocument(file)) {
+    const QString suffix = QFileInfo(file).suffix();
+    throw rtl::Exception(
+        QStringLiteral("No hay un programa para abrir los archivos de tipo %1; el documento quedó en %2")
+            .arg(suffix.isEmpty() ? QStringLiteral("sin extensión") : u'.' + suffix, file));
+  }
 }

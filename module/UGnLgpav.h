@@ -1,12 +1,16 @@
 #pragma once
 // TFrmGnLgpav: the interface-log screen, a master form over the data module's log dataset. Its
-// detail area shows one log row; "Visualizar" fetches the row's document from the integration
-// service, writes it to the temporary folder and asks the desktop to open it.
+// detail area shows one log row; "Visualizar" fetches the row's document from the document
+// service off the interface thread (behind a window with "Cancelar"), writes it into the user's
+// private document folder and asks the desktop to open it. Every outcome that is not success is
+// told in a message, and nothing is written or opened after one.
 // REQUIRES: the data module exists when the form is created.
 
 #include <QString>
 #include <memory>
+#include <optional>
 
+#include "docservice/DocumentService.h"
 #include "framework/Ugnnorma.h"
 
 class QGroupBox;
@@ -28,9 +32,13 @@ class TFrmGnLgpav : public TfrmFormaMaestro {
   void GetHTTPRIOServicesSettings();
   // Asks the service at FURLHTTPRIO whether it answers with code 0.
   void IsServiceOnline();
-  // "Visualizar": fetches, writes and opens the current row's document; does nothing when the
-  // service is down or the row lacks its filing data.
+  // "Visualizar": fetches, writes and opens the current row's document. Raises rtl::Exception with
+  // the reason when the row has no filing data, the service does not answer or refuses, the
+  // document is not there, it cannot be written or no program opens it; a cancelled fetch leaves
+  // nothing behind and says nothing.
   void SpdBttnPreviewClick();
+  // The filing data of the current row, or nullopt when a part is missing.
+  std::optional<brivel::docservice::DocumentKey> DocumentKeyOfRow() const;
   // The printed log: spbPreview and Imprimir3 preview it, spbReporte and Imprimir1 print it on the
   // default printer without the dialog.
   void spbPreviewClick(QObject* Sender);

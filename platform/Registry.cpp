@@ -11,9 +11,14 @@ namespace {
 
 struct RegValue {
   QString name;
+  // A line of the file that is not a value (a comment, a form this reader does not know): kept
+  // as it stands, so rewriting the file never drops it.
+  QString rawLine;
   bool isInteger = false;
   QString text;
   std::int32_t number = 0;
+
+  bool IsValue() const { return rawLine.isEmpty(); }
 };
 
 struct RegKey {
@@ -73,24 +78,36 @@ std::optional<QString> Unquote(const QString& line, qsizetype& pos) {
   return std::nullopt;
 }
 
+// A value line: name=value, the name quoted, bare or "@" (the default value), the value
+// dword:<decimal> or a text, quoted or bare. nullopt for a line that is none of these.
 std::optional<RegValue> ParseValue(const QString& line) {
   RegValue value;
   qsizetype pos = 0;
   if (line.startsWith(u'@')) {
     pos = 1;
-  } else {
+  } else if (line.startsWith(u'"')) {
     auto name = Unquote(line, pos);
     if (!name) return std::nullopt;
     value.name = *name;
+  } else {
+    pos = line.indexOf(u'=');
+    if (pos <= 0) return std::nullopt;
+    value.name = line.left(pos).trimmed();
   }
+  while (pos < line.size() && line.at(pos).isSpace()) ++pos;
   if (pos >= line.size() || line.at(pos) != u'=') return std::nullopt;
   ++pos;
+  while (pos < line.size() && line.at(pos).isSpace()) ++pos;
   const QString rest = line.mid(pos);
   if (rest.startsWith(QStringLiteral("dword:"), Qt::CaseInsensitive)) {
     bool ok = false;
     value.number = rest.mid(6).trimmed().toInt(&ok);
     if (!ok) return std::nullopt;
     value.isInteger = true;
+    return value;
+  }
+  if (!rest.startsWith(u'"')) {
+    value.text = rest.trimmed();
     return value;
   }
   auto text = Unquote(line, pos);
@@ -138,6 +155,10 @@ class RegistryFile {
     for (const auto& key : keys_) {
       text += u'[' + key.path + QStringLiteral("]\n");
       for (const auto& value : key.values) {
+        if (!value.rawLine.isEmpty()) {
+          text += value.rawLine + u'\n';
+          continue;
+        }
         text += value.name.isEmpty() ? QStringLiteral("@") : Quote(value.name);
         text += u'=';
         text +=
@@ -165,8 +186,11 @@ class RegistryFile {
           keys_.push_back(RegKey{path, {}});
           current = &keys_.back();
         }
-      } else if (current) {
-        if (auto value = ParseValue(line)) current->values.push_back(*value);
+      } else if (current && !line.isEmpty()) {
+        if (auto value = ParseValue(line))
+          current->values.push_back(*value);
+        else
+          current->values.push_back(RegValue{QString(), line, false, QString(), 0});
       }
     }
   }
@@ -276,7 +300,7 @@ namespace {
 const RegValue* FindValue(const RegKey* key, const QString& name) {
   if (!key) return nullptr;
   for (const auto& value : key->values)
-    if (SameText(value.name, name)) return &value;
+    if (value.IsValue() && SameText(value.name, name)) return &value;
   return nullptr;
 }
 
@@ -287,7 +311,8 @@ QStringList TRegistry::GetValueNames() const {
   RegistryFile file;
   QStringList names;
   if (const RegKey* key = file.Find(Resolve(QStringLiteral("\\") + currentPath_)))
-    for (const auto& value : key->values) names << value.name;
+    for (const auto& value : key->values)
+      if (value.IsValue()) names << value.name;
   return names;
 }
 
@@ -302,7 +327,8 @@ bool TRegistry::DeleteValue(const QString& name) {
   RegistryFile file;
   RegKey* key = file.Find(Resolve(QStringLiteral("\\") + currentPath_));
   if (!key) return false;
-  const auto removed = std::erase_if(key->values, [&](const RegValue& v) { return SameText(v.name, name); });
+  const auto removed =
+      std::erase_if(key->values, [&](const RegValue& v) { return v.IsValue() && SameText(v.name, name); });
   if (removed) file.Save();
   return removed > 0;
 }
@@ -334,7 +360,7 @@ void StoreValue(const QString& full, bool readOnly, RegValue fresh) {
   RegKey* key = file.Find(full);
   if (!key) key = &file.Create(full);
   for (auto& value : key->values) {
-    if (SameText(value.name, fresh.name)) {
+    if (value.IsValue() && SameText(value.name, fresh.name)) {
       fresh.name = value.name;
       value = fresh;
       file.Save();
@@ -349,12 +375,14 @@ void StoreValue(const QString& full, bool readOnly, RegValue fresh) {
 
 void TRegistry::WriteString(const QString& name, const QString& value) {
   RequireOpenKey();
-  StoreValue(Resolve(QStringLiteral("\\") + currentPath_), readOnly_, RegValue{name, false, value, 0});
+  StoreValue(Resolve(QStringLiteral("\\") + currentPath_), readOnly_,
+             RegValue{name, QString(), false, value, 0});
 }
 
 void TRegistry::WriteInteger(const QString& name, std::int32_t value) {
   RequireOpenKey();
-  StoreValue(Resolve(QStringLiteral("\\") + currentPath_), readOnly_, RegValue{name, true, QString(), value});
+  StoreValue(Resolve(QStringLiteral("\\") + currentPath_), readOnly_,
+             RegValue{name, QString(), true, QString(), value});
 }
 
 namespace brivel {

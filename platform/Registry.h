@@ -1,8 +1,11 @@
 #pragma once
 // The registry, kept in an INI file ($XDG_CONFIG_HOME/Brivel/registry.ini, default
 // ~/.config/Brivel/registry.ini): one section per key path such as
-// [HKEY_CURRENT_USER\SOFTWARE\BRIVEL\KGnLgpav]. Texts are stored quoted (name="text", with \" and
-// \\ escaped) and integers as name=dword:<decimal>. Key paths and value names compare without case.
+// [HKEY_CURRENT_USER\SOFTWARE\BRIVEL\KGnLgpav]. Texts are written quoted (name="text", with \" and
+// \\ escaped) and integers as name=dword:<decimal>; a file written by hand or by a script may also
+// leave names and texts bare (Port=dword:21100, ProgID=KGnLgpav). Lines that are not values
+// (comments, unknown forms) are kept when the file is rewritten. Key paths and value names compare
+// without case.
 // Every call reads the file afresh and every change rewrites it atomically, so the host and the
 // module always see each other's values.
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "TestEnvironment.h"
 #include "framework/HelpDocument.h"
@@ -38,6 +39,11 @@ class HelpDocumentTest : public IsolatedEnvironment {
     rtl::IniFile(brivel::HelpIni())
         .WriteString(QStringLiteral("AYUDAS"), QStringLiteral("ServidorWeb"), value);
   }
+  static void Touch(const QString& file) {
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
   QString PageText() {
     QFile page(brivel::MissingHelpPagePath());
     return page.open(QIODevice::ReadOnly) ? QString::fromUtf8(page.readAll()) : QString();
@@ -46,17 +52,38 @@ class HelpDocumentTest : public IsolatedEnvironment {
 
 TEST_F(HelpDocumentTest, OpensTheDocumentOfTheConfiguredFolder) {
   // No settings: the local help folder under the install root.
+  Touch(Root() + QStringLiteral("/Ayuda/KGnLgpav.pdf"));
   EXPECT_EQ(brivel::OpenHelpDocument(QStringLiteral("KGnLgpav.pdf")),
             Root() + QStringLiteral("/Ayuda/KGnLgpav.pdf"));
   SetServer(QStringLiteral("\\\\servidor\\brivel"));
   EXPECT_EQ(brivel::HelpFolderSetting(), QStringLiteral("\\\\servidor\\brivel\\Ayudas"));
   EXPECT_EQ(brivel::OpenHelpDocument(QStringLiteral("KGnLgpav.pdf")),
             QStringLiteral("smb://servidor/brivel/Ayudas/KGnLgpav.pdf"));
-  SetServer(QStringLiteral("/srv/brivel"));
+  const QString local = root_.path() + QStringLiteral("/srv/brivel");
+  Touch(local + QStringLiteral("/Ayudas/KGnLgpav.pdf"));
+  SetServer(local);
   EXPECT_EQ(brivel::OpenHelpDocument(QStringLiteral("KGnLgpav.pdf")),
-            QStringLiteral("/srv/brivel/Ayudas/KGnLgpav.pdf"));
+            local + QStringLiteral("/Ayudas/KGnLgpav.pdf"));
   EXPECT_EQ(desktop_->OpenedDocuments().size(), 3);
   EXPECT_FALSE(QFile::exists(brivel::MissingHelpPagePath()));
+  EXPECT_TRUE(desktop_->MessageTexts().isEmpty());
+}
+
+TEST_F(HelpDocumentTest, ALocalDocumentThatIsNotThereWritesThePageAndSaysSo) {
+  const QString missing = Root() + QStringLiteral("/Ayuda/generales/KGnLgpav.pdf");
+  EXPECT_EQ(brivel::OpenHelpDocument(QStringLiteral("generales/KGnLgpav.pdf")), std::nullopt);
+  EXPECT_TRUE(desktop_->OpenedDocuments().isEmpty());
+  EXPECT_TRUE(PageText().contains(QStringLiteral("<font face=\"Arial\" size=\"2\">") + missing));
+  EXPECT_EQ(
+      desktop_->MessageTexts(),
+      QStringList{QStringLiteral("No fue posible localizar el archivo de ayuda seleccionado: ") + missing});
+
+  // A document the desktop has no program for is named in a message.
+  Touch(missing);
+  desktop_->SetOpenSucceeds(false);
+  EXPECT_EQ(brivel::OpenHelpDocument(QStringLiteral("generales/KGnLgpav.pdf")), missing);
+  EXPECT_EQ(desktop_->MessageTexts().value(1),
+            QStringLiteral("No hay un programa para abrir el archivo de ayuda ") + missing);
 }
 
 TEST_F(HelpDocumentTest, MissingOrRefusedNameWritesTheMissingHelpPage) {

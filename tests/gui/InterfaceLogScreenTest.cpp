@@ -1,18 +1,28 @@
 // The interface-log screen's start-up, company changes and "Visualizar", through the real module.
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 
+#include "../qbe/QStringPrint.h"
 #include "ScreenFixture.h"
+#include "docservice/DocumentService.h"
 #include "platform/Application.h"
 #include "platform/Registry.h"
 #include "platform/db/TClientDataSet.h"
@@ -149,7 +159,8 @@ TEST_F(InterfaceLogScreen, FailedLoginAndRefusedAccessStopTheStartup) {
   EXPECT_EQ((*desktop_)->MessageTexts(),
             QStringList{QStringLiteral("Error al iniciar sesión: Usuario o clave no válidos")});
   EXPECT_EQ(Child<QComboBox>("cmbEmpresa")->count(), 0);
-  EXPECT_FALSE(Application().Terminated());
+  // Without a session the screen ends the application, so the host knows it did not start.
+  EXPECT_TRUE(Application().Terminated());
   TearDown();
   SetUp();
 
@@ -193,14 +204,26 @@ TEST_F(InterfaceLogScreen, AllCompaniesRemovesInsertAndARealCompanyGivesItBack) 
   EXPECT_TRUE((*desktop_)->MessageTexts().isEmpty()) << (*desktop_)->MessageTexts().join(u'|').toStdString();
 }
 
-TEST_F(InterfaceLogScreen, VisualizarWritesTheFetchedDocumentAndOpensThatFile) {
+TEST_F(InterfaceLogScreen, VisualizarWritesTheFetchedDocumentIntoThePrivateFolderAndOpensIt) {
   AddUser(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("D"), QStringLiteral("SSSSSNNNN"),
           {1, 2});
   AddLogRow(1, 1, QStringLiteral("informe.pdf"), "%PDF-1.4 informe");
   AddLogRow(1, 2, QStringLiteral("../../fuera.pdf"), "%PDF-1.4 fuera");
   AddLogRow(2, 3, QStringLiteral("caribe.pdf"), "%PDF-1.4 caribe");
+  // What an earlier session left: a day and a half old goes, an hour old stays.
+  const QString folder = DocumentFolder();
+  QDir().mkpath(folder);
+  for (const auto& [name, hours] : {std::pair{"viejo.pdf", 36}, std::pair{"reciente.pdf", 1}}) {
+    QFile old(folder + u'/' + QLatin1String(name));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("x");
+    old.flush();
+    ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * hours),
+                                QFileDevice::FileModificationTime));
+  }
   ASSERT_NE(Show(Texts(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("1DSSSSSNNNN"))),
             nullptr);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("reciente.pdf")});
   // The addresses are read at every company change; set them and change back and forth.
   SetServiceAddress(1, DocsimUrl());
   SetServiceAddress(2, DeadUrl());
@@ -210,12 +233,16 @@ TEST_F(InterfaceLogScreen, VisualizarWritesTheFetchedDocumentAndOpensThatFile) {
   auto* visualizar = Child<QPushButton>("SpdBttnPreview");
   ASSERT_NE(visualizar, nullptr);
 
-  const QString temp = QDir::cleanPath(Path(QStringLiteral("tmp")));
   visualizar->click();
   Pump();
   ASSERT_EQ((*desktop_)->OpenedDocuments().size(), 1);
-  EXPECT_EQ((*desktop_)->OpenedDocuments().last(), temp + QStringLiteral("/informe.pdf"));
-  EXPECT_EQ(ReadFile(temp + QStringLiteral("/informe.pdf")), QStringLiteral("%PDF-1.4 informe"));
+  EXPECT_EQ((*desktop_)->OpenedDocuments().last(), folder + QStringLiteral("/informe.pdf"));
+  EXPECT_EQ(ReadFile(folder + QStringLiteral("/informe.pdf")), QStringLiteral("%PDF-1.4 informe"));
+  // The user's alone: the folder 0700, the document 0600.
+  const auto owner =
+      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+  EXPECT_EQ(QFile::permissions(folder + QStringLiteral("/informe.pdf")), owner);
+  EXPECT_EQ(QFile::permissions(folder), owner | QFileDevice::ExeOwner | QFileDevice::ExeUser);
 
   // A stored name that climbs out of the folder is written inside it under its base name.
   LogDataSet()->SetRecNo(2);
@@ -223,42 +250,176 @@ TEST_F(InterfaceLogScreen, VisualizarWritesTheFetchedDocumentAndOpensThatFile) {
   visualizar->click();
   Pump();
   ASSERT_EQ((*desktop_)->OpenedDocuments().size(), 2);
-  EXPECT_EQ((*desktop_)->OpenedDocuments().last(), temp + QStringLiteral("/fuera.pdf"));
-  EXPECT_EQ(ReadFile(temp + QStringLiteral("/fuera.pdf")), QStringLiteral("%PDF-1.4 fuera"));
-  EXPECT_FALSE(QFile::exists(Path(QStringLiteral("fuera.pdf"))));
+  EXPECT_EQ((*desktop_)->OpenedDocuments().last(), folder + QStringLiteral("/fuera.pdf"));
+  EXPECT_EQ(ReadFile(folder + QStringLiteral("/fuera.pdf")), QStringLiteral("%PDF-1.4 fuera"));
+  // The shared temporary folder is not used.
+  EXPECT_EQ(QDir(Path(QStringLiteral("tmp"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList());
+  EXPECT_TRUE((*desktop_)->MessageTexts().isEmpty()) << (*desktop_)->MessageTexts().join(u'|').toStdString();
+}
 
-  // A document the service does not have: an empty file under the row's name, opened all the same;
-  // a row without its file number: nothing.
+namespace {
+
+// A service that answers its check with a code of its own.
+class OfflineService final : public brivel::docservice::DocumentService {
+ public:
+  brivel::docservice::FetchedDocument Fetch(const brivel::docservice::DocumentKey&,
+                                            const brivel::docservice::CancelFlag&) override {
+    brivel::docservice::FetchedDocument d;
+    d.status = brivel::docservice::FetchStatus::kOffline;
+    d.code = 7;
+    d.text = QStringLiteral("Servicio en mantenimiento");
+    return d;
+  }
+};
+
+}  // namespace
+
+TEST_F(InterfaceLogScreen, VisualizarTellsEveryFailureAndWritesOrOpensNothing) {
+  AddUser(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("D"), QStringLiteral("SSSSSNNNN"),
+          {1, 2});
+  AddLogRow(1, 1, QStringLiteral("informe.pdf"), "%PDF-1.4 informe");
+  AddLogRow(1, 2, QStringLiteral("vacio.pdf"), "");
+  AddLogRow(2, 5, QStringLiteral("caribe.pdf"), "%PDF-1.4 caribe");
   Sql(QStringLiteral(
       "INSERT INTO GN_LGPAV (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGE, COD_RETO, MEN_RETO, "
-      "RAD_DOCU, EXP_DOCU, IDE_DOCU, NOM_FILE) VALUES ('INTERFAZ', '2026-12-02 10:00:00', 'A', 1, 8, 1, "
-      "'Sin documento', 99, 'EXP-99', 99, 'perdido.pdf'), ('INTERFAZ', '2026-12-02 10:00:00', 'A', 1, 9, "
+      "RAD_DOCU, EXP_DOCU, IDE_DOCU, NOM_FILE) VALUES ('INTERFAZ', '2026-12-02 10:00:00', 'A', 1, 3, 1, "
+      "'Sin documento', 99, 'EXP-99', 99, 'perdido.pdf'), ('INTERFAZ', '2026-12-02 10:00:00', 'A', 1, 4, "
       "1, 'Sin expediente', 98, NULL, 98, 'incompleto.pdf')"));
-  QueryLog(QStringLiteral("WHERE COD_EMPR = 1"));
-  ASSERT_EQ(GridModel()->rowCount(), 4);
-  LogDataSet()->SetRecNo(3);
-  Pump();
-  visualizar->click();
-  Pump();
-  ASSERT_EQ((*desktop_)->OpenedDocuments().size(), 3);
-  EXPECT_EQ((*desktop_)->OpenedDocuments().last(), temp + QStringLiteral("/perdido.pdf"));
-  EXPECT_EQ(ReadFile(temp + QStringLiteral("/perdido.pdf")), QString());
-  LogDataSet()->SetRecNo(4);
-  Pump();
-  visualizar->click();
-  Pump();
-  EXPECT_EQ((*desktop_)->OpenedDocuments().size(), 3);
-  EXPECT_FALSE(QFile::exists(temp + QStringLiteral("/incompleto.pdf")));
-
-  // The other company's service does not answer: nothing is written or opened.
+  ASSERT_NE(Show(Texts(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("1DSSSSSNNNN"))),
+            nullptr);
+  const QString dead = DeadUrl();
+  SetServiceAddress(1, DocsimUrl());
+  SetServiceAddress(2, dead);
+  // The addresses are read when the company changes.
   SelectCompany(QStringLiteral("2"));
-  QueryLog(QStringLiteral("WHERE COD_EMPR = 2"));
-  ASSERT_EQ(GridModel()->rowCount(), 1);
+  SelectCompany(QStringLiteral("1"));
+  auto* visualizar = Child<QPushButton>("SpdBttnPreview");
+  ASSERT_NE(visualizar, nullptr);
+  const struct Case {
+    const char* what;
+    const char* company;
+    int row;  // in the company's rows ordered by sequence
+    bool offline;
+    QString message;
+  } cases[] = {
+      {"document the service does not have", "1", 3, false,
+       QStringLiteral(
+           "El servicio de documentos no entregó el documento: No existe un documento con el radicado, "
+           "expediente e identificador indicados")},
+      {"service answers without a document", "1", 2, false,
+       QStringLiteral(
+           "El documento no se encontró en el servicio de documentos (radicado 20260002, expediente "
+           "EXP-2, identificador 700002)")},
+      {"row without its file number", "1", 4, false,
+       QStringLiteral(
+           "El registro no tiene radicado, expediente e identificador del documento: no hay documento "
+           "para visualizar")},
+      {"service answers its check with another code", "1", 1, true,
+       QStringLiteral("El servicio de documentos no está disponible (código 7): Servicio en mantenimiento")},
+      {"service that does not answer", "2", 1, false,
+       QStringLiteral("No fue posible comunicarse con el servicio de documentos ") + dead},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    (*desktop_)->ClearRecords();
+    SelectCompany(QString::fromLatin1(c.company));
+    QueryLog(QStringLiteral("WHERE COD_EMPR = ") + QString::fromLatin1(c.company));
+    LogDataSet()->SetRecNo(c.row);
+    Pump();
+    std::shared_ptr<brivel::docservice::DocumentService> previous;
+    if (c.offline) previous = brivel::docservice::SetDocumentService(std::make_shared<OfflineService>());
+    visualizar->click();
+    Pump();
+    if (c.offline) brivel::docservice::SetDocumentService(previous);
+    ASSERT_EQ((*desktop_)->MessageTexts().size(), 1) << (*desktop_)->MessageTexts().join(u'|').toStdString();
+    EXPECT_TRUE((*desktop_)->MessageTexts().first().startsWith(c.message))
+        << (*desktop_)->MessageTexts().first().toStdString();
+    EXPECT_TRUE((*desktop_)->OpenedDocuments().isEmpty());
+    EXPECT_EQ(QDir(DocumentFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+  }
+
+  // A document no program opens: it stays in the private folder and the message says where.
+  (*desktop_)->ClearRecords();
+  SelectCompany(QStringLiteral("1"));
+  QueryLog(QStringLiteral("WHERE COD_EMPR = 1"));
+  (*desktop_)->SetOpenSucceeds(false);
   visualizar->click();
   Pump();
-  EXPECT_EQ((*desktop_)->OpenedDocuments().size(), 3);
-  EXPECT_FALSE(QFile::exists(temp + QStringLiteral("/caribe.pdf")));
+  const QString file = DocumentFolder() + QStringLiteral("/informe.pdf");
+  EXPECT_EQ(
+      (*desktop_)->MessageTexts(),
+      QStringList{QStringLiteral("No hay un programa para abrir los archivos de tipo .pdf; el documento "
+                                 "quedó en ") +
+                  file});
+  EXPECT_EQ(ReadFile(file), QStringLiteral("%PDF-1.4 informe"));
+}
+
+TEST_F(InterfaceLogScreen, VisualizarFetchesBehindAModalWindowAndCancelLeavesNothing) {
+  AddUser(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("D"), QStringLiteral("SSSSSNNNN"),
+          {1, 2});
+  AddLogRow(1, 1, QStringLiteral("informe.pdf"), "%PDF-1.4 informe");
+  // A service that takes the request and never answers.
+  QTcpServer hung;
+  ASSERT_TRUE(hung.listen(QHostAddress::LocalHost, 0));
+  std::vector<QTcpSocket*> held;
+  QObject::connect(&hung, &QTcpServer::newConnection, [&] {
+    while (QTcpSocket* socket = hung.nextPendingConnection()) held.push_back(socket);
+  });
+  ASSERT_NE(Show(Texts(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("1DSSSSSNNNN"))),
+            nullptr);
+  SetServiceAddress(1,
+                    QStringLiteral("http://127.0.0.1:%1/SHTTPRIOServiceManager.svc").arg(hung.serverPort()));
+  SelectCompany(QStringLiteral("2"));
+  SelectCompany(QStringLiteral("1"));
+  QueryLog(QStringLiteral("WHERE COD_EMPR = 1"));
+
+  // While the fetch waits, the interface runs, the window is modal and a click on the screen
+  // waits too; "Cancelar" ends the wait.
+  QString window, label;
+  bool modal = false, panelOpened = true;
+  QTimer::singleShot(300, [&] {
+    QWidget* shown = QApplication::activeModalWidget();
+    if (!shown) return;
+    window = shown->objectName();
+    modal = shown->isModal() && shown->isVisible();
+    if (auto* text = shown->findChild<QLabel*>(QStringLiteral("LblDocumento"))) label = text->text();
+    // A click as the window system delivers it, on the screen's date button.
+    QToolButton* date = Child<QToolButton>("SpFiltroFecha");
+    QTest::mouseClick(screen_->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      date->mapTo(screen_->window(), date->rect().center()));
+    panelOpened = Shown("PnlFecFilt");
+    if (auto* cancel = shown->findChild<QPushButton*>(QStringLiteral("BtnCancelar")))
+      QTest::mouseClick(cancel, Qt::LeftButton);
+  });
+  QElapsedTimer clock;
+  clock.start();
+  Child<QPushButton>("SpdBttnPreview")->click();
+  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_EQ(window, QStringLiteral("DocumentFetchWindow"));
+  EXPECT_TRUE(modal);
+  EXPECT_TRUE(label.contains(QStringLiteral("informe.pdf"))) << label.toStdString();
+  EXPECT_FALSE(panelOpened);
+  Pump();
+  EXPECT_FALSE(Shown("PnlFecFilt"));
+  // The same click once the window is gone reaches the button.
+  QToolButton* date = Child<QToolButton>("SpFiltroFecha");
+  QTest::mouseClick(screen_->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                    date->mapTo(screen_->window(), date->rect().center()));
+  Pump();
+  EXPECT_TRUE(Shown("PnlFecFilt"));
+
+  // The service answers at last (its connections close): what comes back is dropped.
+  for (QTcpSocket* socket : held) socket->close();
+  hung.close();
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 500) Pump();
+  EXPECT_TRUE((*desktop_)->OpenedDocuments().isEmpty());
   EXPECT_TRUE((*desktop_)->MessageTexts().isEmpty()) << (*desktop_)->MessageTexts().join(u'|').toStdString();
+  EXPECT_EQ(QDir(DocumentFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
 }
 
 TEST_F(InterfaceLogScreen, ColumnSumHelpAndAboutFromTheMenus) {
@@ -288,12 +449,21 @@ TEST_F(InterfaceLogScreen, ColumnSumHelpAndAboutFromTheMenus) {
   EXPECT_EQ((*desktop_)->MessageTexts().value(1),
             QStringLiteral("Funcionalidad No Aplica Para Este Tipo de Dato!!!"));
 
-  // Help: the program's document inside the help folder is handed to the desktop.
+  // Help: while the program's document is not in the help folder, the missing-help page names it
+  // and a message says so; once it is there, it is handed to the desktop.
+  const QString document = QDir::cleanPath(Path(QStringLiteral("root/Ayuda/generales/KGnLgpav.pdf")));
+  Child<QAction>("Ayuda1")->trigger();
+  Pump();
+  EXPECT_TRUE((*desktop_)->OpenedDocuments().isEmpty());
+  EXPECT_TRUE(ReadFile(Path(QStringLiteral("root/kdblocal/errayuda.html"))).contains(document));
+  EXPECT_EQ((*desktop_)->MessageTexts().value(2),
+            QStringLiteral("No fue posible localizar el archivo de ayuda seleccionado: ") + document);
+  QDir().mkpath(QFileInfo(document).absolutePath());
+  QFile(document).open(QIODevice::WriteOnly);
   Child<QAction>("Ayuda1")->trigger();
   Pump();
   ASSERT_EQ((*desktop_)->OpenedDocuments().size(), 1);
-  EXPECT_EQ((*desktop_)->OpenedDocuments().last(),
-            QDir::cleanPath(Path(QStringLiteral("root/Ayuda/generales/KGnLgpav.pdf"))));
+  EXPECT_EQ((*desktop_)->OpenedDocuments().last(), document);
   // A name that leaves the help folder only writes the missing-help page.
   Sql(QStringLiteral("UPDATE GN_PROGR SET RTF_HELP = '../../secreto.pdf'"));
   Child<QAction>("Ayuda1")->trigger();
@@ -362,28 +532,44 @@ TEST_F(InterfaceLogScreen, AuditDateFilterAndChangedGridColoursOnClose) {
 TEST_F(InterfaceLogScreen, ProtocolChoosesTheServerAndWhetherItLearnsTheHostsComputer) {
   struct Case {
     const char* protocol;
+    const char* server;
     const char* classId;
     bool setAppserver;
+    int port;  // where the connection went
   } cases[] = {
-      {"DCOM", "{7FEE1370-313A-4963-B17C-7FC81F64B205}", false},
-      {"TCP", "{907B211F-16A9-4557-B3AA-A2F27DB79C17}", true},
+      {"DCOM", "127.0.0.1", "{7FEE1370-313A-4963-B17C-7FC81F64B205}", false, 21100},
+      // The networked server's port as a script writes it into the registry.
+      {"TCP", "127.0.0.1", "{907B211F-16A9-4557-B3AA-A2F27DB79C17}", true, 52022},
+      // A port the host names wins over the registry's.
+      {"TCP", "127.0.0.1:52011", "{907B211F-16A9-4557-B3AA-A2F27DB79C17}", true, 52011},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.server);
     SCOPED_TRACE(c.protocol);
     AddUser(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("D"), QStringLiteral("SSSSSNNNN"),
             {1});
+    QDir().mkpath(Path(QStringLiteral("config/Brivel")));
+    QFile registry(Path(QStringLiteral("config/Brivel/registry.ini")));
+    ASSERT_TRUE(registry.open(QIODevice::WriteOnly));
+    registry.write(
+        "[HKEY_CLASSES_ROOT\\CLSID\\{907B211F-16A9-4557-B3AA-A2F27DB79C17}]\n"
+        "ProgID=\"KGnLgpavBD.KGnLgpav\"\nPort=dword:52022\n");
+    registry.close();
     LoadTexts texts = Texts(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("1DSSSSSNNNN"));
     texts.protocol = QString::fromLatin1(c.protocol);
-    texts.server = QStringLiteral("127.0.0.1");
+    texts.server = QString::fromLatin1(c.server);
     ASSERT_NE(Show(texts), nullptr);
     ASSERT_FALSE(targets_.empty());
     EXPECT_EQ(targets_.front().classId, QString::fromLatin1(c.classId));
+    EXPECT_EQ(targets_.front().host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(targets_.front().port, c.port);
     ASSERT_FALSE(calls_.empty());
     // Set_Appserver, when made, comes before the login and carries the protocol and the computer.
     const bool first = calls_.front().first == QLatin1String("Set_Appserver");
     EXPECT_EQ(first, c.setAppserver);
-    if (first)
-      EXPECT_EQ(calls_.front().second, (QStringList{QStringLiteral("TCP"), QStringLiteral("127.0.0.1")}));
+    if (first) {
+      EXPECT_EQ(calls_.front().second, (QStringList{QStringLiteral("TCP"), QString::fromLatin1(c.server)}));
+    }
     const auto login = std::find_if(calls_.begin(), calls_.end(), [](const auto& call) {
       return call.first == QLatin1String("ProgramLogin");
     });

@@ -15,6 +15,7 @@
 #include <QTcpServer>
 
 #include "appserver/core/LocalAppServer.h"
+#include "docservice/DocumentService.h"
 #include "platform/Application.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/db/TDCOMConnection.h"
@@ -72,6 +73,8 @@ void ScreenFixture::SetUp() {
   QDir().mkpath(work_);
   qputenv("BRIVEL_ROOT", Path(QStringLiteral("root")).toUtf8());
   qputenv("XDG_CONFIG_HOME", Path(QStringLiteral("config")).toUtf8());
+  QDir().mkpath(Path(QStringLiteral("run")));
+  qputenv("XDG_RUNTIME_DIR", Path(QStringLiteral("run")).toUtf8());
   desktop_ = std::make_unique<brivel::ScopedDesktopServices<brivel::ScriptedDesktopServices>>();
   (*desktop_)->SetTempPath(Path(QStringLiteral("tmp")));
   QDir().mkpath(Path(QStringLiteral("tmp")));
@@ -118,6 +121,7 @@ void ScreenFixture::TearDown() {
     docsim_->waitForFinished(5000);
   }
   TDCOMConnection::DefaultConnector() = nullptr;
+  brivel::docservice::SetDocumentService(nullptr);
   core_.reset();
   desktop_.reset();
 }

@@ -69,6 +69,8 @@ class ScreenFixture : public ::testing::Test {
   std::vector<std::pair<QString, QStringList>> calls_;
 
   QString DocsimUrl() const { return docsimUrl_; }
+  // The user's private folder of fetched documents in this run.
+  QString DocumentFolder() const { return Path(QStringLiteral("run/Brivel/Documentos")); }
   QString DeadUrl() const;
 
   // A fresh folder per SetUp, so a test may start over within itself.

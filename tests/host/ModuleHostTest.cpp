@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QPointer>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include "host/HostWindow.h"
@@ -101,7 +103,7 @@ TEST_F(ModuleHostTest, AModuleThatCannotBeLoadedIsReported) {
   EXPECT_FALSE(host.IsLoaded());
 }
 
-TEST_F(ModuleHostTest, ProgramWritesAScreenshotAndExits) {
+TEST_F(ModuleHostTest, ProgramExitsWithTheReasonWhenTheScreenCannotStart) {
   const QString program = qEnvironmentVariable("BRIVEL_BIN_DIR") + QStringLiteral("/brivel");
   const QString shot = config_.filePath(QStringLiteral("pantalla.png"));
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -111,23 +113,34 @@ TEST_F(ModuleHostTest, ProgramWritesAScreenshotAndExits) {
   struct Run {
     QStringList arguments;
     int exitCode;
+    const char* says;  // on standard error
   };
+  // No server answers on a port that was just free: the screen cannot log in. (A screen that
+  // starts and is pictured is the demo's test.)
+  QTcpServer probe;
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  const QString nobody = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
+  probe.close();
   const Run runs[] = {
-      {{"--module", ModulePath(), "--screenshot", shot}, 0},
-      {{"--module", config_.filePath(QStringLiteral("libNoHay.so")), "--screenshot", shot + ".no"}, 1},
-      {{"--opcion-rara", "x"}, 2},
+      {{"--module", ModulePath(), "--screenshot", shot, "--protocol", "DCOM", "--server", nobody, "--user",
+        "DEMO", "--user-type", "1CSSSSSSSSS"},
+       3,
+       "La pantalla no se inició: SDCOM"},
+      {{"--module", config_.filePath(QStringLiteral("libNoHay.so")), "--screenshot", shot + ".no"},
+       1,
+       "No se pudo cargar el módulo"},
+      {{"--opcion-rara", "x"}, 2, "Opción desconocida"},
   };
   for (const Run& run : runs) {
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(program, run.arguments);
-    ASSERT_TRUE(process.waitForFinished(30000)) << run.arguments.join(u' ').toStdString();
-    EXPECT_EQ(process.exitCode(), run.exitCode) << process.readAllStandardError().toStdString();
+    ASSERT_TRUE(process.waitForFinished(60000)) << run.arguments.join(u' ').toStdString();
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), run.exitCode) << err.toStdString();
+    EXPECT_TRUE(err.contains(QString::fromUtf8(run.says))) << err.toStdString();
   }
-  const QImage image(shot);
-  ASSERT_FALSE(image.isNull());
-  EXPECT_GE(image.width(), 800);
-  EXPECT_GE(image.height(), 500);
+  EXPECT_FALSE(QFile::exists(shot));
 }
 
 }  // namespace

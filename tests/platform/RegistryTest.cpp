@@ -119,4 +119,45 @@ TEST_F(RegistryTest, HandEditedFileIsReadAndBadLinesIgnored) {
   EXPECT_EQ(registry.ReadString(QStringLiteral("Nombre")), QStringLiteral("con \"comillas\""));
 }
 
+// What a script writes by hand: bare value names and texts. They are read, and a later write
+// rewrites the file without losing them or the lines the reader does not know.
+TEST_F(RegistryTest, BareNamesAreReadAndKeptWhenTheFileIsRewritten) {
+  QDir().mkpath(dir_.path() + QStringLiteral("/Brivel"));
+  QFile file(brivel::RegistryFilePath());
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(
+      "[HKEY_CLASSES_ROOT\\CLSID\\{907B211F-16A9-4557-B3AA-A2F27DB79C17}]\n"
+      "ProgID=\"KGnLgpavBD.KGnLgpav\"\nPort=dword:52011\nServidor = equipo01\n; nota del script\nbasura\n");
+  file.close();
+  const QString key = QStringLiteral("\\CLSID\\{907B211F-16A9-4557-B3AA-A2F27DB79C17}");
+  const struct {
+    const char* name;
+    bool integer;
+    const char* text;
+    int number;
+  } cases[] = {
+      {"ProgID", false, "KGnLgpavBD.KGnLgpav", 0},
+      {"port", true, "", 52011},
+      {"Servidor", false, "equipo01", 0},
+  };
+  for (int round = 0; round < 2; ++round) {
+    TRegistry registry(HKEY_CLASSES_ROOT);
+    ASSERT_TRUE(registry.OpenKeyReadOnly(key));
+    EXPECT_EQ(registry.GetValueNames(),
+              (QStringList{QStringLiteral("ProgID"), QStringLiteral("Port"), QStringLiteral("Servidor")}));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      if (c.integer)
+        EXPECT_EQ(registry.ReadInteger(QLatin1String(c.name)), c.number);
+      else
+        EXPECT_EQ(registry.ReadString(QLatin1String(c.name)), QLatin1String(c.text));
+    }
+    // A write to another key rewrites the whole file.
+    TRegistry user;
+    ASSERT_TRUE(user.OpenKey(QStringLiteral("\\SOFTWARE\\BRIVEL\\KGnLgpav"), true));
+    user.WriteInteger(QStringLiteral("HANDLE"), 7 + round);
+  }
+  EXPECT_TRUE(FileText().contains(QStringLiteral("; nota del script\nbasura\n")));
+}
+
 }  // namespace

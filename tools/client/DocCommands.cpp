@@ -1,6 +1,8 @@
 // doc online URL | doc fetch URL RADICADO EXPEDIENTE IDENTIFICADOR OUTFILE
+#include <QSaveFile>
 #include <QTextStream>
 
+#include "docservice/DocumentService.h"
 #include "docservice/MTOMClientLibrary.h"
 #include "rtl/Exceptions.h"
 #include "tools/client/ClientCommands.h"
@@ -34,31 +36,44 @@ bool ParseRadicado(const QString& text, double& value) {
   return ok;
 }
 
+// The reason a fetch did not bring the document.
+QString FailureText(const brivel::docservice::FetchedDocument& d) {
+  using brivel::docservice::FetchStatus;
+  switch (d.status) {
+    case FetchStatus::kOffline:
+      return QStringLiteral("el servicio no está disponible (código %1): %2").arg(d.code).arg(d.text);
+    case FetchStatus::kNotFound:
+      return QStringLiteral("el servicio no devolvió ningún documento");
+    case FetchStatus::kCancelled:
+      return QStringLiteral("la consulta se canceló");
+    default:
+      return d.text;
+  }
+}
+
 int Fetch(const QStringList& a, QTextStream& out, QTextStream& err) {
-  THTTPrioPavikClientObject pavik;
-  pavik.URL = a[0];
-  if (!ParseRadicado(a[1], pavik.SKEY->Radicado)) {
+  brivel::docservice::DocumentKey key;
+  key.url = a[0];
+  if (!ParseRadicado(a[1], key.radicado)) {
     err << "brivel-client: el RADICADO «" << a[1] << "» no es un número\n";
     return 2;
   }
-  pavik.SKEY->Expediente = a[2];
-  pavik.SKEY->Identificador = a[3];
-  const TByteDynArray bytes = pavik.GetFileUploadByKey();
-  if (bytes.isEmpty()) {
-    const bool failed = pavik.SALIDA->CODIGO_SALIDA.Value() != 0;
-    err << "brivel-client: "
-        << (failed ? pavik.SALIDA->DESCRIPCION_SALIDA.Value()
-                   : QStringLiteral("el servicio no devolvió ningún documento"))
-        << "\n";
+  key.expediente = a[2];
+  key.identificador = a[3];
+  const brivel::docservice::CancelFlag never{false};
+  const brivel::docservice::FetchedDocument d =
+      brivel::docservice::NewIntegrationDocumentService()->Fetch(key, never);
+  if (d.status != brivel::docservice::FetchStatus::kOk) {
+    err << "brivel-client: " << FailureText(d) << "\n";
     return 1;
   }
-  try {
-    pavik.ByteArrayToFile(bytes, a[4]);
-  } catch (const rtl::Exception& e) {
-    err << "brivel-client: " << e.Message() << "\n";
+  // Whole or not at all: a failed write leaves no half file under the name.
+  QSaveFile file(a[4]);
+  if (!file.open(QIODevice::WriteOnly) || file.write(d.bytes) != d.bytes.size() || !file.commit()) {
+    err << "brivel-client: no se pudo escribir " << a[4] << ": " << file.errorString() << "\n";
     return 1;
   }
-  out << bytes.size() << " bytes escritos en " << a[4] << "\n";
+  out << d.bytes.size() << " bytes escritos en " << a[4] << "\n";
   return 0;
 }
 

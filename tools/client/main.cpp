@@ -16,6 +16,21 @@ void PrintUsage() {
                          "  doc fetch URL RADICADO EXPEDIENTE IDENTIFICADOR ARCHIVO\n";
 }
 
+// The global options that take a value; they may stand before any command.
+bool IsGlobalOption(const QString& arg) {
+  static const QStringList kOptions{"--profile", "--server", "--user", "--password", "--tls-ca"};
+  return kOptions.contains(arg);
+}
+
+// Index of the command word: the first argument that is neither a global option nor its value.
+qsizetype CommandIndex(const QStringList& args) {
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    if (!IsGlobalOption(args[i])) return i;
+    ++i;
+  }
+  return args.size();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -25,6 +40,7 @@ int main(int argc, char** argv) {
     PrintUsage();
     return args.isEmpty() ? 2 : 0;
   }
-  if (args.first() == "doc") return RunDocCommand(args.mid(1));
+  const qsizetype command = CommandIndex(args);
+  if (command < args.size() && args[command] == "doc") return RunDocCommand(args.mid(command + 1));
   return RunServerCommand(args);
 }
