@@ -148,6 +148,13 @@ class Reader {
           break;
       }
     }
+    size_t headEnd = Stop();
+    for (const Clause& c : clauses)
+      if (c.id != From) {
+        headEnd = c.keyword;
+        break;
+      }
+    r.headText = Text(0, headEnd);
     if (!r.tables.isEmpty()) {
       r.mainTable = r.tables.front().name;
       r.alias = r.tables.front().alias;
@@ -269,13 +276,6 @@ QString SqlText::AliasOf(const QString& table) const {
     if (!t.name.isEmpty() && BareName(t.name).compare(BareName(table), Qt::CaseInsensitive) == 0)
       return t.alias;
   return {};
-}
-
-QString SqlText::Head() const {
-  QString head = QStringLiteral("SELECT ") + (distinct ? QStringLiteral("DISTINCT ") : QString()) +
-                 selectItems.join(QStringLiteral(", "));
-  if (!from.isEmpty()) head += QStringLiteral(" FROM ") + from;
-  return head;
 }
 
 SqlText ReadSqlText(const QString& sql) {

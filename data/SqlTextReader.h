@@ -43,8 +43,10 @@ struct SqlText {
   // The alias of the FROM table named `table` (case-insensitive, a schema prefix ignored); empty
   // when it has none or is not listed.
   QString AliasOf(const QString& table) const;
-  // "SELECT [DISTINCT] items FROM from": the statement up to its WHERE clause.
-  QString Head() const;
+  // The statement as written up to the clause after FROM (WHERE, GROUP BY, HAVING, ORDER BY),
+  // trimmed; comments and line breaks read as blanks.
+  QString Head() const { return headText; }
+  QString headText;
 };
 
 // Reads `sql`. Never fails: text that is not a SELECT gives isSelect false and empty parts.

@@ -180,7 +180,8 @@ TEST(SqlTextReader, OtherClausesAndFlags) {
   EXPECT_EQ(r.groupBy, "A.X");
   EXPECT_EQ(r.having, "count(*) > 1");
   EXPECT_EQ(r.orderBy, "A.X");
-  EXPECT_EQ(r.Head(), "SELECT DISTINCT A.X FROM T A");
+  EXPECT_EQ(r.Head(), "select distinct A.X from T A");
+  EXPECT_EQ(ReadSqlText("SELECT\tA,\n B -- x\nFROM T ORDER BY A").Head(), "SELECT A,  B      FROM T");
   EXPECT_EQ(r.Qualifier(), "A");
   EXPECT_EQ(ReadSqlText("SELECT * FROM GN_LGPAV").Qualifier(), "GN_LGPAV");
   EXPECT_FALSE(ReadSqlText("SELECT * FROM GN_LGPAV").hasWhere);
