@@ -512,13 +512,9 @@ void TfrmFormaMaestro::AsignarGlyphs() {
 
 void TfrmFormaMaestro::IniciarParametros() {
   gStUsuarioWindows = brivel::Desktop().UserName().left(255);
-  gBoCriterioIni = false;
-  const QString criterio = gStCriterioIni.trimmed().toUpper();
-  if (!criterio.isEmpty() && DBQbe1->Dataset()) {
-    const TFields& fields = DBQbe1->Dataset()->Fields();
-    for (int i = 0; i < fields.Count() && !gBoCriterioIni; ++i)
-      gBoCriterioIni = criterio.contains(fields[i]->FieldName().toUpper());
-  }
+  FCriterioInicial = std::make_unique<brivel::qbe::StartupCriteria>(gLsTokens);
+  if (DBQbe1->Dataset()) FCriterioInicial->Judge(*DBQbe1->Dataset());
+  gBoCriterioIni = FCriterioInicial->Applies();
   gStCodUsua.clear();
   gStPassWord.clear();
   gStCodEmpr.clear();
@@ -687,8 +683,11 @@ void TfrmFormaMaestro::ConfigurarQbe() {
   if (!gBoCriterioIni) {
     if (TDataSet* ds = dtsFrm->DataSet(); ds && !ds->Active()) ds->Open();
     if (gBoAuditor) AgregarColumnasAuditoria();
+    if (!FCriterioInicial->Refusal().isEmpty())
+      brivel::Desktop().MessageBox(FCriterioInicial->Refusal(), TituloForma(), brivel::MsgIcon::Error,
+                                   brivel::MsgButtons::Ok);
   } else {
-    FFiltros->AplicarCriterioInicial(*DBQbe1, gStCriterioIni, gStCodEmprIni);
+    FFiltros->AplicarCriterioInicial(*DBQbe1, *FCriterioInicial, gStCodEmprIni);
   }
 }
 

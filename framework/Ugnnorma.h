@@ -38,8 +38,9 @@ class TKsCmbCodigo;
 class TKSDBQbe;
 class TKNotas;
 namespace brivel::qbe {
+class StartupCriteria;
 class MasterFormFilters;
-}
+}  // namespace brivel::qbe
 namespace brivel::reports {
 class DynamicReportCommands;
 }
@@ -267,5 +268,6 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   TDataSetNotifyEvent FAfterOpenAnterior;
   TDataSetNotifyEvent FBeforeDeleteAnterior;
   std::unique_ptr<brivel::qbe::MasterFormFilters> FFiltros;
+  std::unique_ptr<brivel::qbe::StartupCriteria> FCriterioInicial;  // the host's, judged at start-up
   std::unique_ptr<brivel::reports::DynamicReportCommands> FReportes;
 };

@@ -8,9 +8,11 @@
 #include <QToolButton>
 
 #include "controls/BitmapResources.h"
+#include "data/SqlTextReader.h"
 #include "data/USClientDataSet.h"
 #include "platform/Application.h"
 #include "platform/BusyCursor.h"
+#include "qbe/CompanyCode.h"
 #include "qbe/KDBQBE.h"
 #include "rtl/DateTimeFormat.h"
 #include "rtl/Exceptions.h"
@@ -19,6 +21,9 @@
 #include "rtl/StringUtils.h"
 
 namespace brivel::qbe {
+
+using brivel::ReadSqlText;
+using brivel::SqlText;
 
 namespace {
 
@@ -30,14 +35,6 @@ bool IsDateField(TFieldType type) {
   return type == TFieldType::ftDate || type == TFieldType::ftDateTime;
 }
 
-bool CompanyRestricted(const QString& company) {
-  return !company.isEmpty() && company != QLatin1String("0");
-}
-
-QString QualifiedCompany(const QString& alias) {
-  return alias.isEmpty() ? QStringLiteral("COD_EMPR") : alias + QStringLiteral(".COD_EMPR");
-}
-
 // Position of `what` in `text` that is not followed by a digit (so "= 1" does not match "= 12").
 int IndexOfWhole(const QString& text, const QString& what, int from = 0) {
   for (int at = text.indexOf(what, from); at >= 0; at = text.indexOf(what, at + 1)) {
@@ -47,22 +44,13 @@ int IndexOfWhole(const QString& text, const QString& what, int from = 0) {
   return -1;
 }
 
-// A base SQL that ends in the always-false criterion of an emptied form, without it.
-QString WithoutAlwaysFalse(const QString& sql) {
-  static const QRegularExpression tail(QStringLiteral("\\s+(AND|WHERE)\\s+1\\s*=\\s*0\\s*$"),
+// A WHERE clause that ends in the always-false criterion of an emptied form, without it.
+QString WithoutAlwaysFalse(const QString& where) {
+  static const QRegularExpression tail(QStringLiteral("(^|\\s+AND\\s+)1\\s*=\\s*0\\s*$"),
                                        QRegularExpression::CaseInsensitiveOption);
-  QString result = sql;
+  QString result = where;
   result.remove(tail);
-  return result;
-}
-
-const QRegularExpression& StartupPart() {
-  static const QRegularExpression part(
-      QStringLiteral(
-          "^(UPPER\\s*\\(\\s*)?([A-Z_][A-Z0-9_]*(?:\\.[A-Z_][A-Z0-9_]*)?)(\\s*\\))?\\s*(=|<>|<=|>=|<|>|LIKE)"
-          "\\s*(UPPER\\s*\\(\\s*)?('(?:[^']|'')*'|[-+]?[0-9]+(?:\\.[0-9]+)?)(\\s*\\))?$"),
-      QRegularExpression::CaseInsensitiveOption);
-  return part;
+  return result.trimmed();
 }
 
 const QRegularExpression& OrderColumn() {
@@ -74,50 +62,39 @@ const QRegularExpression& OrderColumn() {
 }  // namespace
 
 QString AliasTablaPrincipal(const QString& commandText, const QString& mainTable) {
-  const int from = commandText.indexOf(QLatin1String("FROM"), 0, Qt::CaseInsensitive);
-  if (from < 0 || mainTable.isEmpty()) return {};
-  QString text = commandText.mid(from + 4).trimmed().toUpper();
-  const int where = text.indexOf(QLatin1String("WHERE"));
-  if (where >= 0) text = text.left(where);
-  const QString table = mainTable.toUpper();
-  for (const QString& raw : text.split(u',')) {
-    const QString item = raw.trimmed();
-    const int blank = item.indexOf(QRegularExpression(QStringLiteral("\\s")));
-    if (item.contains(table) && blank >= 0) return item.mid(blank).trimmed();
-  }
-  return {};
+  return mainTable.isEmpty() ? QString() : ReadSqlText(commandText).AliasOf(mainTable).toUpper();
 }
 
 QString SharedHead(const QString& base, const QString& company, const QString& alias, QString& condition) {
-  const int where = base.indexOf(QLatin1String("WHERE"), 0, Qt::CaseInsensitive);
-  if (where < 0) return base;
-  const QString normal = QString(base).replace(u'=' + company, QStringLiteral("= ") + company);
-  const int normalWhere = normal.indexOf(QLatin1String("WHERE"), 0, Qt::CaseInsensitive);
-  const QString rest = normal.mid(normalWhere + 5).toUpper().trimmed();
-  const QString p = QualifiedCompany(alias.toUpper()) + QStringLiteral(" = ") + company;
+  const SqlText sql = ReadSqlText(base);
+  const bool tail = !sql.groupBy.isEmpty() || !sql.having.isEmpty() || !sql.orderBy.isEmpty();
+  if (!sql.hasWhere) return tail ? sql.Head() : base;
+  const QString head = sql.Head();
+  const QString normal = QString(sql.where).replace(u'=' + company, QStringLiteral("= ") + company);
+  const QString rest = normal.toUpper();
+  const QString p = CompanyColumn(alias.toUpper()) + QStringLiteral(" = ") + company;
   auto continueWhere = [&condition] { condition.remove(QStringLiteral("WHERE"), Qt::CaseInsensitive); };
 
-  if (rest.startsWith(p) && IndexOfWhole(rest, p) == 0) return base.left(where);
-  const int at = CompanyRestricted(company) ? IndexOfWhole(normal.toUpper(), p) : -1;
+  if (rest.startsWith(p) && IndexOfWhole(rest, p) == 0) return head;
+  const int at = CompanyRestricted(company) ? IndexOfWhole(rest, p) : -1;
   if (at >= 0) {
     // The conditions before the company condition stay; the condition text repeats the company.
     continueWhere();
-    return normal.left(at);
+    return head + QStringLiteral(" WHERE ") + normal.left(at).trimmed();
   }
   // No company condition in the base (all companies): keep its own conditions, drop the
   // always-false criterion, and continue its WHERE clause.
-  const QString kept = WithoutAlwaysFalse(base);
-  const int keptWhere = kept.indexOf(QLatin1String("WHERE"), 0, Qt::CaseInsensitive);
-  if (keptWhere < 0) return kept;
-  if (condition.trimmed().isEmpty()) return kept;
+  const QString own = WithoutAlwaysFalse(sql.where);
+  if (own.isEmpty()) return head;
+  if (condition.trimmed().isEmpty()) return head + QStringLiteral(" WHERE ") + own;
   continueWhere();
-  return kept + QStringLiteral(" AND");
+  return head + QStringLiteral(" WHERE ") + own + QStringLiteral(" AND");
 }
 
 SavedFilter BuildSavedFilter(const KeyValues& criteria, const QStringList& order, const QString& alias,
                              const QString& company, const TDataSet& dataSet) {
   const QString companyCondition =
-      CompanyRestricted(company) ? QualifiedCompany(alias) + QStringLiteral(" = ") + company : QString();
+      CompanyRestricted(company) ? CompanyColumn(alias) + QStringLiteral(" = ") + company : QString();
   QStringList conditions;
   for (const auto& [k, v] : criteria) {
     if (v == QLatin1String("yyyy/mm/dd") || v.contains(QLatin1String("yyyy")) ||
@@ -190,27 +167,6 @@ void HallarVariyValor(QString& cadena, bool& more, QString& value, QString& vari
     value.remove(QString::fromLatin1(junk), Qt::CaseInsensitive);
   }
   value.remove(u'\'');
-}
-
-QString StartupCriteria(const QString& criteria, const QString& prefix, const TDataSet& dataSet) {
-  QStringList parts;
-  for (const QString& part : criteria.split(QStringLiteral("AND"))) {
-    if (!part.trimmed().isEmpty()) parts << part.trimmed();
-    if (parts.size() == 2) break;
-  }
-  QStringList rebuilt;
-  for (const QString& part : parts) {
-    // The host's criteria reach the SQL text: only plain comparisons of this dataset's fields.
-    const QRegularExpressionMatch match = StartupPart().match(part);
-    const QString column = match.captured(2);
-    const QString name = column.mid(column.indexOf(u'.') + 1);
-    if (!match.hasMatch() || !dataSet.FindField(name))
-      throw rtl::Exception(QStringLiteral("Criterio de inicio no válido: %1").arg(part));
-    const QString qualified = column.contains(u'.') ? column : prefix + column;
-    rebuilt << QStringLiteral("AND ") + part.left(match.capturedStart(2)) + qualified +
-                   part.mid(match.capturedEnd(2));
-  }
-  return rebuilt.join(u' ');
 }
 
 MasterFormFilters::MasterFormFilters(MasterFormPieces pieces, QObject* parent)
@@ -293,7 +249,6 @@ void MasterFormFilters::Reabrir(const QString& commandText,
   TClientDataSet& ds = *P.dataSet;
   ds.Close();
   if (dynamic_cast<SClientDataSet*>(&ds)) {
-    ds.SetCommandText(QString());
     ds.SetCommandText(commandText);
     if (params) params(ds);
   }
@@ -380,47 +335,26 @@ void MasterFormFilters::SpFecFiltrClick() {
   }
 }
 
-bool MasterFormFilters::AplicarCriterioInicial(TKSDBQbe& qbe, const QString& criteria,
+bool MasterFormFilters::AplicarCriterioInicial(TKSDBQbe& qbe, const StartupCriteria& criteria,
                                                const QString& companyIni) {
   auto* ds = dynamic_cast<SClientDataSet*>(qbe.Dataset());
-  if (FCriterioAplicado || !ds || criteria.trimmed().isEmpty()) return false;
-  const QString upper = criteria.toUpper();
-  bool mentions = false;
-  for (const auto& campo : qbe.gArCampos) {
-    const QString name = campo->Campo.mid(campo->Campo.indexOf(u'.') + 1).toUpper();
-    mentions = mentions || upper.contains(name);
-  }
-  if (!mentions) return false;
+  if (FCriterioAplicado || !ds || !criteria.Applies()) return false;
   FCriterioAplicado = true;
 
   BusyCursor busy;
   const QString alias = Alias();
   const QString prefix = alias.isEmpty() ? QString() : alias + u'.';
-  bool ok = false;
-  const int code = companyIni.trimmed().toInt(&ok);
-  if (!ok) throw rtl::EConvertError(QStringLiteral("'%1' no es un código de empresa válido").arg(companyIni));
-  const QString rebuilt = StartupCriteria(criteria, prefix, *ds);
+  const QString code = CheckedCompany(companyIni);
   ds->Close();
   ds->SetCommandText(ds->CommandText().trimmed() +
-                     (qbe.Tag() != 0 ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ")) + prefix +
-                     QStringLiteral("COD_EMPR = ") + QString::number(code) + u' ' + rebuilt);
+                     (qbe.Tag() != 0 ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ")) +
+                     CompanyColumn(alias) + QStringLiteral(" = ") + code + criteria.SqlText(prefix));
   ds->Open();
 
   // Nothing found: a new record carries the criteria's values (when the dataset takes one).
   if (!ds->IsEmpty() || !ds->CanModify()) return true;
   ds->Append();
-  QString cadena = criteria.trimmed();
-  bool more = true;
-  while (more) {
-    QString value;
-    QString variable;
-    HallarVariyValor(cadena, more, value, variable);
-    TField* field = ds->FieldByName(variable);
-    if (IsStringField(field->DataType()))
-      field->SetAsString(value);
-    else
-      field->SetAsFloat(rtl::StrToFloat(value));
-  }
+  criteria.FillRecord(*ds);
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "qbe/ConsultasGuardadas.h"
+#include "qbe/StartupCriteria.h"
 
 class QLineEdit;
 class QMenu;
@@ -24,8 +25,8 @@ class TKSDBQbe;
 
 namespace brivel::qbe {
 
-// Alias of the main table in the dataset's command text: the text after its first blank of the
-// first FROM item that names mainTable and holds a blank; empty when there is none.
+// Alias of the main table `mainTable` in the dataset's command text, upper-cased; empty when it
+// has none.
 QString AliasTablaPrincipal(const QString& commandText, const QString& mainTable);
 
 // The head of a filtered statement taken from the base SQL, for the company code and alias; may
@@ -44,11 +45,6 @@ SavedFilter BuildSavedFilter(const KeyValues& criteria, const QStringList& order
 // One variable/value pair of a start-up criteria text "AND A = 1 AND B = 'X'". Takes the pair after
 // the first AND; `cadena` keeps the rest from the next AND on, `more` becomes false at the last.
 void HallarVariyValor(QString& cadena, bool& more, QString& value, QString& variable);
-
-// The start-up criteria rebuilt for the command text: at most the first two parts between "AND"s,
-// each "AND " + prefix + part. Raises rtl::Exception for a part that is not a plain comparison of a
-// field of `dataSet` with a number or a quoted text.
-QString StartupCriteria(const QString& criteria, const QString& prefix, const TDataSet& dataSet);
 
 // The form's pieces the filters work on.
 struct MasterFormPieces {
@@ -92,9 +88,9 @@ class MasterFormFilters final : public QObject {
   // Whether a typed character is accepted in a date edit.
   static bool EdtFecFiltKeyPress(QChar key);
 
-  // Applies the host's criteria once, after the QBE button is initialised and the company chosen:
-  // returns true when it did.
-  bool AplicarCriterioInicial(TKSDBQbe& qbe, const QString& criteria, const QString& companyIni);
+  // Applies the host's criteria once, when they were judged to apply, after the QBE button is
+  // initialised and the company chosen: returns true when it did.
+  bool AplicarCriterioInicial(TKSDBQbe& qbe, const StartupCriteria& criteria, const QString& companyIni);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
