@@ -129,6 +129,7 @@ TfrmFormaMaestro::~TfrmFormaMaestro() {
   app.OnException = nullptr;
   if (DBQbe1 && DBQbe1->Dataset()) {
     DBQbe1->Dataset()->AfterOpen = FAfterOpenAnterior;
+    DBQbe1->Dataset()->AfterClose = FAfterCloseAnterior;
     DBQbe1->Dataset()->BeforeDelete = FBeforeDeleteAnterior;
   }
 }
@@ -553,6 +554,12 @@ void TfrmFormaMaestro::InstalarHooks() {
   if (TDataSet* ds = DBQbe1->Dataset()) {
     FAfterOpenAnterior = ds->AfterOpen;
     ds->AfterOpen = [this](TDataSet& dataSet) { AfterOpenMaestro(dataSet); };
+    // A closed dataset (also one whose query the server refused) shows no rows.
+    FAfterCloseAnterior = ds->AfterClose;
+    ds->AfterClose = [this](TDataSet& dataSet) {
+      Panel4->setText(QStringLiteral("Registros: 0"));
+      if (FAfterCloseAnterior) FAfterCloseAnterior(dataSet);
+    };
     FBeforeDeleteAnterior = ds->BeforeDelete;
     ds->BeforeDelete = [this](TDataSet& dataSet) { BeforeDeleteMaestro(dataSet); };
   }

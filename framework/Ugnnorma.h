@@ -266,6 +266,7 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   QString FSqlBase;
   bool FColoresCambiados = false;
   TDataSetNotifyEvent FAfterOpenAnterior;
+  TDataSetNotifyEvent FAfterCloseAnterior;
   TDataSetNotifyEvent FBeforeDeleteAnterior;
   std::unique_ptr<brivel::qbe::MasterFormFilters> FFiltros;
   std::unique_ptr<brivel::qbe::StartupCriteria> FCriterioInicial;  // the host's, judged at start-up

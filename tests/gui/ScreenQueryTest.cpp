@@ -1,0 +1,119 @@
+// The interface-log screen's query path through its widgets: the host's start-up criteria, a
+// refused QBE criterion, and the audit-date panel.
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include "ScreenFixture.h"
+#include "platform/db/TClientDataSet.h"
+#include "rtl/DateTimeFormat.h"
+#include "rtl/FormatSettings.h"
+#include "tests/qbe/QStringPrint.h"
+
+namespace {
+
+class ScreenQuery : public ScreenFixture {
+ protected:
+  LoadTexts Diana(const QString& criteria = QString()) {
+    AddUser(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("D"), QStringLiteral("SSSSSNNNN"),
+            {1, 2});
+    LoadTexts t;
+    t.user = QStringLiteral("DIANA");
+    t.password = QStringLiteral("d1");
+    t.userType = QStringLiteral("1DSSSSSNNNN");
+    t.criteria = criteria;
+    return t;
+  }
+  void Rows() {
+    AddLogRow(1, 1, QStringLiteral("a.pdf"), "a");
+    AddLogRow(1, 2, QStringLiteral("b.pdf"), "b");
+    AddLogRow(2, 3, QStringLiteral("c.pdf"), "c");
+    Sql(QStringLiteral("UPDATE GN_LGPAV SET MEN_RETO = 'FERNANDO ANDRES' WHERE RMT_LOGE = 2"));
+  }
+  QStringList Titles() const {
+    QStringList titles;
+    QAbstractItemModel* model = GridModel();
+    for (int c = 0; model && c < model->columnCount(); ++c)
+      titles << model->headerData(c, Qt::Horizontal).toString();
+    return titles;
+  }
+  QString Counter() const {
+    auto* panel = Child<QLabel>("Panel4");
+    return panel ? panel->text() : QStringLiteral("<sin Panel4>");
+  }
+  QStringList Messages() const { return (*desktop_)->MessageTexts(); }
+  void Key(QWidget* target, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    Pump();
+  }
+};
+
+TEST_F(ScreenQuery, HostCriteriaAreReadWithTheirQuotesAndRefusedWithAMessage) {
+  const struct {
+    const char* criteria;
+    int rows;
+    const char* message;  // nullptr: none
+  } cases[] = {
+      {"AND MEN_RETO = 'FERNANDO ANDRES'", 1, nullptr},
+      {"AND COD_EMPR = 1", 2, nullptr},
+      {"AND RMT_LOGE = 1 AND COD_USUA = 'PAVIK' AND COD_RETO = 0", 1, nullptr},
+      {"AND NO_EXISTE = 1", 0, "Criterio de inicio no válido: AND NO_EXISTE = 1"},
+      {"AND RMT_LOGE = 1 OR 1=1", 0, "Criterio de inicio no válido: AND RMT_LOGE = 1 OR 1=1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.criteria);
+    Rows();
+    ASSERT_NE(Show(Diana(QString::fromLatin1(c.criteria))), nullptr);
+    EXPECT_EQ(Messages(), c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
+    EXPECT_EQ(GridModel()->rowCount(), c.rows);
+    EXPECT_EQ(Counter(), QStringLiteral("Registros: %1").arg(c.rows));
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(ScreenQuery, ARefusedCriterionKeepsTheTitlesAndTheCounterTrue) {
+  Rows();
+  ASSERT_NE(Show(Diana()), nullptr);
+  auto* qbe = Child<QToolButton>("DBQbe1");
+  ASSERT_NE(qbe, nullptr);
+  auto run = [&](const QString& codigoRetorno) {
+    (*desktop_)->QueueModal([codigoRetorno](QWidget& w) {
+      auto* grid = w.findChild<QTableWidget*>(QStringLiteral("StringGrid1"));
+      for (int r = 1; grid && r < grid->rowCount(); ++r)
+        if (grid->item(r, 3) && grid->item(r, 3)->text() == QLatin1String("COD_RETO"))
+          grid->item(r, 1)->setText(codigoRetorno);
+      w.findChild<QToolButton*>(QStringLiteral("SpdBttnAceptar"))->click();
+      return static_cast<QDialog&>(w).result();
+    });
+    qbe->click();
+    Pump();
+  };
+  run(QStringLiteral("0"));
+  ASSERT_TRUE(Messages().isEmpty()) << Messages().join(u'|').toStdString();
+  ASSERT_EQ(GridModel()->rowCount(), 2);
+  const QStringList titles = Titles();
+  ASSERT_TRUE(titles.contains(QStringLiteral("Mensaje Retorno"))) << titles.join(u'|').toStdString();
+  EXPECT_EQ(Counter(), QStringLiteral("Registros: 2"));
+
+  run(QStringLiteral("no es un número"));
+  ASSERT_EQ(Messages().size(), 1);
+  EXPECT_TRUE(Messages().front().contains(QStringLiteral("Criterio de Busqueda :")))
+      << Messages().front().toStdString();
+  EXPECT_EQ(Titles(), titles);
+  EXPECT_EQ(GridModel()->rowCount(), 0);
+  EXPECT_EQ(Counter(), QStringLiteral("Registros: 0"));
+
+  run(QStringLiteral("0"));
+  EXPECT_EQ(Titles(), titles);
+  EXPECT_EQ(Counter(), QStringLiteral("Registros: 2"));
+}
+
+}  // namespace
