@@ -185,6 +185,7 @@ void TfrmFormaMaestro::CrearFiltros() {
   pieces.mainPanel = PnlMenu;
   pieces.datePanel = PnlFecFilt;
   pieces.filterButton = TBtnFiltro;
+  pieces.dateButton = SpFiltroFecha;
   pieces.company = [] { return QString::number(Application().Tag()); };
   pieces.baseSql = [this] { return FSqlBase; };
   FFiltros = std::make_unique<brivel::qbe::MasterFormFilters>(pieces, this);

@@ -1,9 +1,11 @@
 #include "qbe/MasterFormFilters.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QToolButton>
 
@@ -52,6 +54,24 @@ QString WithoutAlwaysFalse(const QString& where) {
   result.remove(tail);
   return result.trimmed();
 }
+
+// While installed on the application: reports where the mouse is pressed on a widget (a press
+// that travels up to the parents is reported for each; the place stays the same).
+class PressOutside final : public QObject {
+ public:
+  PressOutside(QObject* parent, std::function<void(QPoint)> onPress)
+      : QObject(parent), onPress_(std::move(onPress)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType())
+      onPress_(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+    return false;
+  }
+
+ private:
+  std::function<void(QPoint)> onPress_;
+};
 
 const QRegularExpression& OrderColumn() {
   static const QRegularExpression column(
@@ -201,13 +221,25 @@ void MasterFormFilters::CrearControles() {
     e->installEventFilter(this);
     return e;
   };
+  FClicFuera = new PressOutside(this, [this](QPoint global) {
+    const auto inside = [global](const QWidget* area) {
+      return area && area->isVisible() &&
+             QRect(area->mapToGlobal(QPoint(0, 0)), area->size()).contains(global);
+    };
+    // The date button toggles the panel on its own.
+    if (!inside(P.datePanel) && !inside(P.dateButton)) CerrarPanelFecha();
+  });
   FEdtFecIfil = edit("EdtFecIfil", 2);
   FEdtFecFfil = edit("EdtFecFfil", 92);
   if (P.datePanel) P.datePanel->hide();
 }
 
 bool MasterFormFilters::EdtFecFiltKeyPress(QChar key) {
-  return (key >= u'0' && key <= u'9') || key == rtl::ProcessFormatSettings().DateSeparator || key == u'\b' ||
+  const rtl::FormatSettings& settings = rtl::ProcessFormatSettings();
+  // The format's own literals ("2026-12-24" for "yyyy-mm-dd") can be typed as they are shown.
+  const bool shownSeparator = !key.isLetterOrNumber() && key != u'\'' && key != u'"' && key != u' ' &&
+                              settings.ShortDateFormat.contains(key);
+  return (key >= u'0' && key <= u'9') || key == settings.DateSeparator || shownSeparator || key == u'\b' ||
          key == u'\t' || key == u'\r' || key == QChar(7);
 }
 
@@ -215,9 +247,18 @@ bool MasterFormFilters::eventFilter(QObject* watched, QEvent* event) {
   auto* edit = qobject_cast<QLineEdit*>(watched);
   if (edit && (edit == FEdtFecIfil || edit == FEdtFecFfil)) {
     if (event->type() == QEvent::KeyPress) {
-      const QString text = static_cast<QKeyEvent*>(event)->text();
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Escape) {
+        CerrarPanelFecha();
+        return true;
+      }
+      if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        Application().Run([this] { SpFecFiltrClick(); });
+        return true;
+      }
+      const QString text = key->text();
       if (!text.isEmpty() && !EdtFecFiltKeyPress(text.at(0))) return true;
-    } else if (event->type() == QEvent::FocusOut) {
+    } else if (event->type() == QEvent::FocusOut && P.datePanel && P.datePanel->isVisible()) {
       Application().Run([this, edit] { EdtFecFiltExit(*edit); });
     }
   }
@@ -274,12 +315,17 @@ void MasterFormFilters::MyPopupHandler(const QString& caption) {
 
 void MasterFormFilters::SpFiltroFechaClick() {
   QWidget* panel = P.datePanel;
+  if (panel && panel->isVisible()) {
+    CerrarPanelFecha();
+    return;
+  }
   const QString today = rtl::DateToStr(rtl::Today());
   for (QLineEdit* edit : {FEdtFecIfil, FEdtFecFfil}) {
     if (!edit) continue;
     if (panel) edit->setParent(panel);
     edit->setEnabled(true);
-    edit->setText(today);
+    const QString& last = edit == FEdtFecIfil ? FUltimaInicial : FUltimaFinal;
+    edit->setText(last.isEmpty() ? today : last);
     edit->show();
   }
   if (FSpFecFiltr) {
@@ -293,7 +339,21 @@ void MasterFormFilters::SpFiltroFechaClick() {
     panel->move(456, 0);
     panel->show();
     panel->raise();
+    qApp->installEventFilter(FClicFuera);
   }
+  if (FEdtFecIfil) FEdtFecIfil->setFocus();
+}
+
+void MasterFormFilters::CerrarPanelFecha() {
+  qApp->removeEventFilter(FClicFuera);
+  if (FEdtFecIfil && FEdtFecFfil) {
+    FUltimaInicial = FEdtFecIfil->text();
+    FUltimaFinal = FEdtFecFfil->text();
+  }
+  if (!P.datePanel) return;
+  if (P.filterPanel) P.datePanel->setParent(P.filterPanel);
+  P.datePanel->hide();
+  if (P.grid) P.grid->setFocus();
 }
 
 void MasterFormFilters::SpFecFiltrClick() {
@@ -329,10 +389,7 @@ void MasterFormFilters::SpFecFiltrClick() {
     if (CompanyRestricted(company))
       ds.ParamByName(QStringLiteral("P_COD_EMPR")).SetAsInteger(company.toInt());
   });
-  if (P.datePanel) {
-    if (P.filterPanel) P.datePanel->setParent(P.filterPanel);
-    P.datePanel->hide();
-  }
+  CerrarPanelFecha();
 }
 
 bool MasterFormFilters::AplicarCriterioInicial(TKSDBQbe& qbe, const StartupCriteria& criteria,

@@ -55,6 +55,7 @@ struct MasterFormPieces {
   QWidget* mainPanel = nullptr;         // where the date panel is shown
   QWidget* datePanel = nullptr;         // PnlFecFilt
   QToolButton* filterButton = nullptr;  // TBtnFiltro
+  QWidget* dateButton = nullptr;        // SpFiltroFecha: opens and closes the date panel
   std::function<QString()> company;     // the current company code (the application's tag)
   std::function<QString()> baseSql;     // the command text after the last company change
 };
@@ -79,13 +80,17 @@ class MasterFormFilters final : public QObject {
   // Applies the saved query named by the item's caption (its first "&" removed).
   void MyPopupHandler(const QString& caption);
 
-  // Shows the date panel with both dates set to today.
+  // Shows the date panel with the range it held when last closed (both dates today the first
+  // time); closes it when it is open. Escape and a click outside it close it too,
+  // Enter in a date runs the filter.
   void SpFiltroFechaClick();
+  void CerrarPanelFecha();
   // Runs the audit-date filter: ACT_HORA from the initial day to the end of the final day.
   void SpFecFiltrClick();
   // Raises "Formato de Fecha no Válido" (the edit keeps the focus) when the text is not a date.
   void EdtFecFiltExit(QLineEdit& edit);
-  // Whether a typed character is accepted in a date edit.
+  // Whether a typed character is accepted in a date edit: digits, the date separator, the
+  // separators of the short-date format the edits show, and the editing keys.
   static bool EdtFecFiltKeyPress(QChar key);
 
   // Applies the host's criteria once, when they were judged to apply, after the QBE button is
@@ -105,6 +110,9 @@ class MasterFormFilters final : public QObject {
   QLineEdit* FEdtFecFfil = nullptr;
   QToolButton* FSpFecFiltr = nullptr;
   bool FCriterioAplicado = false;
+  QObject* FClicFuera = nullptr;  // closes the date panel on a press outside it
+  QString FUltimaInicial;         // the range the panel held when last closed
+  QString FUltimaFinal;
 };
 
 }  // namespace brivel::qbe

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
@@ -114,6 +115,89 @@ TEST_F(ScreenQuery, ARefusedCriterionKeepsTheTitlesAndTheCounterTrue) {
   run(QStringLiteral("0"));
   EXPECT_EQ(Titles(), titles);
   EXPECT_EQ(Counter(), QStringLiteral("Registros: 2"));
+}
+
+}  // namespace
+
+namespace {
+
+class AuditDatePanel : public ScreenQuery {
+ protected:
+  void SetUp() override {
+    ScreenQuery::SetUp();
+    saved = rtl::ProcessFormatSettings();
+    // The edits show the short-date format, whose separator differs from the date separator.
+    rtl::ProcessFormatSettings().ShortDateFormat = QStringLiteral("yyyy-mm-dd");
+    rtl::ProcessFormatSettings().DateSeparator = u'/';
+  }
+  void TearDown() override {
+    rtl::ProcessFormatSettings() = saved;
+    ScreenQuery::TearDown();
+  }
+  void Type(QLineEdit* edit, const QString& text) {
+    edit->clear();
+    edit->setFocus();
+    for (const QChar c : text) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(edit, &press);
+    }
+  }
+  void Press(QWidget* target) {
+    const QPointF local(2, 2);
+    QMouseEvent press(QEvent::MouseButtonPress, local, target->mapToGlobal(local), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    Pump();
+  }
+  rtl::FormatSettings saved;
+};
+
+TEST_F(AuditDatePanel, ClosesOnEscapeAClickElsewhereOrItsButtonAndKeepsTheRange) {
+  Rows();
+  Sql(QStringLiteral("UPDATE GN_LGPAV SET ACT_HORA = '2026-11-30 23:59:00' WHERE RMT_LOGE = 1"));
+  ASSERT_NE(Show(Diana()), nullptr);
+  auto* button = Child<QToolButton>("SpFiltroFecha");
+  auto* from = Child<QLineEdit>("EdtFecIfil");
+  auto* to = Child<QLineEdit>("EdtFecFfil");
+  ASSERT_TRUE(button && from && to);
+
+  button->click();
+  Pump();
+  ASSERT_TRUE(Shown("PnlFecFilt"));
+  EXPECT_EQ(from->text(), rtl::DateToStr(rtl::Today()));
+  Type(from, QStringLiteral("2026-12-01x"));
+  Type(to, QStringLiteral("2026-12-31"));
+  EXPECT_EQ(from->text(), QStringLiteral("2026-12-01"));
+  EXPECT_EQ(to->text(), QStringLiteral("2026-12-31"));
+  Key(to, Qt::Key_Escape);
+  EXPECT_FALSE(Shown("PnlFecFilt"));
+
+  // The date button opens it on the range it held, and closes it again.
+  button->click();
+  Pump();
+  ASSERT_TRUE(Shown("PnlFecFilt"));
+  EXPECT_EQ(from->text(), QStringLiteral("2026-12-01"));
+  EXPECT_EQ(to->text(), QStringLiteral("2026-12-31"));
+  button->click();
+  Pump();
+  EXPECT_FALSE(Shown("PnlFecFilt"));
+
+  // Enter runs the filter; the range stays for the next opening, which a click elsewhere closes.
+  button->click();
+  Pump();
+  Key(to, Qt::Key_Return);
+  EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'|').toStdString();
+  EXPECT_FALSE(Shown("PnlFecFilt"));
+  EXPECT_EQ(GridModel()->rowCount(), 1);
+  button->click();
+  Pump();
+  ASSERT_TRUE(Shown("PnlFecFilt"));
+  EXPECT_EQ(to->text(), QStringLiteral("2026-12-31"));
+  Press(from);
+  EXPECT_TRUE(Shown("PnlFecFilt"));
+  Press(Child<QTableView>("DBGFrm")->viewport());
+  EXPECT_FALSE(Shown("PnlFecFilt"));
+  EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'|').toStdString();
 }
 
 }  // namespace
