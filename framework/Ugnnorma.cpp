@@ -37,7 +37,7 @@
 #include "platform/dbctrls/TDBEdit.h"
 #include "platform/dbctrls/TDBRadioGroup.h"
 #include "qbe/KDBQBE.h"
-#include "qbe/KsFecha.h"
+#include "controls/KsFecha.h"
 #include "qbe/MasterFormFilters.h"
 #include "reports/DynamicReportCommands.h"
 #include "reports/ReportMenus.h"

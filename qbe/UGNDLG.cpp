@@ -18,12 +18,12 @@
 #include <QVBoxLayout>
 
 #include "controls/KsCmCod.h"
+#include "controls/KsFecha.h"
+#include "controls/StringGrid.h"
 #include "platform/Application.h"
 #include "platform/DesktopServices.h"
 #include "qbe/ConsultasGuardadas.h"
 #include "qbe/CriteriaText.h"
-#include "qbe/KsFecha.h"
-#include "qbe/StringGrid.h"
 #include "rtl/DateTimeFormat.h"
 #include "rtl/Exceptions.h"
 #include "rtl/FormatSettings.h"

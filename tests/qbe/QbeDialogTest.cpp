@@ -13,10 +13,10 @@
 #include <QToolButton>
 
 #include "controls/KsCmCod.h"
+#include "controls/StringGrid.h"
+#include "controls/UDateInfo.h"
 #include "platform/ScriptedDesktopServices.h"
 #include "qbe/KDBQBE.h"
-#include "qbe/StringGrid.h"
-#include "qbe/UDateInfo.h"
 #include "qbe/UGNDLG.h"
 #include "rtl/FormatSettings.h"
 #include "tests/qbe/QbeServer.h"
