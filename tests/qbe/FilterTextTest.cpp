@@ -184,6 +184,10 @@ TEST_F(SavedFilterText, StartupCriteriaAcceptPlainComparisonsOnly) {
                     QString::fromLatin1(c.criteria).split(u' ', Qt::SkipEmptyParts).join(u' '));
     }
   }
+  // A double-quoted part comes as one token with its blanks: a text.
+  StartupCriteria quoted(QStringList{"AND", "MEN_RETO", "=", "FERNANDO ANDRES"});
+  quoted.Judge(ds);
+  EXPECT_EQ(quoted.SqlText(QString()), QStringLiteral(" AND MEN_RETO = 'FERNANDO ANDRES'"));
   StartupCriteria none{QStringList{}};
   none.Judge(ds);
   EXPECT_FALSE(none.Given());
