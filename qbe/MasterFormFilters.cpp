@@ -258,7 +258,7 @@ bool MasterFormFilters::eventFilter(QObject* watched, QEvent* event) {
       }
       const QString text = key->text();
       if (!text.isEmpty() && !EdtFecFiltKeyPress(text.at(0))) return true;
-    } else if (event->type() == QEvent::FocusOut && P.datePanel && P.datePanel->isVisible()) {
+    } else if (event->type() == QEvent::FocusOut && P.datePanel && !P.datePanel->isHidden()) {
       Application().Run([this, edit] { EdtFecFiltExit(*edit); });
     }
   }
@@ -315,7 +315,7 @@ void MasterFormFilters::MyPopupHandler(const QString& caption) {
 
 void MasterFormFilters::SpFiltroFechaClick() {
   QWidget* panel = P.datePanel;
-  if (panel && panel->isVisible()) {
+  if (panel && !panel->isHidden()) {
     CerrarPanelFecha();
     return;
   }

@@ -177,9 +177,15 @@ TEST_F(Filters, AuditDatesIncludeTheWholeFinalDay) {
     EXPECT_EQ(filters->EdtFecIfil()->text(), rtl::DateToStr(rtl::Today()));
     filters->EdtFecIfil()->setText(QStringLiteral("01/01/2026"));
     filters->EdtFecFfil()->setText(QStringLiteral("31/01/2026"));
+    int texts = 0;  // the filter sets the command text once
+    ds->SQLLines().OnChange = [&texts, echo = ds->SQLLines().OnChange] {
+      ++texts;
+      if (echo) echo();
+    };
     filters->SpFecFiltr()->click();
     EXPECT_TRUE(desktop->Messages().empty()) << desktop->MessageTexts().join(u'|').toStdString();
     EXPECT_EQ(Keys(), c.keys) << ds->CommandText().toStdString();
+    EXPECT_EQ(texts, 1);
     EXPECT_EQ(datePanel->parentWidget(), &filterPanel);
     EXPECT_TRUE(datePanel->isHidden());
   }
