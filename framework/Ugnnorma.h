@@ -40,7 +40,7 @@ class TKNotas;
 namespace brivel::qbe {
 class StartupCriteria;
 class MasterFormFilters;
-}  // namespace brivel::qbe
+}
 namespace brivel::reports {
 class DynamicReportCommands;
 }
