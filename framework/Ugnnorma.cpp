@@ -37,7 +37,7 @@
 #include "platform/dbctrls/TDBEdit.h"
 #include "platform/dbctrls/TDBRadioGroup.h"
 #include "qbe/KDBQBE.h"
-#include "qbe/KsFecha.h"
+#include "controls/KsFecha.h"
 #include "qbe/MasterFormFilters.h"
 #include "reports/DynamicReportCommands.h"
 #include "reports/ReportMenus.h"
@@ -139,6 +139,7 @@ TfrmFormaMaestro::~TfrmFormaMaestro() {
   app.OnException = nullptr;
   if (DBQbe1 && DBQbe1->Dataset()) {
     DBQbe1->Dataset()->AfterOpen = FAfterOpenAnterior;
+    DBQbe1->Dataset()->AfterClose = FAfterCloseAnterior;
     DBQbe1->Dataset()->BeforeDelete = FBeforeDeleteAnterior;
   }
 }
@@ -194,6 +195,7 @@ void TfrmFormaMaestro::CrearFiltros() {
   pieces.mainPanel = PnlMenu;
   pieces.datePanel = PnlFecFilt;
   pieces.filterButton = TBtnFiltro;
+  pieces.dateButton = SpFiltroFecha;
   pieces.company = [] { return QString::number(Application().Tag()); };
   pieces.baseSql = [this] { return FSqlBase; };
   FFiltros = std::make_unique<brivel::qbe::MasterFormFilters>(pieces, this);
@@ -524,13 +526,9 @@ void TfrmFormaMaestro::AsignarGlyphs() {
 
 void TfrmFormaMaestro::IniciarParametros() {
   gStUsuarioWindows = brivel::Desktop().UserName().left(255);
-  gBoCriterioIni = false;
-  const QString criterio = gStCriterioIni.trimmed().toUpper();
-  if (!criterio.isEmpty() && DBQbe1->Dataset()) {
-    const TFields& fields = DBQbe1->Dataset()->Fields();
-    for (int i = 0; i < fields.Count() && !gBoCriterioIni; ++i)
-      gBoCriterioIni = criterio.contains(fields[i]->FieldName().toUpper());
-  }
+  FCriterioInicial = std::make_unique<brivel::qbe::StartupCriteria>(gLsTokens);
+  if (DBQbe1->Dataset()) FCriterioInicial->Judge(*DBQbe1->Dataset());
+  gBoCriterioIni = FCriterioInicial->Applies();
   gStCodUsua.clear();
   gStPassWord.clear();
   gStCodEmpr.clear();
@@ -569,6 +567,12 @@ void TfrmFormaMaestro::InstalarHooks() {
   if (TDataSet* ds = DBQbe1->Dataset()) {
     FAfterOpenAnterior = ds->AfterOpen;
     ds->AfterOpen = [this](TDataSet& dataSet) { AfterOpenMaestro(dataSet); };
+    // A closed dataset (also one whose query the server refused) shows no rows.
+    FAfterCloseAnterior = ds->AfterClose;
+    ds->AfterClose = [this](TDataSet& dataSet) {
+      Panel4->setText(QStringLiteral("Registros: 0"));
+      if (FAfterCloseAnterior) FAfterCloseAnterior(dataSet);
+    };
     FBeforeDeleteAnterior = ds->BeforeDelete;
     ds->BeforeDelete = [this](TDataSet& dataSet) { BeforeDeleteMaestro(dataSet); };
   }
@@ -699,8 +703,11 @@ void TfrmFormaMaestro::ConfigurarQbe() {
   if (!gBoCriterioIni) {
     if (TDataSet* ds = dtsFrm->DataSet(); ds && !ds->Active()) ds->Open();
     if (gBoAuditor) AgregarColumnasAuditoria();
+    if (!FCriterioInicial->Refusal().isEmpty())
+      brivel::Desktop().MessageBox(FCriterioInicial->Refusal(), TituloForma(), brivel::MsgIcon::Error,
+                                   brivel::MsgButtons::Ok);
   } else {
-    FFiltros->AplicarCriterioInicial(*DBQbe1, gStCriterioIni, gStCodEmprIni);
+    FFiltros->AplicarCriterioInicial(*DBQbe1, *FCriterioInicial, gStCodEmprIni);
   }
 }
 

@@ -38,6 +38,7 @@ class TKsCmbCodigo;
 class TKSDBQbe;
 class TKNotas;
 namespace brivel::qbe {
+class StartupCriteria;
 class MasterFormFilters;
 }
 namespace brivel::reports {
@@ -274,8 +275,10 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   QString FSqlBase;
   bool FColoresCambiados = false;
   TDataSetNotifyEvent FAfterOpenAnterior;
+  TDataSetNotifyEvent FAfterCloseAnterior;
   TDataSetNotifyEvent FBeforeDeleteAnterior;
   std::unique_ptr<brivel::qbe::MasterFormFilters> FFiltros;
+  std::unique_ptr<brivel::qbe::StartupCriteria> FCriterioInicial;  // the host's, judged at start-up
   std::unique_ptr<brivel::reports::DynamicReportCommands> FReportes;
   std::unique_ptr<brivel::reports::WordMergeCommands> FWord;
 };

@@ -62,7 +62,8 @@ HWND Load(const QString& protocol, const QString& session, const QString& server
   gStTipoUsuario = userType;
   gStCriterioIni = criteria;
   gStSesion = session;
-  // The tokens come from a copy: gStCriterioIni keeps the host's criteria for the start-up checks.
+  // The tokens come from a copy, so gStCriterioIni keeps the host's text; the start-up criteria are read
+  // from the tokens.
   gLsTokens.clear();
   if (!rtl::Trim(criteria).isEmpty()) {
     QString copy = gStCriterioIni;

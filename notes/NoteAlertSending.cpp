@@ -37,17 +37,17 @@ QString Trimmed(const QVariant& value) {
   return value.isNull() ? QString() : value.toString().trimmed();
 }
 
-void Show(const brivel::mail::NoteAlertOutcome& outcome, const QString& caption) {
-  using Box = brivel::mail::NoteAlertOutcome::Box;
+void Show(const brivel::notes::NoteAlertOutcome& outcome, const QString& caption) {
+  using Box = brivel::notes::NoteAlertOutcome::Box;
   if (outcome.box == Box::Plain) Desktop().ShowMessage(outcome.message);
   if (outcome.box == Box::Error) Desktop().MessageBox(outcome.message, caption, MsgIcon::Error);
 }
 
 }  // namespace
 
-brivel::mail::NoteAlert NoteAlertOf(const TDataSet& note, const QString& priorityText,
-                                    const QList<brivel::mail::NoteAlertFile>& files) {
-  brivel::mail::NoteAlert alert;
+brivel::notes::NoteAlert NoteAlertOf(const TDataSet& note, const QString& priorityText,
+                                     const QList<brivel::notes::NoteAlertFile>& files) {
+  brivel::notes::NoteAlert alert;
   alert.subject = note.FieldByName(QStringLiteral("TEM_NOTA"))->AsString().trimmed();
   const TField* date = note.FieldByName(QStringLiteral("FEC_ALER"));
   if (!date->IsNull()) alert.alertDate = rtl::DateTimeToStr(date->AsDateTime());
@@ -59,19 +59,19 @@ brivel::mail::NoteAlert NoteAlertOf(const TDataSet& note, const QString& priorit
   return alert;
 }
 
-brivel::mail::NoteAlertOutcome SendAlertOfNote(const NoteAlertSource& source) {
-  using Outcome = brivel::mail::NoteAlertOutcome;
+brivel::notes::NoteAlertOutcome SendAlertOfNote(const NoteAlertSource& source) {
+  using Outcome = brivel::notes::NoteAlertOutcome;
   Outcome outcome;
   try {
     const QVariantList sender = FirstRow(*source.lookup, SenderQuery(), source.user, 3);
-    brivel::mail::NoteAlertSender from;
+    brivel::notes::NoteAlertSender from;
     from.name = Trimmed(sender.value(0));
     from.address = Trimmed(sender.value(1));
     from.password = Trimmed(sender.value(2));
     const QString alternate = source.note->FieldByName(QStringLiteral("USU_ALTE"))->AsString().trimmed();
     const QVariantList recipient = FirstRow(*source.lookup, RecipientQuery(), alternate, 1);
-    const brivel::mail::NoteAlert alert = NoteAlertOf(*source.note, source.priorityText, source.files);
-    outcome = brivel::mail::SendNoteAlert(alert, from, Trimmed(recipient.value(0)));
+    const brivel::notes::NoteAlert alert = NoteAlertOf(*source.note, source.priorityText, source.files);
+    outcome = brivel::notes::SendNoteAlert(alert, from, Trimmed(recipient.value(0)));
   } catch (const rtl::Exception& e) {
     outcome.result = Outcome::Result::Failed;
     outcome.box = Outcome::Box::Plain;

@@ -6,7 +6,7 @@
 #include <QList>
 #include <QString>
 
-#include "platform/mail/NoteAlertMail.h"
+#include "notes/NoteAlertMail.h"
 
 class SClientDataSet;
 class TDataSet;
@@ -18,15 +18,15 @@ struct NoteAlertSource {
   SClientDataSet* lookup = nullptr;  // the dataset that runs the users-table queries
   QString user;                      // the current user, the sender
   QString priorityText;              // the priority box's item text, empty without selection
-  QList<brivel::mail::NoteAlertFile> files;
+  QList<brivel::notes::NoteAlertFile> files;
   QString caption;  // the screen title, caption of a failed sending's message
 };
 
 // The note's values that go into the mail.
-brivel::mail::NoteAlert NoteAlertOf(const TDataSet& note, const QString& priorityText,
-                                    const QList<brivel::mail::NoteAlertFile>& files);
+brivel::notes::NoteAlert NoteAlertOf(const TDataSet& note, const QString& priorityText,
+                                     const QList<brivel::notes::NoteAlertFile>& files);
 
 // Sends the alert and shows what went wrong, if anything. Returns the outcome.
-brivel::mail::NoteAlertOutcome SendAlertOfNote(const NoteAlertSource& source);
+brivel::notes::NoteAlertOutcome SendAlertOfNote(const NoteAlertSource& source);
 
 }  // namespace brivel::notes

@@ -116,8 +116,8 @@ void NoteFileList::OpenFile() {
   }
 }
 
-QList<brivel::mail::NoteAlertFile> NoteFileList::Files() {
-  QList<brivel::mail::NoteAlertFile> list;
+QList<brivel::notes::NoteAlertFile> NoteFileList::Files() {
+  QList<brivel::notes::NoteAlertFile> list;
   if (!files_.Active()) return list;
   TDisableControlsGuard guard(files_);
   for (files_.First(); !files_.Eof(); files_.Next()) {

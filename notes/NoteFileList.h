@@ -9,7 +9,7 @@
 #include <QVariant>
 #include <functional>
 
-#include "platform/mail/NoteAlertMail.h"
+#include "notes/NoteAlertMail.h"
 
 class SClientDataSet;
 
@@ -37,7 +37,7 @@ class NoteFileList final {
   void OpenFile();
 
   // Every row, first to last, for the alert mail.
-  QList<brivel::mail::NoteAlertFile> Files();
+  QList<brivel::notes::NoteAlertFile> Files();
   // Deletes the rows from the last until none is left, each stored at once.
   void DeleteAll();
 

@@ -16,6 +16,7 @@
 
 #include "controls/BitmapResources.h"
 #include "controls/Kdbcmcod.h"
+#include "controls/KsFecha.h"
 #include "controls/UKNavegador.h"
 #include "data/USClientDataSet.h"
 #include "data/USDataSource.h"
@@ -33,7 +34,6 @@
 #include "platform/dbctrls/TDBLookupComboBox.h"
 #include "platform/dbctrls/TDBMemo.h"
 #include "platform/dbctrls/TDBRadioGroup.h"
-#include "qbe/KsFecha.h"
 #include "rtl/DateTimeFormat.h"
 
 using brivel::notes::ESilentRefusal;

@@ -7,13 +7,15 @@
 #include <memory>
 #include <vector>
 
-// One criteria field. Campo is the column as it must appear in SQL; Tipo is "S" (8-bit string),
-// "D" (date, date-time) or "I" (anything else); Expresion is the criterion last entered.
+// One criteria field. Campo is the column as it must appear in SQL; Tipo is "S" (8-bit string or
+// memo), "D" (date, date-time) or "I" (anything else); Expresion is the criterion last entered;
+// FechaHora tells a date-time field from a date field.
 struct TCampoQBE {
   QString Campo;
   QString Descripcion;
   QString Tipo;
   QString Expresion;
+  bool FechaHora = false;
 };
 
 using TArCamposQBE = std::vector<std::unique_ptr<TCampoQBE>>;

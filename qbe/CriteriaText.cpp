@@ -1,8 +1,35 @@
 #include "qbe/CriteriaText.h"
 
+#include <QDate>
+
+#include "rtl/DateTimeFormat.h"
+#include "rtl/FormatSettings.h"
 #include "rtl/StringUtils.h"
 
 namespace brivel::qbe {
+
+namespace {
+
+// A date alone, typed in the picture `formato` (its first character that is no picture letter is
+// the separator); false for anything else, a time included.
+bool ReadDay(const QString& text, const QString& formato, QDate& day) {
+  rtl::FormatSettings settings = rtl::ProcessFormatSettings();
+  if (!formato.isEmpty()) {
+    settings.ShortDateFormat = formato;
+    for (const QChar c : formato)
+      if (!c.isLetter()) {
+        settings.DateSeparator = c;
+        break;
+      }
+  }
+  return rtl::TryStrToDate(text.trimmed(), day, settings);
+}
+
+QString IsoDay(const QDate& day) {
+  return u'\'' + day.toString(QStringLiteral("yyyy-MM-dd")) + u'\'';
+}
+
+}  // namespace
 
 bool IsForbiddenExpression(const QString& valor) {
   if (!rtl::ContainsText(valor, QStringLiteral("EXPR"))) return false;
@@ -51,6 +78,12 @@ QString CriterionTerm(const CriteriaRow& row, const CriteriaOptions& options) {
     return u'(' + column + QStringLiteral(" like ") + u'\'' + v + u'\'' + u')';
   }
   if (StartsWithDigit(v)) {
+    QDate day;
+    if (row.tipo == QLatin1String("D") && row.fechaHora && ReadDay(v, options.formatoSesion, day)) {
+      // The stored values carry times: the day is the half-open range up to the next one.
+      return u'(' + column + QStringLiteral(" >= ") + IsoDay(day) + QStringLiteral(" AND ") + column +
+             QStringLiteral(" < ") + IsoDay(day.addDays(1)) + u')';
+    }
     if (row.tipo == QLatin1String("D"))
       return u'(' + column + QStringLiteral(" = ") + rtl::QuotedStr(v) + u')';
     return u'(' + column + u'=' + v + u')';

@@ -11,15 +11,16 @@
 namespace brivel::qbe {
 
 struct CriteriaRow {
-  QString campo;  // column, possibly qualified
-  QString tipo;   // "S", "D" or "I"
-  QString valor;  // the criterion as typed
+  QString campo;           // column, possibly qualified
+  QString tipo;            // "S", "D" or "I"
+  QString valor;           // the criterion as typed
+  bool fechaHora = false;  // a date-time column: a date alone stands for the whole day
 };
 
 struct CriteriaOptions {
   bool clauswhere = false;  // the first criterion opens the WHERE clause
   QString tabla;            // main-table prefix, with or without its point
-  QString formatoSesion;    // the date template shown in untouched date rows
+  QString formatoSesion;    // the date template shown in untouched date rows, and how dates are typed
   QChar dateSeparator = u'/';
 };
 

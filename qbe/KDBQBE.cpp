@@ -3,45 +3,31 @@
 #include <QRegularExpression>
 
 #include "controls/BitmapResources.h"
+#include "data/SqlTextReader.h"
 #include "platform/Application.h"
 #include "platform/BusyCursor.h"
 #include "platform/db/TClientDataSet.h"
+#include "qbe/CompanyCode.h"
 #include "qbe/CriteriaText.h"
 #include "qbe/UGNDLG.h"
 #include "rtl/Exceptions.h"
 #include "rtl/StringUtils.h"
 
+using namespace brivel::qbe;
+using brivel::ReadSqlText;
+using brivel::SelectItemExpression;
+using brivel::SqlTable;
+using brivel::SqlText;
+
 namespace {
 
 constexpr int kShortString = 255;
-
-bool IsSeparator(QChar c) {
-  return c == QChar(0) || c == u'\n' || c == u'\r' || c == u' ';
-}
-
-// Text from the first FROM (any case) to the end; the whole text when there is none.
-QString FromClause(const QString& sql) {
-  const int from = sql.indexOf(QLatin1String("FROM"), 0, Qt::CaseInsensitive);
-  return from < 0 ? sql : sql.mid(from);
-}
-
-QString CutBeforeWhere(const QString& text) {
-  const int where = text.indexOf(QLatin1String("WHERE"), 0, Qt::CaseInsensitive);
-  return where < 0 ? text : text.left(where);
-}
-
-// The company code is spliced into the SQL text: it must be a plain integer.
-QString CheckedCompany(const QString& code) {
-  bool ok = false;
-  const int value = code.trimmed().toInt(&ok);
-  if (!ok) throw rtl::EConvertError(QStringLiteral("'%1' no es un código de empresa válido").arg(code));
-  return QString::number(value);
-}
 
 QString Descriptor(TFieldType type) {
   switch (type) {
     case TFieldType::ftString:
     case TFieldType::ftFixedChar:
+    case TFieldType::ftMemo:  // memo texts are searched like any text: quoted, with the text operators
       return QStringLiteral("S");
     case TFieldType::ftDate:
     case TFieldType::ftDateTime:
@@ -49,16 +35,6 @@ QString Descriptor(TFieldType type) {
     default:
       return QStringLiteral("I");
   }
-}
-
-// First table named after FROM in a FROM clause (up to a comma or blank).
-QString FirstTableName(const QString& fromClause) {
-  QString rest = fromClause.mid(4).trimmed();
-  const int comma = rest.indexOf(u',');
-  if (comma >= 0) rest = rest.left(comma).trimmed();
-  int end = 0;
-  while (end < rest.size() && !rest.at(end).isSpace()) ++end;
-  return rest.left(end);
 }
 
 // Columns whose personnel criterion is a text pattern.
@@ -103,10 +79,6 @@ void TKSDBQbe::SetDataset(TClientDataSet* value) {
   if (FDataSet != value) FDataSet = value;
 }
 
-bool TKSDBQbe::CompanyRestricted() const {
-  return !FCodEmpr.isEmpty() && FCodEmpr != QLatin1String("0");
-}
-
 bool TKSDBQbe::HayCampoNroCont() const {
   for (const auto& campo : gArCampos)
     if (rtl::ContainsText(campo->Campo, QStringLiteral("NRO_CONT"))) return true;
@@ -123,65 +95,24 @@ void TKSDBQbe::Inicializar(bool auditor) {
 }
 
 void TKSDBQbe::AnalizarSQL() {
+  if (FDataSet) AnalizarTexto(FDataSet->CommandText());
+}
+
+void TKSDBQbe::AnalizarTexto(const QString& text) {
   GStTabEmpr.clear();
-  if (!FDataSet) return;
-  const QString sql = FDataSet->CommandText();
-  const QString rest = CutBeforeWhere(FromClause(sql));
-  const QString upper = rest.toUpper();
-  FBoBiEmple = upper.contains(QLatin1String("BI_EMPLE"));
-  FBoNmContr = upper.contains(QLatin1String("NM_CONTR"));
-  if (rest.contains(u',')) FExJoin = true;
-
-  // The last word before the first comma: the first table's alias, else its name.
-  bool pastFrom = false;
-  bool newWord = false;
-  for (const QChar c : rest) {
-    if (c == u',') break;
-    if (!pastFrom) {
-      pastFrom = IsSeparator(c);
-      continue;
-    }
-    if (IsSeparator(c)) {
-      newWord = newWord || !GStTabEmpr.isEmpty();
-    } else if (newWord) {
-      FExAlias = true;
-      GStTabEmpr = c;
-      newWord = false;
-    } else {
-      GStTabEmpr += c;
-    }
+  const SqlText sql = ReadSqlText(text);
+  FBoBiEmple = FBoNmContr = false;
+  for (const SqlTable& table : sql.tables) {
+    FBoBiEmple = FBoBiEmple || rtl::SameText(table.name.section(u'.', -1), QStringLiteral("BI_EMPLE"));
+    FBoNmContr = FBoNmContr || rtl::SameText(table.name.section(u'.', -1), QStringLiteral("NM_CONTR"));
   }
+  if (sql.severalTables) FExJoin = true;
+  if (!sql.alias.isEmpty()) FExAlias = true;
+  GStTabEmpr = sql.Qualifier();
   if (!FExJoin) return;
-
-  // One entry per select-list item, holding its last word.
-  const int from = sql.indexOf(QLatin1String("FROM"), 0, Qt::CaseInsensitive);
-  const QString head = from < 0 ? sql : sql.left(from);
+  // One entry per select item: the expression a criterion may name (without its column alias).
   FCampos.clear();
-  QString item;
-  bool pastSelect = false;
-  newWord = false;
-  auto addItem = [this, &item] {
-    if (!item.toUpper().contains(QLatin1String("DISTINCT"))) FCampos << item;
-    item.clear();
-  };
-  for (const QChar c : head) {
-    if (!pastSelect) {
-      pastSelect = IsSeparator(c);
-      continue;
-    }
-    if (c == u',') {
-      addItem();
-      newWord = false;
-    } else if (IsSeparator(c)) {
-      newWord = newWord || !item.isEmpty();
-    } else if (newWord) {
-      item = c;
-      newWord = false;
-    } else {
-      item += c;
-    }
-  }
-  addItem();
+  for (const QString& item : sql.selectItems) FCampos << SelectItemExpression(item);
 }
 
 void TKSDBQbe::ArmarCampos() {
@@ -221,6 +152,7 @@ void TKSDBQbe::ArmarCampos() {
         campo->Campo = field.FieldName().left(kShortString);
       }
       campo->Tipo = Descriptor(field.DataType());
+      campo->FechaHora = field.DataType() == TFieldType::ftDateTime;
       campo->Descripcion = field.DisplayLabel().left(kShortString);
       gArCampos.push_back(std::move(campo));
     }
@@ -238,23 +170,23 @@ void TKSDBQbe::OpenChecked() {
   }
 }
 
+QString TKSDBQbe::CondicionEmpresa(const QString& connector) const {
+  if (!CompanyRestricted(FCodEmpr)) return {};
+  const QString code = CheckedCompany(FCodEmpr);
+  return (connector + CompanyColumn((FExJoin || FExAlias) ? GStTabEmpr : QString()) + QStringLiteral(" = ") +
+          code)
+      .toUpper();
+}
+
 void TKSDBQbe::Kquery(const QString& pStConsulta) {
   if (!FDataSet) return;
   brivel::BusyCursor busy;
   FDataSet->Close();
-  FDataSet->SetCommandText(QString());
-  FDataSet->SetCommandText(FSQLOrig.join(u'\n'));
-  if (FRefrescar) AnalizarSQL();
-  if (CompanyRestricted()) {
-    const QString code = CheckedCompany(FCodEmpr);
-    const QString column =
-        (FExJoin || FExAlias) ? GStTabEmpr + QStringLiteral(".COD_EMPR = ") : QStringLiteral("COD_EMPR = ");
-    const QString condicion =
-        ((FTag == 0 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + column + code).toUpper();
-    FDataSet->SetCommandText(FDataSet->CommandText().trimmed() + condicion);
-  }
+  const QString base = FSQLOrig.join(u'\n');
+  if (FRefrescar) AnalizarTexto(base);
+  const QString condicion = CondicionEmpresa(FTag == 0 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND "));
+  FDataSet->SetCommandText(base.trimmed() + condicion + pStConsulta);
   if (OnSetupParametros) OnSetupParametros();
-  FDataSet->SetCommandText(FDataSet->CommandText().trimmed() + pStConsulta);
   OpenChecked();
   if (FRefrescar && gArCampos.empty()) ArmarCampos();
 }
@@ -281,31 +213,35 @@ void TKSDBQbe::KqueryJoin(const QString& pStConsulta) {
   brivel::BusyCursor busy;
   gStDriver = QStringLiteral("MSSQL");
   FDataSet->Close();
-  FDataSet->SetCommandText(QString());
   const QString base = FSQLOrig.join(u'\n');
-  const int from = base.indexOf(QLatin1String("FROM"), 0, Qt::CaseInsensitive);
-  QString f = (from < 0 ? base : base.mid(from)).trimmed();
+  const SqlText sql = ReadSqlText(base);
+  // The base from its FROM on; any WHERE, grouping or ordering stays with it.
+  QString f = QStringLiteral("FROM ") + sql.from;
+  QString rest = sql.hasWhere ? QStringLiteral(" WHERE ") + sql.where : QString();
+  if (!sql.groupBy.isEmpty()) rest += QStringLiteral(" GROUP BY ") + sql.groupBy;
+  if (!sql.having.isEmpty()) rest += QStringLiteral(" HAVING ") + sql.having;
+  if (!sql.orderBy.isEmpty()) rest += QStringLiteral(" ORDER BY ") + sql.orderBy;
   QString j;
-  if (FRefrescar) AnalizarSQL();
+  if (FRefrescar) AnalizarTexto(base);
 
   QString e;
-  if (CompanyRestricted()) {
+  if (CompanyRestricted(FCodEmpr)) {
     const QString code = CheckedCompany(FCodEmpr);
     e = (FTag == 0 ? QStringLiteral(" WHERE ") + GStTabEmpr + QStringLiteral(".COD_EMPR =") + code
                    : QStringLiteral(" AND ") + GStTabEmpr + QStringLiteral(".COD_EMPR = ") + code)
             .toUpper();
   }
-  auto qualifier = [this, &f] {
-    if (!GStTabEmpr.trimmed().isEmpty()) return GStTabEmpr;
-    QString first = f.mid(4);
-    const int comma = first.indexOf(u',');
-    return (comma < 0 ? first : first.left(comma)).trimmed();
+  auto qualifier = [this, &sql] { return GStTabEmpr.trimmed().isEmpty() ? sql.mainTable : GStTabEmpr; };
+  auto names = [&sql](const char* table) {
+    for (const SqlTable& t : sql.tables)
+      if (rtl::SameText(t.name.section(u'.', -1), QLatin1String(table))) return true;
+    return false;
   };
   QString t = qualifier();
   const bool nroCont = HayCampoNroCont();
 
   if ((FFiltros.FiltroAdicionalContr && FFiltros.AlgunContrato()) || !FFiltros.ValorIndicador.isEmpty()) {
-    if (!rtl::ContainsText(f, QStringLiteral("NM_CONTR"))) f += QStringLiteral(", NM_CONTR");
+    if (!names("NM_CONTR")) f += QStringLiteral(", NM_CONTR");
     t = qualifier();
     j += QStringLiteral(" AND ");
     j += u' ' + t + QStringLiteral(".COD_EMPR = NM_CONTR.COD_EMPR AND");
@@ -329,7 +265,7 @@ void TKSDBQbe::KqueryJoin(const QString& pStConsulta) {
     }
   }
   if (FFiltros.FiltroAdicionalEmple && FFiltros.AlgunEmpleado()) {
-    if (!rtl::ContainsText(f, QStringLiteral("BI_EMPLE"))) f += QStringLiteral(", BI_EMPLE");
+    if (!names("BI_EMPLE")) f += QStringLiteral(", BI_EMPLE");
     t = qualifier();
     j += QStringLiteral(" AND ");
     j += u' ' + t + QStringLiteral(".COD_EMPR = BI_EMPLE.COD_EMPR AND");
@@ -339,24 +275,17 @@ void TKSDBQbe::KqueryJoin(const QString& pStConsulta) {
   }
 
   // Without a company condition nothing opens the WHERE clause: the joins' first AND does.
-  const bool fromHasWhere = rtl::ContainsText(f, QStringLiteral("WHERE"));
-  if (e.isEmpty() && !fromHasWhere && j.startsWith(QLatin1String(" AND ")))
+  if (e.isEmpty() && !sql.hasWhere && j.startsWith(QLatin1String(" AND ")))
     j = QStringLiteral(" WHERE ") + j.mid(5);
 
   const QString head = nroCont ? QStringLiteral("SELECT ") + t + QStringLiteral(".*")
                                : QStringLiteral("SELECT DISTINCT ") + t + QStringLiteral(".COD_EMPL");
-  FDataSet->SetCommandText(head + u' ' + f + u' ' + e + u' ' + j);
-  if (OnSetupParametros) OnSetupParametros();
-
+  const QString inner = (head + u' ' + f + rest + u' ' + e + u' ' + j).trimmed();
+  QString text;
   if (nroCont) {
-    const QString q = FDataSet->CommandText().trimmed();
-    FDataSet->SetCommandText(QString());
-    FDataSet->SetCommandText(q + u' ' + pStConsulta);
+    text = inner + u' ' + pStConsulta;
   } else {
     // One row per employee: the joins live in a subquery so contracts do not multiply rows.
-    const QString q = QStringLiteral("( ") + FDataSet->CommandText().trimmed() + u')';
-    FDataSet->SetCommandText(QString());
-    const QString m = FirstTableName(f);
     // The outer query needs its own WHERE when the company condition does not bring one.
     QString outer;
     if (e.startsWith(QLatin1String(" WHERE ")))
@@ -365,10 +294,12 @@ void TKSDBQbe::KqueryJoin(const QString& pStConsulta) {
       outer = QStringLiteral(" WHERE ");
     else
       outer = QStringLiteral(" WHERE ") + e.mid(5) + QStringLiteral(" AND ");
-    FDataSet->SetCommandText(QStringLiteral("SELECT ") + t + QStringLiteral(".* ") + u' ' +
-                             QStringLiteral("FROM ") + m + u' ' + t + u' ' + outer + t +
-                             QStringLiteral(".COD_EMPL IN ") + q + u' ' + pStConsulta);
+    text = QStringLiteral("SELECT ") + t + QStringLiteral(".* ") + u' ' + QStringLiteral("FROM ") +
+           sql.mainTable + u' ' + t + u' ' + outer + t + QStringLiteral(".COD_EMPL IN ( ") + inner +
+           QStringLiteral(") ") + pStConsulta;
   }
+  FDataSet->SetCommandText(text);
+  if (OnSetupParametros) OnSetupParametros();
   OpenChecked();
 }
 

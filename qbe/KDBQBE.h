@@ -69,7 +69,8 @@ class TKSDBQbe : public QToolButton {
   void Kquery(const QString& pStConsulta);
   // Personnel query with the NM_CONTR / BI_EMPLE joins of the dialog's extra filters.
   void KqueryJoin(const QString& pStConsulta);
-  // Reads the main-table qualifier, alias and join flags from the dataset's command text.
+  // Reads the main-table qualifier, alias, join flags and (for joins) the select items from the
+  // dataset's command text.
   void AnalizarSQL();
   // Rebuilds gArCampos from the dataset's fields.
   void ArmarCampos();
@@ -103,7 +104,10 @@ class TKSDBQbe : public QToolButton {
 
  private:
   void OpenChecked();
-  bool CompanyRestricted() const;
+  // The analysis of AnalizarSQL on the given text.
+  void AnalizarTexto(const QString& text);
+  // connector + the main table's company column + " = " + the code, upper-cased; empty for all companies.
+  QString CondicionEmpresa(const QString& connector) const;
   bool HayCampoNroCont() const;
   bool EjecutarDialogo(bool clauswhere, QString& sql);
 

@@ -1,16 +1,20 @@
 #include "qbe/MasterFormFilters.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QToolButton>
 
 #include "controls/BitmapResources.h"
+#include "data/SqlTextReader.h"
 #include "data/USClientDataSet.h"
 #include "platform/Application.h"
 #include "platform/BusyCursor.h"
+#include "qbe/CompanyCode.h"
 #include "qbe/KDBQBE.h"
 #include "rtl/DateTimeFormat.h"
 #include "rtl/Exceptions.h"
@@ -19,6 +23,9 @@
 #include "rtl/StringUtils.h"
 
 namespace brivel::qbe {
+
+using brivel::ReadSqlText;
+using brivel::SqlText;
 
 namespace {
 
@@ -30,14 +37,6 @@ bool IsDateField(TFieldType type) {
   return type == TFieldType::ftDate || type == TFieldType::ftDateTime;
 }
 
-bool CompanyRestricted(const QString& company) {
-  return !company.isEmpty() && company != QLatin1String("0");
-}
-
-QString QualifiedCompany(const QString& alias) {
-  return alias.isEmpty() ? QStringLiteral("COD_EMPR") : alias + QStringLiteral(".COD_EMPR");
-}
-
 // Position of `what` in `text` that is not followed by a digit (so "= 1" does not match "= 12").
 int IndexOfWhole(const QString& text, const QString& what, int from = 0) {
   for (int at = text.indexOf(what, from); at >= 0; at = text.indexOf(what, at + 1)) {
@@ -47,23 +46,32 @@ int IndexOfWhole(const QString& text, const QString& what, int from = 0) {
   return -1;
 }
 
-// A base SQL that ends in the always-false criterion of an emptied form, without it.
-QString WithoutAlwaysFalse(const QString& sql) {
-  static const QRegularExpression tail(QStringLiteral("\\s+(AND|WHERE)\\s+1\\s*=\\s*0\\s*$"),
+// A WHERE clause that ends in the always-false criterion of an emptied form, without it.
+QString WithoutAlwaysFalse(const QString& where) {
+  static const QRegularExpression tail(QStringLiteral("(^|\\s+AND\\s+)1\\s*=\\s*0\\s*$"),
                                        QRegularExpression::CaseInsensitiveOption);
-  QString result = sql;
+  QString result = where;
   result.remove(tail);
-  return result;
+  return result.trimmed();
 }
 
-const QRegularExpression& StartupPart() {
-  static const QRegularExpression part(
-      QStringLiteral(
-          "^(UPPER\\s*\\(\\s*)?([A-Z_][A-Z0-9_]*(?:\\.[A-Z_][A-Z0-9_]*)?)(\\s*\\))?\\s*(=|<>|<=|>=|<|>|LIKE)"
-          "\\s*(UPPER\\s*\\(\\s*)?('(?:[^']|'')*'|[-+]?[0-9]+(?:\\.[0-9]+)?)(\\s*\\))?$"),
-      QRegularExpression::CaseInsensitiveOption);
-  return part;
-}
+// While installed on the application: reports where the mouse is pressed on a widget (a press
+// that travels up to the parents is reported for each; the place stays the same).
+class PressOutside final : public QObject {
+ public:
+  PressOutside(QObject* parent, std::function<void(QPoint)> onPress)
+      : QObject(parent), onPress_(std::move(onPress)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType())
+      onPress_(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+    return false;
+  }
+
+ private:
+  std::function<void(QPoint)> onPress_;
+};
 
 const QRegularExpression& OrderColumn() {
   static const QRegularExpression column(
@@ -74,50 +82,39 @@ const QRegularExpression& OrderColumn() {
 }  // namespace
 
 QString AliasTablaPrincipal(const QString& commandText, const QString& mainTable) {
-  const int from = commandText.indexOf(QLatin1String("FROM"), 0, Qt::CaseInsensitive);
-  if (from < 0 || mainTable.isEmpty()) return {};
-  QString text = commandText.mid(from + 4).trimmed().toUpper();
-  const int where = text.indexOf(QLatin1String("WHERE"));
-  if (where >= 0) text = text.left(where);
-  const QString table = mainTable.toUpper();
-  for (const QString& raw : text.split(u',')) {
-    const QString item = raw.trimmed();
-    const int blank = item.indexOf(QRegularExpression(QStringLiteral("\\s")));
-    if (item.contains(table) && blank >= 0) return item.mid(blank).trimmed();
-  }
-  return {};
+  return mainTable.isEmpty() ? QString() : ReadSqlText(commandText).AliasOf(mainTable).toUpper();
 }
 
 QString SharedHead(const QString& base, const QString& company, const QString& alias, QString& condition) {
-  const int where = base.indexOf(QLatin1String("WHERE"), 0, Qt::CaseInsensitive);
-  if (where < 0) return base;
-  const QString normal = QString(base).replace(u'=' + company, QStringLiteral("= ") + company);
-  const int normalWhere = normal.indexOf(QLatin1String("WHERE"), 0, Qt::CaseInsensitive);
-  const QString rest = normal.mid(normalWhere + 5).toUpper().trimmed();
-  const QString p = QualifiedCompany(alias.toUpper()) + QStringLiteral(" = ") + company;
+  const SqlText sql = ReadSqlText(base);
+  const bool tail = !sql.groupBy.isEmpty() || !sql.having.isEmpty() || !sql.orderBy.isEmpty();
+  if (!sql.hasWhere) return tail ? sql.Head() : base;
+  const QString head = sql.Head();
+  const QString normal = QString(sql.where).replace(u'=' + company, QStringLiteral("= ") + company);
+  const QString rest = normal.toUpper();
+  const QString p = CompanyColumn(alias.toUpper()) + QStringLiteral(" = ") + company;
   auto continueWhere = [&condition] { condition.remove(QStringLiteral("WHERE"), Qt::CaseInsensitive); };
 
-  if (rest.startsWith(p) && IndexOfWhole(rest, p) == 0) return base.left(where);
-  const int at = CompanyRestricted(company) ? IndexOfWhole(normal.toUpper(), p) : -1;
+  if (rest.startsWith(p) && IndexOfWhole(rest, p) == 0) return head;
+  const int at = CompanyRestricted(company) ? IndexOfWhole(rest, p) : -1;
   if (at >= 0) {
     // The conditions before the company condition stay; the condition text repeats the company.
     continueWhere();
-    return normal.left(at);
+    return head + QStringLiteral(" WHERE ") + normal.left(at).trimmed();
   }
   // No company condition in the base (all companies): keep its own conditions, drop the
   // always-false criterion, and continue its WHERE clause.
-  const QString kept = WithoutAlwaysFalse(base);
-  const int keptWhere = kept.indexOf(QLatin1String("WHERE"), 0, Qt::CaseInsensitive);
-  if (keptWhere < 0) return kept;
-  if (condition.trimmed().isEmpty()) return kept;
+  const QString own = WithoutAlwaysFalse(sql.where);
+  if (own.isEmpty()) return head;
+  if (condition.trimmed().isEmpty()) return head + QStringLiteral(" WHERE ") + own;
   continueWhere();
-  return kept + QStringLiteral(" AND");
+  return head + QStringLiteral(" WHERE ") + own + QStringLiteral(" AND");
 }
 
 SavedFilter BuildSavedFilter(const KeyValues& criteria, const QStringList& order, const QString& alias,
                              const QString& company, const TDataSet& dataSet) {
   const QString companyCondition =
-      CompanyRestricted(company) ? QualifiedCompany(alias) + QStringLiteral(" = ") + company : QString();
+      CompanyRestricted(company) ? CompanyColumn(alias) + QStringLiteral(" = ") + company : QString();
   QStringList conditions;
   for (const auto& [k, v] : criteria) {
     if (v == QLatin1String("yyyy/mm/dd") || v.contains(QLatin1String("yyyy")) ||
@@ -192,27 +189,6 @@ void HallarVariyValor(QString& cadena, bool& more, QString& value, QString& vari
   value.remove(u'\'');
 }
 
-QString StartupCriteria(const QString& criteria, const QString& prefix, const TDataSet& dataSet) {
-  QStringList parts;
-  for (const QString& part : criteria.split(QStringLiteral("AND"))) {
-    if (!part.trimmed().isEmpty()) parts << part.trimmed();
-    if (parts.size() == 2) break;
-  }
-  QStringList rebuilt;
-  for (const QString& part : parts) {
-    // The host's criteria reach the SQL text: only plain comparisons of this dataset's fields.
-    const QRegularExpressionMatch match = StartupPart().match(part);
-    const QString column = match.captured(2);
-    const QString name = column.mid(column.indexOf(u'.') + 1);
-    if (!match.hasMatch() || !dataSet.FindField(name))
-      throw rtl::Exception(QStringLiteral("Criterio de inicio no válido: %1").arg(part));
-    const QString qualified = column.contains(u'.') ? column : prefix + column;
-    rebuilt << QStringLiteral("AND ") + part.left(match.capturedStart(2)) + qualified +
-                   part.mid(match.capturedEnd(2));
-  }
-  return rebuilt.join(u' ');
-}
-
 MasterFormFilters::MasterFormFilters(MasterFormPieces pieces, QObject* parent)
     : QObject(parent), P(std::move(pieces)) {}
 
@@ -245,13 +221,25 @@ void MasterFormFilters::CrearControles() {
     e->installEventFilter(this);
     return e;
   };
+  FClicFuera = new PressOutside(this, [this](QPoint global) {
+    const auto inside = [global](const QWidget* area) {
+      return area && area->isVisible() &&
+             QRect(area->mapToGlobal(QPoint(0, 0)), area->size()).contains(global);
+    };
+    // The date button toggles the panel on its own.
+    if (!inside(P.datePanel) && !inside(P.dateButton)) CerrarPanelFecha();
+  });
   FEdtFecIfil = edit("EdtFecIfil", 2);
   FEdtFecFfil = edit("EdtFecFfil", 92);
   if (P.datePanel) P.datePanel->hide();
 }
 
 bool MasterFormFilters::EdtFecFiltKeyPress(QChar key) {
-  return (key >= u'0' && key <= u'9') || key == rtl::ProcessFormatSettings().DateSeparator || key == u'\b' ||
+  const rtl::FormatSettings& settings = rtl::ProcessFormatSettings();
+  // The format's own literals ("2026-12-24" for "yyyy-mm-dd") can be typed as they are shown.
+  const bool shownSeparator = !key.isLetterOrNumber() && key != u'\'' && key != u'"' && key != u' ' &&
+                              settings.ShortDateFormat.contains(key);
+  return (key >= u'0' && key <= u'9') || key == settings.DateSeparator || shownSeparator || key == u'\b' ||
          key == u'\t' || key == u'\r' || key == QChar(7);
 }
 
@@ -259,9 +247,18 @@ bool MasterFormFilters::eventFilter(QObject* watched, QEvent* event) {
   auto* edit = qobject_cast<QLineEdit*>(watched);
   if (edit && (edit == FEdtFecIfil || edit == FEdtFecFfil)) {
     if (event->type() == QEvent::KeyPress) {
-      const QString text = static_cast<QKeyEvent*>(event)->text();
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Escape) {
+        CerrarPanelFecha();
+        return true;
+      }
+      if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        Application().Run([this] { SpFecFiltrClick(); });
+        return true;
+      }
+      const QString text = key->text();
       if (!text.isEmpty() && !EdtFecFiltKeyPress(text.at(0))) return true;
-    } else if (event->type() == QEvent::FocusOut) {
+    } else if (event->type() == QEvent::FocusOut && P.datePanel && !P.datePanel->isHidden()) {
       Application().Run([this, edit] { EdtFecFiltExit(*edit); });
     }
   }
@@ -293,7 +290,6 @@ void MasterFormFilters::Reabrir(const QString& commandText,
   TClientDataSet& ds = *P.dataSet;
   ds.Close();
   if (dynamic_cast<SClientDataSet*>(&ds)) {
-    ds.SetCommandText(QString());
     ds.SetCommandText(commandText);
     if (params) params(ds);
   }
@@ -319,12 +315,17 @@ void MasterFormFilters::MyPopupHandler(const QString& caption) {
 
 void MasterFormFilters::SpFiltroFechaClick() {
   QWidget* panel = P.datePanel;
+  if (panel && !panel->isHidden()) {
+    CerrarPanelFecha();
+    return;
+  }
   const QString today = rtl::DateToStr(rtl::Today());
   for (QLineEdit* edit : {FEdtFecIfil, FEdtFecFfil}) {
     if (!edit) continue;
     if (panel) edit->setParent(panel);
     edit->setEnabled(true);
-    edit->setText(today);
+    const QString& last = edit == FEdtFecIfil ? FUltimaInicial : FUltimaFinal;
+    edit->setText(last.isEmpty() ? today : last);
     edit->show();
   }
   if (FSpFecFiltr) {
@@ -338,7 +339,21 @@ void MasterFormFilters::SpFiltroFechaClick() {
     panel->move(456, 0);
     panel->show();
     panel->raise();
+    qApp->installEventFilter(FClicFuera);
   }
+  if (FEdtFecIfil) FEdtFecIfil->setFocus();
+}
+
+void MasterFormFilters::CerrarPanelFecha() {
+  qApp->removeEventFilter(FClicFuera);
+  if (FEdtFecIfil && FEdtFecFfil) {
+    FUltimaInicial = FEdtFecIfil->text();
+    FUltimaFinal = FEdtFecFfil->text();
+  }
+  if (!P.datePanel) return;
+  if (P.filterPanel) P.datePanel->setParent(P.filterPanel);
+  P.datePanel->hide();
+  if (P.grid) P.grid->setFocus();
 }
 
 void MasterFormFilters::SpFecFiltrClick() {
@@ -374,53 +389,29 @@ void MasterFormFilters::SpFecFiltrClick() {
     if (CompanyRestricted(company))
       ds.ParamByName(QStringLiteral("P_COD_EMPR")).SetAsInteger(company.toInt());
   });
-  if (P.datePanel) {
-    if (P.filterPanel) P.datePanel->setParent(P.filterPanel);
-    P.datePanel->hide();
-  }
+  CerrarPanelFecha();
 }
 
-bool MasterFormFilters::AplicarCriterioInicial(TKSDBQbe& qbe, const QString& criteria,
+bool MasterFormFilters::AplicarCriterioInicial(TKSDBQbe& qbe, const StartupCriteria& criteria,
                                                const QString& companyIni) {
   auto* ds = dynamic_cast<SClientDataSet*>(qbe.Dataset());
-  if (FCriterioAplicado || !ds || criteria.trimmed().isEmpty()) return false;
-  const QString upper = criteria.toUpper();
-  bool mentions = false;
-  for (const auto& campo : qbe.gArCampos) {
-    const QString name = campo->Campo.mid(campo->Campo.indexOf(u'.') + 1).toUpper();
-    mentions = mentions || upper.contains(name);
-  }
-  if (!mentions) return false;
+  if (FCriterioAplicado || !ds || !criteria.Applies()) return false;
   FCriterioAplicado = true;
 
   BusyCursor busy;
   const QString alias = Alias();
   const QString prefix = alias.isEmpty() ? QString() : alias + u'.';
-  bool ok = false;
-  const int code = companyIni.trimmed().toInt(&ok);
-  if (!ok) throw rtl::EConvertError(QStringLiteral("'%1' no es un código de empresa válido").arg(companyIni));
-  const QString rebuilt = StartupCriteria(criteria, prefix, *ds);
+  const QString code = CheckedCompany(companyIni);
   ds->Close();
   ds->SetCommandText(ds->CommandText().trimmed() +
-                     (qbe.Tag() != 0 ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ")) + prefix +
-                     QStringLiteral("COD_EMPR = ") + QString::number(code) + u' ' + rebuilt);
+                     (qbe.Tag() != 0 ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ")) +
+                     CompanyColumn(alias) + QStringLiteral(" = ") + code + criteria.SqlText(prefix));
   ds->Open();
 
   // Nothing found: a new record carries the criteria's values (when the dataset takes one).
   if (!ds->IsEmpty() || !ds->CanModify()) return true;
   ds->Append();
-  QString cadena = criteria.trimmed();
-  bool more = true;
-  while (more) {
-    QString value;
-    QString variable;
-    HallarVariyValor(cadena, more, value, variable);
-    TField* field = ds->FieldByName(variable);
-    if (IsStringField(field->DataType()))
-      field->SetAsString(value);
-    else
-      field->SetAsFloat(rtl::StrToFloat(value));
-  }
+  criteria.FillRecord(*ds);
   return true;
 }
 

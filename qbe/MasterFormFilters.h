@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "qbe/ConsultasGuardadas.h"
+#include "qbe/StartupCriteria.h"
 
 class QLineEdit;
 class QMenu;
@@ -24,8 +25,8 @@ class TKSDBQbe;
 
 namespace brivel::qbe {
 
-// Alias of the main table in the dataset's command text: the text after its first blank of the
-// first FROM item that names mainTable and holds a blank; empty when there is none.
+// Alias of the main table `mainTable` in the dataset's command text, upper-cased; empty when it
+// has none.
 QString AliasTablaPrincipal(const QString& commandText, const QString& mainTable);
 
 // The head of a filtered statement taken from the base SQL, for the company code and alias; may
@@ -45,11 +46,6 @@ SavedFilter BuildSavedFilter(const KeyValues& criteria, const QStringList& order
 // the first AND; `cadena` keeps the rest from the next AND on, `more` becomes false at the last.
 void HallarVariyValor(QString& cadena, bool& more, QString& value, QString& variable);
 
-// The start-up criteria rebuilt for the command text: at most the first two parts between "AND"s,
-// each "AND " + prefix + part. Raises rtl::Exception for a part that is not a plain comparison of a
-// field of `dataSet` with a number or a quoted text.
-QString StartupCriteria(const QString& criteria, const QString& prefix, const TDataSet& dataSet);
-
 // The form's pieces the filters work on.
 struct MasterFormPieces {
   QWidget* form = nullptr;              // its objectName names the saved-query folder ("T" + name)
@@ -59,6 +55,7 @@ struct MasterFormPieces {
   QWidget* mainPanel = nullptr;         // where the date panel is shown
   QWidget* datePanel = nullptr;         // PnlFecFilt
   QToolButton* filterButton = nullptr;  // TBtnFiltro
+  QWidget* dateButton = nullptr;        // SpFiltroFecha: opens and closes the date panel
   std::function<QString()> company;     // the current company code (the application's tag)
   std::function<QString()> baseSql;     // the command text after the last company change
 };
@@ -83,18 +80,22 @@ class MasterFormFilters final : public QObject {
   // Applies the saved query named by the item's caption (its first "&" removed).
   void MyPopupHandler(const QString& caption);
 
-  // Shows the date panel with both dates set to today.
+  // Shows the date panel with the range it held when last closed (both dates today the first
+  // time); closes it when it is open. Escape and a click outside it close it too,
+  // Enter in a date runs the filter.
   void SpFiltroFechaClick();
+  void CerrarPanelFecha();
   // Runs the audit-date filter: ACT_HORA from the initial day to the end of the final day.
   void SpFecFiltrClick();
   // Raises "Formato de Fecha no Válido" (the edit keeps the focus) when the text is not a date.
   void EdtFecFiltExit(QLineEdit& edit);
-  // Whether a typed character is accepted in a date edit.
+  // Whether a typed character is accepted in a date edit: digits, the date separator, the
+  // separators of the short-date format the edits show, and the editing keys.
   static bool EdtFecFiltKeyPress(QChar key);
 
-  // Applies the host's criteria once, after the QBE button is initialised and the company chosen:
-  // returns true when it did.
-  bool AplicarCriterioInicial(TKSDBQbe& qbe, const QString& criteria, const QString& companyIni);
+  // Applies the host's criteria once, when they were judged to apply, after the QBE button is
+  // initialised and the company chosen: returns true when it did.
+  bool AplicarCriterioInicial(TKSDBQbe& qbe, const StartupCriteria& criteria, const QString& companyIni);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -109,6 +110,9 @@ class MasterFormFilters final : public QObject {
   QLineEdit* FEdtFecFfil = nullptr;
   QToolButton* FSpFecFiltr = nullptr;
   bool FCriterioAplicado = false;
+  QObject* FClicFuera = nullptr;  // closes the date panel on a press outside it
+  QString FUltimaInicial;         // the range the panel held when last closed
+  QString FUltimaFinal;
 };
 
 }  // namespace brivel::qbe

@@ -18,12 +18,12 @@
 #include <QVBoxLayout>
 
 #include "controls/KsCmCod.h"
+#include "controls/KsFecha.h"
+#include "controls/StringGrid.h"
 #include "platform/Application.h"
 #include "platform/DesktopServices.h"
 #include "qbe/ConsultasGuardadas.h"
 #include "qbe/CriteriaText.h"
-#include "qbe/KsFecha.h"
-#include "qbe/StringGrid.h"
 #include "rtl/DateTimeFormat.h"
 #include "rtl/Exceptions.h"
 #include "rtl/FormatSettings.h"
@@ -506,7 +506,7 @@ void TKQBE::AsignarSQL(TArCamposQBE& nombres1, int clauswhere, QString& sql, int
   for (int r = 1; r <= cantCampos; ++r) {
     const QString v = StringGrid1->Cells(1, r);
     nombres1[r - 1]->Expresion = v.left(255);
-    rows.push_back({StringGrid1->Cells(3, r), StringGrid1->Cells(2, r), v});
+    rows.push_back({StringGrid1->Cells(3, r), StringGrid1->Cells(2, r), v, nombres1[r - 1]->FechaHora});
   }
   QStringList orden;
   for (int i = 0; i < ListBoxO->count(); ++i) orden << ListBoxO->item(i)->text();

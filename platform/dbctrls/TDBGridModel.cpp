@@ -120,7 +120,9 @@ QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int 
   if (section < 0 || section >= static_cast<int>(visible_.size())) return {};
   const TColumn& c = list[visible_[section]];
   if (!c.Title.isEmpty()) return c.Title;
-  const TField* f = ColumnField(section);
+  // The fields outlive a close (a refused query included): the titles stay their labels.
+  const TDataSet* ds = link_.DataSet();
+  const TField* f = ds ? ds->FindField(c.FieldName) : nullptr;
   return f ? f->DisplayLabel() : c.FieldName;
 }
 

@@ -7,11 +7,11 @@
 #include <QToolButton>
 
 #include "controls/Kdbcmcod.h"
+#include "controls/KsFecha.h"
 #include "controls/KsLsCod.h"
 #include "platform/ScriptedDesktopServices.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/db/TDataSource.h"
-#include "qbe/KsFecha.h"
 #include "rtl/DateTimeFormat.h"
 #include "rtl/Exceptions.h"
 #include "rtl/FormatSettings.h"

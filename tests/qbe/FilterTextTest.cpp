@@ -42,12 +42,12 @@ TEST(FilterText, SharedHeadRule) {
        "SELECT * FROM GN_LGPAV", "WHERE COD_EMPR = 1"},
       {"company condition and always-false criterion are replaced",
        "SELECT * FROM GN_LGPAV WHERE COD_EMPR = 1 AND 1=0", "1", "", "WHERE COD_EMPR = 1 AND X=2",
-       "SELECT * FROM GN_LGPAV ", "WHERE COD_EMPR = 1 AND X=2"},
+       "SELECT * FROM GN_LGPAV", "WHERE COD_EMPR = 1 AND X=2"},
       {"company written without a blank", "SELECT * FROM GN_LGPAV L WHERE L.COD_EMPR =1 AND 1=0", "1", "L",
-       "WHERE L.COD_EMPR = 1", "SELECT * FROM GN_LGPAV L ", "WHERE L.COD_EMPR = 1"},
+       "WHERE L.COD_EMPR = 1", "SELECT * FROM GN_LGPAV L", "WHERE L.COD_EMPR = 1"},
       {"a condition before the company survives",
        "SELECT * FROM GN_LGPAV WHERE COD_RETO > 0 AND COD_EMPR = 1 AND 1=0", "1", "",
-       "WHERE COD_EMPR = 1 AND X=2", "SELECT * FROM GN_LGPAV WHERE COD_RETO > 0 AND ",
+       "WHERE COD_EMPR = 1 AND X=2", "SELECT * FROM GN_LGPAV WHERE COD_RETO > 0 AND",
        " COD_EMPR = 1 AND X=2"},
       {"company 1 is not company 12", "SELECT * FROM GN_LGPAV WHERE COD_EMPR = 12 AND 1=0", "1", "",
        "WHERE COD_EMPR = 1", "SELECT * FROM GN_LGPAV WHERE COD_EMPR = 12 AND", " COD_EMPR = 1"},
@@ -56,6 +56,11 @@ TEST(FilterText, SharedHeadRule) {
        "SELECT * FROM GN_LGPAV WHERE COD_RETO > 0 AND", " X=2"},
       {"all companies, nothing else", "SELECT * FROM GN_LGPAV WHERE 1=0", "0", "", "WHERE X=2",
        "SELECT * FROM GN_LGPAV", "WHERE X=2"},
+      {"a WHERE inside a literal is no clause",
+       "SELECT * FROM GN_LGPAV WHERE MEN_RETO <> 'x WHERE y' AND 1=0", "0", "", "WHERE X=2",
+       "SELECT * FROM GN_LGPAV WHERE MEN_RETO <> 'x WHERE y' AND", " X=2"},
+      {"the base's ordering gives way", "SELECT * FROM GN_LGPAV ORDER BY RMT_LOGE", "1", "",
+       "WHERE COD_EMPR = 1", "SELECT * FROM GN_LGPAV", "WHERE COD_EMPR = 1"},
   };
   for (const auto& c : cases) {
     QString where = QString::fromLatin1(c.where);
@@ -142,16 +147,52 @@ TEST_F(SavedFilterText, UnknownColumnRaisesTheFieldError) {
 }
 
 TEST_F(SavedFilterText, StartupCriteriaAcceptPlainComparisonsOnly) {
-  EXPECT_EQ(StartupCriteria(
-                QStringLiteral("AND COD_RETO = 200 AND UPPER(COD_USUA) = UPPER('ana') AND COD_RETO = 1"),
-                QStringLiteral("L."), ds),
-            QStringLiteral("AND L.COD_RETO = 200 AND UPPER(L.COD_USUA) = UPPER('ana')"));
-  EXPECT_EQ(StartupCriteria(QStringLiteral(" COD_USUA='O''NEIL'"), QString(), ds),
-            QStringLiteral("AND COD_USUA='O''NEIL'"));
-  for (const char* bad : {"AND COD_RETO = 1 OR 1=1", "AND NO_EXIST = 1", "AND COD_USUA = 'A' UNION SELECT 1",
-                          "AND COD_USUA = 'A'' OR ''1''=''1"}) {
-    EXPECT_THROW(StartupCriteria(QString::fromLatin1(bad), QString(), ds), rtl::Exception) << bad;
+  ds.AddField(QStringLiteral("COD_EMPR"), TFieldType::ftInteger);
+  ds.AddField(QStringLiteral("MEN_RETO"), TFieldType::ftMemo);
+  const struct {
+    const char* criteria;  // as the host passes it; split at blanks as the module's start-up does
+    const char* prefix;
+    const char* sql;  // nullptr: refused
+  } cases[] = {
+      {"AND COD_RETO = 200 AND UPPER(COD_USUA) = UPPER('ana') AND COD_RETO = 1", "L.",
+       " AND L.COD_RETO = 200 AND UPPER(L.COD_USUA) = UPPER('ana') AND L.COD_RETO = 1"},
+      {" COD_USUA='O''NEIL'", "", " AND COD_USUA = 'O''NEIL'"},
+      {"AND MEN_RETO = 'FERNANDO'", "", " AND MEN_RETO = 'FERNANDO'"},
+      {"AND MEN_RETO = 'SANDRA  AND  ANDRES' AND COD_RETO >= -5", "",
+       " AND MEN_RETO = 'SANDRA AND ANDRES' AND COD_RETO >= -5"},
+      {"AND COD_EMPR = 1", "", " AND COD_EMPR = 1"},
+      {"and mem_reto like '%x%'", "", nullptr},
+      {"and MEN_RETO like '%x%'", "", " AND MEN_RETO LIKE '%x%'"},
+      {"AND COD_USUA = ANA", "", " AND COD_USUA = 'ANA'"},
+      {"AND COD_RETO = 1 OR 1=1", "", nullptr},
+      {"AND NO_EXIST = 1", "", nullptr},
+      {"AND COD_USUA = 'A' UNION SELECT 1", "", nullptr},
+      {"AND COD_USUA = 'A'' OR ''1''=''1", "", nullptr},
+      {"AND COD_USUA = 'A'; DROP TABLE X", "", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.criteria);
+    StartupCriteria criteria(QString::fromLatin1(c.criteria).split(u' ', Qt::SkipEmptyParts));
+    criteria.Judge(ds);
+    EXPECT_EQ(criteria.Applies(), c.sql != nullptr);
+    if (c.sql) {
+      EXPECT_EQ(criteria.SqlText(QString::fromLatin1(c.prefix)), QLatin1String(c.sql));
+      EXPECT_TRUE(criteria.Refusal().isEmpty());
+    } else {
+      EXPECT_EQ(criteria.Refusal(),
+                QStringLiteral("Criterio de inicio no válido: ") +
+                    QString::fromLatin1(c.criteria).split(u' ', Qt::SkipEmptyParts).join(u' '));
+    }
   }
+  // A double-quoted part comes as one token with its blanks: a text.
+  StartupCriteria quoted(QStringList{"AND", "MEN_RETO", "=", "FERNANDO ANDRES"});
+  quoted.Judge(ds);
+  EXPECT_EQ(quoted.SqlText(QString()), QStringLiteral(" AND MEN_RETO = 'FERNANDO ANDRES'"));
+  StartupCriteria none{QStringList{}};
+  none.Judge(ds);
+  EXPECT_FALSE(none.Given());
+  EXPECT_FALSE(none.Applies());
+  EXPECT_TRUE(none.Refusal().isEmpty());
 }
 
 TEST(FilterText, HallarVariyValorTakesOnePairPerCall) {

@@ -177,9 +177,15 @@ TEST_F(Filters, AuditDatesIncludeTheWholeFinalDay) {
     EXPECT_EQ(filters->EdtFecIfil()->text(), rtl::DateToStr(rtl::Today()));
     filters->EdtFecIfil()->setText(QStringLiteral("01/01/2026"));
     filters->EdtFecFfil()->setText(QStringLiteral("31/01/2026"));
+    int texts = 0;  // the filter sets the command text once
+    ds->SQLLines().OnChange = [&texts, echo = ds->SQLLines().OnChange] {
+      ++texts;
+      if (echo) echo();
+    };
     filters->SpFecFiltr()->click();
     EXPECT_TRUE(desktop->Messages().empty()) << desktop->MessageTexts().join(u'|').toStdString();
     EXPECT_EQ(Keys(), c.keys) << ds->CommandText().toStdString();
+    EXPECT_EQ(texts, 1);
     EXPECT_EQ(datePanel->parentWidget(), &filterPanel);
     EXPECT_TRUE(datePanel->isHidden());
   }
@@ -247,32 +253,51 @@ TEST_F(Filters, StartupCriteriaFilterOnceOrPrefillANewRecord) {
   MasterFormPieces p;
   p.form = &form;
   p.dataSet = ds.get();
+  auto judged = [this](const char* text) {
+    StartupCriteria criteria(QString::fromLatin1(text).split(u' ', Qt::SkipEmptyParts));
+    criteria.Judge(*ds);
+    return criteria;
+  };
   filters = std::make_unique<MasterFormFilters>(p);
-  EXPECT_FALSE(filters->AplicarCriterioInicial(*qbe, QStringLiteral("AND NADA = 1"), QStringLiteral("1")));
-  EXPECT_TRUE(
-      filters->AplicarCriterioInicial(*qbe, QStringLiteral("AND COD_RETO = 404"), QStringLiteral("1")));
+  EXPECT_FALSE(filters->AplicarCriterioInicial(*qbe, judged("AND NADA = 1"), QStringLiteral("1")));
+  EXPECT_TRUE(filters->AplicarCriterioInicial(*qbe, judged("AND COD_RETO = 404"), QStringLiteral("1")));
   EXPECT_EQ(ds->CommandText().trimmed(),
             QStringLiteral("SELECT * FROM GN_LGPAV WHERE COD_EMPR = 1 AND COD_RETO = 404"));
   EXPECT_EQ(Keys(), QStringList{QStringLiteral("2")});
-  EXPECT_FALSE(
-      filters->AplicarCriterioInicial(*qbe, QStringLiteral("AND COD_RETO = 200"), QStringLiteral("1")));
+  EXPECT_FALSE(filters->AplicarCriterioInicial(*qbe, judged("AND COD_RETO = 200"), QStringLiteral("1")));
+
+  // A text with the letters AND inside its quotes, and the company among the criteria.
+  server.Exec(QStringLiteral("UPDATE GN_LGPAV SET COD_USUA = 'FERNANDO' WHERE RMT_LOGE = 4"));
+  const struct {
+    const char* text;
+    const char* company;
+    const char* key;
+  } found[] = {{"AND COD_USUA = 'FERNANDO' AND COD_RETO = 200", "1", "4"}, {"AND COD_EMPR = 2", "2", "5"}};
+  for (const auto& c : found) {
+    SCOPED_TRACE(c.text);
+    ds->Close();
+    ds->SetCommandText(QStringLiteral("SELECT * FROM GN_LGPAV"));
+    filters = std::make_unique<MasterFormFilters>(p);
+    EXPECT_TRUE(filters->AplicarCriterioInicial(*qbe, judged(c.text), QString::fromLatin1(c.company)));
+    EXPECT_EQ(Keys(), QStringList{QString::fromLatin1(c.key)});
+  }
 
   ds->Close();
   ds->SetCommandText(QStringLiteral("SELECT * FROM GN_LGPAV"));
   filters = std::make_unique<MasterFormFilters>(p);
   EXPECT_TRUE(filters->AplicarCriterioInicial(
-      *qbe, QStringLiteral(" AND COD_RETO = 999 AND UPPER(COD_USUA) = UPPER('zz')"), QStringLiteral("2")));
+      *qbe, judged(" AND COD_RETO = 999 AND UPPER(COD_USUA) = UPPER('zz') AND NOM_FILE = 'x y.pdf'"),
+      QStringLiteral("2")));
   EXPECT_EQ(ds->State(), TDataSetState::dsInsert);
   EXPECT_EQ(ds->FieldByName(QStringLiteral("COD_RETO"))->AsInteger(), 999);
   EXPECT_EQ(ds->FieldByName(QStringLiteral("COD_USUA"))->AsString().trimmed(), QStringLiteral("zz"));
+  EXPECT_EQ(ds->FieldByName(QStringLiteral("NOM_FILE"))->AsString(), QStringLiteral("x y.pdf"));
   ds->Cancel();
 
   ds->Close();
   ds->SetCommandText(QStringLiteral("SELECT * FROM GN_LGPAV"));
   filters = std::make_unique<MasterFormFilters>(p);
-  EXPECT_THROW(
-      filters->AplicarCriterioInicial(*qbe, QStringLiteral("AND COD_RETO = 1 OR 1=1"), QStringLiteral("1")),
-      rtl::Exception);
+  EXPECT_FALSE(filters->AplicarCriterioInicial(*qbe, judged("AND COD_RETO = 1 OR 1=1"), QStringLiteral("1")));
   EXPECT_EQ(ds->CommandText().trimmed(), QStringLiteral("SELECT * FROM GN_LGPAV"));
 }
 

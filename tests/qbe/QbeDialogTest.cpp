@@ -13,10 +13,10 @@
 #include <QToolButton>
 
 #include "controls/KsCmCod.h"
+#include "controls/StringGrid.h"
+#include "controls/UDateInfo.h"
 #include "platform/ScriptedDesktopServices.h"
 #include "qbe/KDBQBE.h"
-#include "qbe/StringGrid.h"
-#include "qbe/UDateInfo.h"
 #include "qbe/UGNDLG.h"
 #include "rtl/FormatSettings.h"
 #include "tests/qbe/QbeServer.h"
@@ -313,3 +313,45 @@ TEST_F(QbeDialog, RefusedQueryIsShownWithItsCriteria) {
 }  // namespace
 
 #include "QbeDialogTest.moc"
+
+namespace {
+
+// A memo field takes a quoted text pattern; a date alone on a date-time field finds the whole day.
+TEST_F(QbeDialog, MemoTextAndDateTimeDayCriteria) {
+  server.Exec(
+      QStringLiteral("UPDATE GN_LGPAV SET MEN_RETO = 'Documento radicado', FEC_TRAN = '2026-03-01 10:15:00' "
+                     "WHERE RMT_LOGE = 2"));
+  server.Exec(QStringLiteral("UPDATE GN_LGPAV SET FEC_TRAN = '2026-03-02 00:00:00' WHERE RMT_LOGE = 3"));
+  server.Exec(QStringLiteral("UPDATE GN_LGPAV SET FEC_TRAN = '2026-02-28 23:59:59' WHERE RMT_LOGE = 4"));
+  SClientDataSet& data = Bind(QStringLiteral("SELECT * FROM GN_LGPAV"), QStringLiteral("1"));
+  const struct {
+    const char* campo;
+    const char* tipo;
+    const char* valor;
+    QStringList keys;
+  } cases[] = {
+      {"MEN_RETO", "S", "%radicado%", {"2"}},
+      {"MEN_RETO", "S", "mensaje", {"1", "3", "4"}},
+      {"FEC_TRAN", "D", "2026-03-01", {"2"}},
+      {"FEC_TRAN", "D", "2026-03-02", {"3"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.campo) + " " + c.valor);
+    desktop->QueueModal([&c](QWidget& w) {
+      auto* grid = Child<TStringGrid>(w, "StringGrid1");
+      Child<QToolButton>(w, "SpdBttnLimpiar")->click();
+      const int row = RowOf(*grid, QString::fromLatin1(c.campo));
+      EXPECT_EQ(grid->Cells(2, row), QLatin1String(c.tipo));
+      grid->SetCells(1, row, QString::fromLatin1(c.valor));
+      Child<QToolButton>(w, "SpdBttnAceptar")->click();
+      return static_cast<QDialog&>(w).result();
+    });
+    qbe->click();
+    ASSERT_TRUE(data.Active()) << qbe->MensajeError().toStdString();
+    QStringList keys = Column(data, "RMT_LOGE");
+    keys.sort();
+    EXPECT_EQ(keys, c.keys) << data.CommandText().toStdString();
+  }
+}
+
+}  // namespace

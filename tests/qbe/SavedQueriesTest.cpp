@@ -10,11 +10,11 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include "controls/StringGrid.h"
 #include "platform/InstallRoot.h"
 #include "platform/ScriptedDesktopServices.h"
 #include "qbe/ConsultasGuardadas.h"
 #include "qbe/MasterFormFilters.h"
-#include "qbe/StringGrid.h"
 #include "qbe/UGNDLG.h"
 #include "rtl/IniFile.h"
 #include "tests/qbe/QStringPrint.h"

@@ -127,8 +127,9 @@ TEST_F(SqlBuilder, FieldListFollowsAliasJoinAuditAndExclusions) {
   EXPECT_TRUE(qbe.ExAlias());
 
   qbe.SetExcluirCampos({});
+  // A criterion names the item's expression: a column alias is no column in WHERE.
   Bind(QStringLiteral("SELECT L.COD_EMPR, L.RMT_LOGE, E.NOM_EMPL AS NOMBRE FROM GN_LGPAV L, BI_EMPLE E"));
-  EXPECT_EQ(Campos(), (QStringList{"L.RMT_LOGE:I", "NOMBRE:S"}));
+  EXPECT_EQ(Campos(), (QStringList{"L.RMT_LOGE:I", "E.NOM_EMPL:S"}));
   EXPECT_TRUE(qbe.ExJoin());
   EXPECT_TRUE(qbe.BoBiEmple());
   EXPECT_FALSE(qbe.BoNmContr());
@@ -271,6 +272,52 @@ TEST_F(SqlBuilder, PersonnelQueriesJoinContractsAndEmployees) {
                   data.FieldByName(QStringLiteral("COD_EMPL"))->AsString();
     EXPECT_EQ(keys, c.keys) << data.CommandText().toStdString();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The select items of joined SQL, however the text is laid out, give one descriptor per field.
+TEST_F(SqlBuilder, JoinedSelectItemsWhateverTheLayout) {
+  const struct {
+    const char* name;
+    const char* sql;
+  } cases[] = {
+      {"tab after SELECT", "SELECT\tL.RMT_LOGE, E.NOM_EMPL FROM GN_LGPAV L, BI_EMPLE E"},
+      {"line breaks", "SELECT\n  L.RMT_LOGE,\n  E.NOM_EMPL\nFROM GN_LGPAV L, BI_EMPLE E"},
+      {"a comment", "SELECT /* log */ L.RMT_LOGE, E.NOM_EMPL -- name\n FROM GN_LGPAV L, BI_EMPLE E"},
+      {"a join", "select L.RMT_LOGE, E.NOM_EMPL from GN_LGPAV L join BI_EMPLE E on E.COD_EMPR = L.COD_EMPR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SClientDataSet& data = Bind(QString::fromLatin1(c.sql), 0, QStringLiteral("1"));
+    EXPECT_EQ(Campos(), (QStringList{"L.RMT_LOGE:I", "E.NOM_EMPL:S"}));
+    EXPECT_EQ(qbe.GStTabEmpr, QStringLiteral("L"));
+    qbe.Kquery(QStringLiteral(" AND (E.NOM_EMPL like 'JUAN') AND L.RMT_LOGE = 2"));
+    EXPECT_EQ(data.RecordCount(), 1);
+  }
+}
+
+// Each query sets the command text once: no intermediate texts are echoed into the SQL lines.
+TEST_F(SqlBuilder, EachQuerySetsTheCommandTextOnce) {
+  SClientDataSet& data = Bind(QStringLiteral("SELECT * FROM BI_EMPLE"), 0, QStringLiteral("1"));
+  QStringList texts;
+  auto echo = data.SQLLines().OnChange;
+  data.SQLLines().OnChange = [&] {
+    texts << data.SQL().Text().trimmed();
+    if (echo) echo();
+  };
+  qbe.Kquery(QStringLiteral(" AND COD_EMPL = 10"));
+  EXPECT_EQ(texts, QStringList{"SELECT * FROM BI_EMPLE WHERE COD_EMPR = 1 AND COD_EMPL = 10"});
+  EXPECT_EQ(data.RecordCount(), 1);
+
+  texts.clear();
+  qbe.FiltrosPersonal().ValorIndicador = QStringLiteral("A");
+  qbe.KqueryJoin(QString());
+  ASSERT_EQ(texts.size(), 1);
+  EXPECT_EQ(texts.front(), data.CommandText().trimmed());
+  EXPECT_EQ(data.RecordCount(), 2);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "platform/mail/MailSender.h"
 #include "platform/mail/MailSettings.h"
 
-namespace brivel::mail {
+namespace brivel::notes {
 
 struct NoteAlertFile {
   QString path;         // RUT_FILE
@@ -41,9 +41,9 @@ struct NoteAlertSender {
 QString NoteAlertBody(const NoteAlert& alert);
 
 // The mail: subject, sender with its name, the recipients of the stored comma-separated list, the
-// body and the files attached. Throws EMailError for a recipient address that is not valid.
-MailMessage NoteAlertMessage(const NoteAlert& alert, const NoteAlertSender& sender,
-                             const QString& recipients);
+// body and the files attached. Throws mail::EMailError for a recipient address that is not valid.
+mail::MailMessage NoteAlertMessage(const NoteAlert& alert, const NoteAlertSender& sender,
+                                   const QString& recipients);
 
 struct NoteAlertOutcome {
   enum class Result {
@@ -66,10 +66,10 @@ struct NoteAlertOutcome {
 // login or recipient, missing attachment) as "Error enviando correo electrónico. " with the kind
 // and text of the fault. The password appears in no message.
 NoteAlertOutcome SendNoteAlert(const NoteAlert& alert, const NoteAlertSender& from, const QString& recipients,
-                               const MailSettings& settings, MailSender& sender);
+                               const mail::MailSettings& settings, mail::MailSender& sender);
 
 // The same with the settings of the install root and the installed sender.
 NoteAlertOutcome SendNoteAlert(const NoteAlert& alert, const NoteAlertSender& from,
                                const QString& recipients);
 
-}  // namespace brivel::mail
+}  // namespace brivel::notes

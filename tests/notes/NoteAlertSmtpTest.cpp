@@ -10,13 +10,15 @@
 #include <QTemporaryDir>
 #include <optional>
 
+#include "notes/NoteAlertMail.h"
 #include "platform/mail/MailError.h"
 #include "platform/mail/MailSender.h"
-#include "platform/mail/NoteAlertMail.h"
 #include "tests/mail/SmtpTestServer.h"
 
-namespace brivel::mail {
+namespace brivel::notes {
 namespace {
+
+using namespace brivel::mail;
 
 using testing::ClosedLoopbackPort;
 using testing::ReceivedMail;
@@ -388,4 +390,4 @@ TEST_F(MailSmtpTest, FailuresShowTheirMessageAndSendNothing) {
 }
 
 }  // namespace
-}  // namespace brivel::mail
+}  // namespace brivel::notes

@@ -1,11 +1,17 @@
-#include "platform/mail/NoteAlertMail.h"
+#include "notes/NoteAlertMail.h"
 
 #include <QRegularExpression>
 #include <QStringList>
 
 #include "platform/mail/MailError.h"
 
-namespace brivel::mail {
+namespace brivel::notes {
+
+using mail::EMailError;
+using mail::MailLogin;
+using mail::MailMessage;
+using mail::MailSender;
+using mail::MailSettings;
 
 namespace {
 
@@ -47,7 +53,7 @@ MailMessage NoteAlertMessage(const NoteAlert& alert, const NoteAlertSender& send
   message.from = {sender.name.trimmed(), sender.address.trimmed()};
   message.body = NoteAlertBody(alert);
   for (const NoteAlertFile& file : alert.files) message.attachments << file.path;
-  message.to = ParseAddressList(recipients);
+  message.to = mail::ParseAddressList(recipients);
   return message;
 }
 
@@ -71,7 +77,7 @@ NoteAlertOutcome SendNoteAlert(const NoteAlert& alert, const NoteAlertSender& fr
 
 NoteAlertOutcome SendNoteAlert(const NoteAlert& alert, const NoteAlertSender& from,
                                const QString& recipients) {
-  return SendNoteAlert(alert, from, recipients, MailSettings::FromInstallRoot(), CurrentMailSender());
+  return SendNoteAlert(alert, from, recipients, MailSettings::FromInstallRoot(), mail::CurrentMailSender());
 }
 
-}  // namespace brivel::mail
+}  // namespace brivel::notes

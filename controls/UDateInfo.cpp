@@ -1,4 +1,4 @@
-#include "qbe/UDateInfo.h"
+#include "controls/UDateInfo.h"
 
 #include <QCalendarWidget>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "qbe/StringGrid.h"
+#include "controls/StringGrid.h"
 
 #include <QApplication>
 #include <QHeaderView>

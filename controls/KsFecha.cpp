@@ -1,12 +1,12 @@
-#include "qbe/KsFecha.h"
+#include "controls/KsFecha.h"
 
 #include "controls/BitmapResources.h"
+#include "controls/UDateInfo.h"
 #include "platform/Application.h"
 #include "platform/db/TDataLink.h"
 #include "platform/db/TDataSet.h"
 #include "platform/db/TDataSource.h"
 #include "platform/db/TField.h"
-#include "qbe/UDateInfo.h"
 #include "rtl/DateTimeFormat.h"
 #include "rtl/FormatSettings.h"
 
