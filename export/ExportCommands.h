@@ -30,7 +30,6 @@ struct ExportScreen {
   std::function<QString()> exportSql;         // gStSqlExcel: blank when the screen exports what it shows
   std::function<QString()> userType;          // gStTipoUsua
   std::function<bool()> auditor;              // gBoAuditor
-  std::function<bool()> upperCase;            // the QBE button works in upper case
   std::function<QString()> programName;       // gStNomProg
   std::function<QString()> userCode;          // gStCodUsua
   std::function<QString()> password;          // the password the user logged in with

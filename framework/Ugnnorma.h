@@ -43,6 +43,10 @@ class MasterFormFilters;
 namespace brivel::reports {
 class DynamicReportCommands;
 }
+namespace brivel::exporting {
+class ExportCommands;
+}
+class TDtmGnArbol;
 class TDataSource;
 class TField;
 class TDBEdit;
@@ -111,6 +115,14 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void EditarGraficaDinamicaClick();
   void GenerarReportes1Click();
   static int NumeroItemMenu(const QString& caption);
+  // Exports and the mail library (their commands live with the export subsystem).
+  void SpBExcelClick();
+  void spAccessExportClick();
+  void Texto1Click();
+  void MnuIExportXMLClick();
+  void SpdBttnCorreoClick();
+  void Correo2Click();
+  void ExpExcelOnCalcFields(TDataSet& dataSet);
   // The quick filters (saved queries, audit dates, the host's criteria).
   void TBtnFiltroClick();
   void PpFiltroPopup();
@@ -205,6 +217,8 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   SClientDataSet* CdsTemporal = nullptr;
   SClientDataSet* CdsGnUempr = nullptr;
   SClientDataSet* CdsTmpExpExcel = nullptr;
+  // The organisation-tree data module a screen assigns for level names in its export query.
+  TDtmGnArbol* DtmGnArbol = nullptr;
 
  protected:
   // The start-up of the form's first showing; errors go to the application's exception hook.
@@ -225,6 +239,7 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void CrearEstado();
   void CrearFiltros();
   void CrearReportes();
+  void CrearExportaciones();
   void AsignarGlyphs();
   void IniciarParametros();
   void InstalarHooks();
@@ -268,4 +283,5 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   TDataSetNotifyEvent FBeforeDeleteAnterior;
   std::unique_ptr<brivel::qbe::MasterFormFilters> FFiltros;
   std::unique_ptr<brivel::reports::DynamicReportCommands> FReportes;
+  std::unique_ptr<brivel::exporting::ExportCommands> FExportar;
 };
