@@ -6,6 +6,7 @@
 #include "controls/DGnArbol.h"
 #include "data/USClientDataSet.h"
 #include "export/DataSetQuiet.h"
+#include "export/TextLine.h"
 #include "export/UGnExcex.h"
 #include "platform/Application.h"
 #include "platform/BusyCursor.h"
@@ -46,25 +47,8 @@ struct ResetCursorAtEnd {
 }  // namespace
 
 QByteArray ToWindows1252(const QString& text) {
-  // 0x80-0x9F of the code page; 0 marks the five positions it leaves undefined.
-  static const char16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
   QByteArray out;
-  out.reserve(text.size());
-  for (const QChar c : text) {
-    const char16_t u = c.unicode();
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-      out.append(static_cast<char>(u));
-      continue;
-    }
-    char mapped = '?';
-    for (int i = 0; i < 32; ++i) {
-      if (kHigh[i] != 0 && kHigh[i] == u) mapped = static_cast<char>(0x80 + i);
-    }
-    out.append(mapped);
-  }
+  AppendWindows1252(text, out);
   return out;
 }
 
@@ -215,7 +199,7 @@ void ExportCommands::EscribirTexto(TDataSet& dataSet, bool auditor, const QStrin
   if (!file.open(QIODevice::WriteOnly))
     throw rtl::EInOutError(brivel::office::WriteFailureMessage(fileName, file.errorString()));
   DataSetQuiet quiet(dataSet);
-  QString line;
+  TextLine line(dataSet, fields);
   QByteArray buffer;
   auto flush = [&] {
     if (file.write(buffer) != buffer.size()) {
@@ -226,13 +210,8 @@ void ExportCommands::EscribirTexto(TDataSet& dataSet, bool auditor, const QStrin
     buffer.clear();
   };
   for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
-    line.clear();
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (i > 0) line += u'\t';
-      line += fields[i]->AsString();
-    }
-    line += QStringLiteral("\r\n");
-    buffer += ToWindows1252(line);
+    line.Append(buffer);
+    buffer += "\r\n";
     if (buffer.size() > (1 << 20)) flush();
   }
   flush();

@@ -7,6 +7,7 @@
 
 #include "controls/UGnEspera.h"
 #include "export/DataSetQuiet.h"
+#include "export/RawFieldAccess.h"
 #include "platform/Application.h"
 #include "platform/DesktopServices.h"
 #include "platform/Registry.h"
@@ -295,10 +296,31 @@ void TscExcelExport::EscribirTitulos(brivel::office::XlsxWorkbook& book, std::ve
   }
 }
 
+// One value of the current row for the block: straight from the row store when it can, dates as
+// the workbook's serial numbers.
+static QVariant ValorDeBloque(const TField& field, const RawFieldAccess& raw, QString& text) {
+  if (!raw.Available()) return field.Value();
+  if (raw.IsNull()) return QVariant();
+  const TFieldType t = raw.Type();
+  if (EsFecha(t)) return raw.Serial();
+  if (EsTexto(t) || t == TFieldType::ftWideString) {
+    raw.Text(text);
+    return text;
+  }
+  if (EsFlotante(t)) return raw.Float();
+  if (t == TFieldType::ftBoolean) return raw.Int() != 0;
+  if (EsEntero(t) || t == TFieldType::ftLargeint) return QVariant::fromValue<qint64>(raw.Int());
+  return field.Value();
+}
+
 void TscExcelExport::EscribirDatos(brivel::office::XlsxWorkbook& book, const std::vector<int>& formats,
                                    const std::vector<bool>& asText) {
   std::vector<const TField*> fields;
-  for (const QString& name : Campos) fields.push_back(Dataset->FieldByName(name));
+  std::vector<RawFieldAccess> raws;
+  for (const QString& name : Campos) {
+    fields.push_back(Dataset->FieldByName(name));
+    raws.emplace_back(*Dataset, *fields.back());
+  }
   const std::size_t width = fields.size();
   std::vector<QVariant> block(width * kBloque);
   int inBlock = 0;
@@ -343,11 +365,13 @@ void TscExcelExport::EscribirDatos(brivel::office::XlsxWorkbook& book, const std
   };
   DataSetQuiet quiet(*Dataset);
   int exported = 0;
+  QString text;
   for (Dataset->First(); !Dataset->Eof(); Dataset->Next()) {
     if (++exported > FRecExcelRestrictions.MaxNumRows)
       throw rtl::Exception(
           QStringLiteral("Se ha sobrepasado la cantidad de registros permitidos para la versión de Excel."));
-    for (std::size_t c = 0; c < width; ++c) block[inBlock * width + c] = fields[c]->Value();
+    for (std::size_t c = 0; c < width; ++c)
+      block[inBlock * width + c] = ValorDeBloque(*fields[c], raws[c], text);
     if (++inBlock == kBloque) flush();
   }
   if (inBlock > 0) flush();

@@ -117,9 +117,10 @@ QString Database(const QString& dir, TClientDataSet& d) {
     db.setDatabaseName(path);
     db.open();
     QSqlQuery q(db);
-    q.exec(QStringLiteral("CREATE TABLE LOG (ACT_USUA TEXT, ACT_HORA TEXT, COD_EMPR INTEGER, RMT_LOGE INTEGER, "
-                          "COD_RETO INTEGER, MEN_RETO TEXT, RAD_DOCU REAL, EXP_DOCU TEXT, TIP_DOCU INTEGER, "
-                          "COD_USUA TEXT, NOM_FILE TEXT, FEC_TRAN TEXT)"));
+    q.exec(
+        QStringLiteral("CREATE TABLE LOG (ACT_USUA TEXT, ACT_HORA TEXT, COD_EMPR INTEGER, RMT_LOGE INTEGER, "
+                       "COD_RETO INTEGER, MEN_RETO TEXT, RAD_DOCU REAL, EXP_DOCU TEXT, TIP_DOCU INTEGER, "
+                       "COD_USUA TEXT, NOM_FILE TEXT, FEC_TRAN TEXT)"));
     db.transaction();
     q.prepare(QStringLiteral("INSERT INTO LOG VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
     for (d.First(); !d.Eof(); d.Next()) {
@@ -161,13 +162,15 @@ int main(int argc, char** argv) {
   const QString refText = dir.filePath(QStringLiteral("ref.txt"));
   const double textRef = Best([&] {
     RunOrDie(QStringLiteral("sqlite3"),
-             {QStringLiteral("-separator"), QStringLiteral("\t"), db, QStringLiteral("SELECT * FROM LOG")}, refText);
+             {QStringLiteral("-separator"), QStringLiteral("\t"), db, QStringLiteral("SELECT * FROM LOG")},
+             refText);
   });
   const QString oursText = dir.filePath(QStringLiteral("ours.txt"));
   const double textOurs = Best([&] { brivel::exporting::ExportCommands::EscribirTexto(d, true, oursText); });
 
   std::printf("xlsx: export %.3f s, reference %.3f s (%lld / %lld bytes)\n", xlsxOurs, xlsxRef,
-              static_cast<long long>(QFile(exporter.FileName).size()), static_cast<long long>(QFile(refFile).size()));
+              static_cast<long long>(QFile(exporter.FileName).size()),
+              static_cast<long long>(QFile(refFile).size()));
   std::printf("text: export %.3f s, reference %.3f s (%lld / %lld bytes)\n", textOurs, textRef,
               static_cast<long long>(QFile(oursText).size()), static_cast<long long>(QFile(refText).size()));
   std::printf("memory: export=%.1f MiB above the dataset's own\n", std::max(0L, peak - before) / 1024.0);

@@ -477,3 +477,31 @@ TEST(SelectionWindow, OffersByUserTypeMovesAndExportsTheChosenFields) {
   const QJsonObject book = brivel::testing::ReadWorkbook(desktop->StartedPrograms()[0].arguments.value(0));
   EXPECT_EQ(book[QStringLiteral("values")].toArray()[0].toArray(), QJsonArray({"NUM", "NOM"}));
 }
+
+TEST(TextExport, EveryTypeIsWrittenAsTheFieldShowsItsPlainText) {
+  QTemporaryDir dir;
+  TClientDataSet d;
+  Fill(d,
+       {{"FEC", TFieldType::ftDateTime},
+        {"DIA", TFieldType::ftDate},
+        {"HOR", TFieldType::ftTime},
+        {"BIG", TFieldType::ftLargeint},
+        {"BOO", TFieldType::ftBoolean},
+        {"CUR", TFieldType::ftCurrency},
+        {"FIX", TFieldType::ftFixedChar, 6}},
+       {{QDateTime(QDate(2026, 12, 24), QTime(8, 5, 3)), QDate(2026, 1, 2), QTime(23, 59, 59),
+         9007199254740993LL, true, 12.345, QStringLiteral("ab")},
+        {QDateTime(QDate(1999, 12, 31), QTime(0, 0)), QVariant(), QTime(0, 0), -5, false, 0.1, QVariant()}});
+  QByteArray expected;
+  for (d.First(); !d.Eof(); d.Next()) {
+    QStringList values;
+    for (const auto& f : d.Fields()) values << f->AsString();
+    expected += brivel::exporting::ToWindows1252(values.join(u'\t')) + "\r\n";
+  }
+  const QString file = dir.filePath(QStringLiteral("tipos.txt"));
+  brivel::exporting::ExportCommands::EscribirTexto(d, false, file);
+  QFile in(file);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  EXPECT_EQ(in.readAll(), expected);
+  EXPECT_TRUE(expected.contains("\t9007199254740993\t"));
+}
