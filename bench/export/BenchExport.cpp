@@ -1,6 +1,6 @@
 // bench-export: the export of 100,000 interface-log rows x 12 columns, each side best of three.
 //
-// xlsx = TscExcelExport.ExportDataSet to a file / bench-export-xlsx-ref, a plain C program writing
+// xlsx = TscExcelExport.ExportDataSet to a file / xlsx-reference-export, a plain C program writing
 //        the same cells with libxlsxwriter's constant-memory mode
 // text = the text export of the same rows / sqlite3 -separator TAB writing the same SELECT of a
 //        database holding those rows to a file
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
 
   const QString refFile = dir.filePath(QStringLiteral("ref.xlsx"));
   const double xlsxRef = Best([&] {
-    RunOrDie(bin + QStringLiteral("/bench-export-xlsx-ref"), {refFile, QString::number(kRows)});
+    RunOrDie(bin + QStringLiteral("/xlsx-reference-export"), {refFile, QString::number(kRows)});
   });
   TscExcelExport exporter;
   exporter.Dataset = &d;

@@ -1,5 +1,5 @@
 /* The reference of bench-export: the same 100,000 x 12 cells the export writes, with
- * libxlsxwriter's constant-memory mode from plain C. Usage: bench-export-xlsx-ref FILE ROWS */
+ * libxlsxwriter's constant-memory mode from plain C. Usage: xlsx-reference-export FILE ROWS */
 #include <stdio.h>
 #include <stdlib.h>
 #include <xlsxwriter.h>
