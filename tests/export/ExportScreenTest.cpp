@@ -244,3 +244,36 @@ TEST_F(ExportScreen, MailCarriesTheRowsAsAWorkbookThroughTheUsersMailbox) {
   for (const QString& shown : shownTexts + Messages()) EXPECT_FALSE(shown.contains(kLoginPassword));
   EXPECT_FALSE(mail.raw.contains(kLoginPassword.toUtf8()));
 }
+
+TEST_F(ExportScreen, MailServerOutOfReachIsToldAndNothingIsKept) {
+  QDir().mkpath(Path(QStringLiteral("root/Version")));
+  QFile ini(Path(QStringLiteral("root/Version/textos.ini")));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write(QStringLiteral("[CORREO]\nSERVIDOR=127.0.0.1\nPORT=%1\nTIMEOUT=3\n")
+                .arg(brivel::testing::ClosedLoopbackPort())
+                .toUtf8());
+  ini.close();
+  (*desktop_)->QueueModal([](QWidget& form) {
+    form.findChild<QLineEdit*>(QStringLiteral("EdtPara"))->setText(QStringLiteral("luis@empresa.es"));
+    return brivel::mrOk;
+  });
+  LogDataSet()->SetRecNo(2);
+  Run("SpdBttnCorreo");
+  ASSERT_EQ(Messages().size(), 1);
+  EXPECT_TRUE(Messages()[0].startsWith(QStringLiteral("Imposible conectar con el servidor")))
+      << Messages()[0].toStdString();
+  EXPECT_EQ(brivel::BusyCursor::Depth(), 0);
+  EXPECT_EQ(LogDataSet()->RecNo(), 2);
+  // The attachment lived in a folder of its own, gone with the command.
+  EXPECT_TRUE(QDir(Path(QStringLiteral("tmp"))).entryList(QDir::Files).isEmpty());
+
+  // A recipient that is no address is refused before anything is sent.
+  (*desktop_)->ClearRecords();
+  (*desktop_)->QueueModal([](QWidget& form) {
+    form.findChild<QLineEdit*>(QStringLiteral("EdtPara"))->setText(QStringLiteral("luis en empresa"));
+    return brivel::mrOk;
+  });
+  Run("SpdBttnCorreo");
+  ASSERT_EQ(Messages().size(), 1);
+  EXPECT_TRUE(Messages()[0].contains(QStringLiteral("luis en empresa"))) << Messages()[0].toStdString();
+}

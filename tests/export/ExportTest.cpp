@@ -16,6 +16,7 @@
 #include "export/scExcelExport.h"
 #include "platform/Registry.h"
 #include "platform/ScriptedDesktopServices.h"
+#include "platform/office/SpreadsheetProgram.h"
 #include "rtl/FormatSettings.h"
 #include "tests/export/ExportFixture.h"
 
@@ -504,4 +505,25 @@ TEST(TextExport, EveryTypeIsWrittenAsTheFieldShowsItsPlainText) {
   ASSERT_TRUE(in.open(QIODevice::ReadOnly));
   EXPECT_EQ(in.readAll(), expected);
   EXPECT_TRUE(expected.contains("\t9007199254740993\t"));
+}
+
+TEST(ExportPieces, DesktopEntryLinesBecomeArgumentLists) {
+  struct Case {
+    const char* exec;
+    const char* program;
+    QStringList withFile;
+  };
+  const QString file = QStringLiteral("/tmp/a b.xlsx");
+  for (const Case& c : {Case{"libreoffice --calc %U", "libreoffice", {"--calc", file}},
+                        Case{"gnumeric %F", "gnumeric", {file}},
+                        Case{"\"/opt/hoja cálculo/bin/hoja\" --nueva %i %f --fin",
+                             "/opt/hoja cálculo/bin/hoja",
+                             {"--nueva", file, "--fin"}},
+                        Case{"calc", "calc", {file}}}) {
+    const auto launch = brivel::office::ParseDesktopExec(QString::fromUtf8(c.exec));
+    ASSERT_TRUE(launch.has_value()) << c.exec;
+    EXPECT_EQ(launch->program, QString::fromUtf8(c.program));
+    EXPECT_EQ(brivel::office::LaunchArguments(*launch, file), c.withFile) << c.exec;
+  }
+  EXPECT_FALSE(brivel::office::ParseDesktopExec(QString()).has_value());
 }
