@@ -73,6 +73,8 @@ void CrearMenus(TfrmFormaMaestro& form) {
   form.Exportar1->setObjectName(QStringLiteral("Exportar1"));
   form.Texto1 = Item(form.Exportar1, "Texto1", QStringLiteral("Texto"));
   form.MnuIExportXML = Item(form.Exportar1, "MnuIExportXML", QStringLiteral("XML"));
+  Bind(form, form.Texto1, &TfrmFormaMaestro::Texto1Click);
+  Bind(form, form.MnuIExportXML, &TfrmFormaMaestro::MnuIExportXMLClick);
 
   form.Correo1 = form.MMnFrm->addMenu(QStringLiteral("Herramientas"));
   form.Correo1->setObjectName(QStringLiteral("Correo1"));
@@ -142,11 +144,21 @@ void CrearMenuHerramientas(TfrmFormaMaestro& form) {
       if (handler != handlers.end()) Bind(form, action, *handler++);
     }
   };
-  item(form.Exportar1, QStringLiteral("&Exportar a Excel"), "excel", false)
-      ->setObjectName(QStringLiteral("MnuExcel"));
-  item(form.Exportar1, QStringLiteral("Exportar a MS Acces&s"), "TKAccessExport", false)
-      ->setObjectName(QStringLiteral("MnuAccess"));
-  item(tools, QStringLiteral("&Correo"), "correo", false);
+  // The export items follow their toolbar buttons, which the print permission turns off.
+  using Exporter = std::tuple<const char*, QString, const char*, QToolButton*, Handler>;
+  for (const auto& [name, caption, bitmap, button, handler] :
+       {Exporter{"MnuExcel", QStringLiteral("&Exportar a Excel"), "excel", form.SpExportaExcel,
+                 &TfrmFormaMaestro::SpBExcelClick},
+        Exporter{"MnuAccess", QStringLiteral("Exportar a MS Acces&s"), "TKAccessExport", form.spAccessExport,
+                 &TfrmFormaMaestro::spAccessExportClick}}) {
+    QAction* action = item(form.Exportar1, caption, bitmap, false);
+    action->setObjectName(QString::fromLatin1(name));
+    Bind(form, action, handler);
+    action->setEnabled(button->isEnabled());
+  }
+  QAction* correo = item(tools, QStringLiteral("&Correo"), "correo", false);
+  correo->setObjectName(QStringLiteral("Correo2"));
+  Bind(form, correo, &TfrmFormaMaestro::Correo2Click);
   tools->addSeparator();
   // Both follow the graph button, which the print permission turns off.
   const bool reports = form.SpdBttnGraph->isEnabled();

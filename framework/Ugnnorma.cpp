@@ -22,6 +22,7 @@
 #include "data/USClientDataSet.h"
 #include "data/USDCOMConnection.h"
 #include "data/USDataSource.h"
+#include "export/ExportCommands.h"
 #include "framework/ColumnSum.h"
 #include "framework/ErrorRouting.h"
 #include "framework/HelpDocument.h"
@@ -270,10 +271,10 @@ void TfrmFormaMaestro::CrearBarra() {
       SpeedButton(PnlMenu, "spAccessExport", 590, QStringLiteral("Exportar MS Access"), "ACCESS_TB");
   // Commands whose subsystems this screen does not carry yet; the print buttons wait for the
   // screen to bind its report.
-  for (QToolButton* later :
-       {SpdBttnCorreo, SpeedButton2, SpeedButton4, spbReporte, spbPreview, SpExportaExcel, spAccessExport})
+  for (QToolButton* later : {SpeedButton2, SpeedButton4, spbReporte, spbPreview})
     later->setEnabled(false);
   connect(SpBAyuda, &QToolButton::clicked, this, [this] { Application().Run([this] { SpBAyudaClick(); }); });
+  CrearExportaciones();
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
   connect(SpdBttnReportes, &QToolButton::clicked, this,
           [this] { Application().Run([this] { SpdBttnReportesClick(); }); });
@@ -800,6 +801,52 @@ void TfrmFormaMaestro::EditarCombinacionWord1Click() {
 }
 void TfrmFormaMaestro::CargarMenuWord() {
   FWord->CargarMenuWord();
+}
+
+// --- Exports and mail (their logic lives with the export subsystem) ---
+
+void TfrmFormaMaestro::CrearExportaciones() {
+  brivel::exporting::ExportScreen s;
+  s.form = this;
+  s.connection = DCOMCnction;
+  s.exportQuery = CdsTmpExpExcel;
+  s.dataSet = [this]() -> TClientDataSet* { return dynamic_cast<TClientDataSet*>(dtsFrm->DataSet()); };
+  s.exportSql = [this] { return gStSqlExcel; };
+  s.userType = [] { return gStTipoUsua; };
+  s.auditor = [] { return gBoAuditor; };
+  s.programName = [] { return gStNomProg; };
+  s.userCode = [] { return gStCodUsua; };
+  s.password = [] { return gStPassWord; };
+  s.companyCode = [] { return gStCodEmpr; };
+  s.arbol = [this] { return DtmGnArbol; };
+  FExportar = std::make_unique<brivel::exporting::ExportCommands>(std::move(s));
+  for (auto [button, handler] : {std::pair{SpExportaExcel, &TfrmFormaMaestro::SpBExcelClick},
+                                 {spAccessExport, &TfrmFormaMaestro::spAccessExportClick},
+                                 {SpdBttnCorreo, &TfrmFormaMaestro::SpdBttnCorreoClick}})
+    connect(button, &QToolButton::clicked, this,
+            [this, handler] { Application().Run([this, handler] { (this->*handler)(); }); });
+}
+
+void TfrmFormaMaestro::SpBExcelClick() {
+  FExportar->SpBExcelClick();
+}
+void TfrmFormaMaestro::spAccessExportClick() {
+  FExportar->spAccessExportClick();
+}
+void TfrmFormaMaestro::Texto1Click() {
+  FExportar->Texto1Click();
+}
+void TfrmFormaMaestro::MnuIExportXMLClick() {
+  FExportar->MnuIExportXMLClick();
+}
+void TfrmFormaMaestro::SpdBttnCorreoClick() {
+  FExportar->SpdBttnCorreoClick();
+}
+void TfrmFormaMaestro::Correo2Click() {
+  SpdBttnCorreo->click();
+}
+void TfrmFormaMaestro::ExpExcelOnCalcFields(TDataSet& dataSet) {
+  FExportar->ExpExcelOnCalcFields(dataSet);
 }
 
 // --- Quick filters (their logic lives with the QBE subsystem) ---

@@ -45,6 +45,10 @@ namespace brivel::reports {
 class DynamicReportCommands;
 class WordMergeCommands;
 }
+namespace brivel::exporting {
+class ExportCommands;
+}
+class TDtmGnArbol;
 class TDataSource;
 class TField;
 class TDBEdit;
@@ -119,6 +123,14 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void EliminarCombinacionWord1Click();
   void EditarCombinacionWord1Click();
   void CargarMenuWord();
+  // Exports and the mail library (their commands live with the export subsystem).
+  void SpBExcelClick();
+  void spAccessExportClick();
+  void Texto1Click();
+  void MnuIExportXMLClick();
+  void SpdBttnCorreoClick();
+  void Correo2Click();
+  void ExpExcelOnCalcFields(TDataSet& dataSet);
   // The quick filters (saved queries, audit dates, the host's criteria).
   void TBtnFiltroClick();
   void PpFiltroPopup();
@@ -215,6 +227,8 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   SClientDataSet* CdsTemporal = nullptr;
   SClientDataSet* CdsGnUempr = nullptr;
   SClientDataSet* CdsTmpExpExcel = nullptr;
+  // The organisation-tree data module a screen assigns for level names in its export query.
+  TDtmGnArbol* DtmGnArbol = nullptr;
 
  protected:
   // The start-up of the form's first showing; errors go to the application's exception hook.
@@ -235,6 +249,7 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void CrearEstado();
   void CrearFiltros();
   void CrearReportes();
+  void CrearExportaciones();
   void AsignarGlyphs();
   void IniciarParametros();
   void InstalarHooks();
@@ -281,4 +296,5 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   std::unique_ptr<brivel::qbe::StartupCriteria> FCriterioInicial;  // the host's, judged at start-up
   std::unique_ptr<brivel::reports::DynamicReportCommands> FReportes;
   std::unique_ptr<brivel::reports::WordMergeCommands> FWord;
+  std::unique_ptr<brivel::exporting::ExportCommands> FExportar;
 };

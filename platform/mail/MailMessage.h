@@ -13,6 +13,7 @@ namespace brivel::mail {
 struct MailMessage {
   MailAddress from;
   QList<MailAddress> to;
+  QList<MailAddress> cc;  // copies: a Cc header and envelope recipients of their own
   QString subject;
   QString body;             // plain text; line breaks of any style
   QStringList attachments;  // full paths, attached in this order under their file names

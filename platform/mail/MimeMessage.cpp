@@ -48,10 +48,13 @@ QByteArray Headers(const MailMessage& message, const QDateTime& date) {
   for (const MailAddress& recipient : message.to) {
     to.append(FormatMailbox(recipient, to.isEmpty() ? 4 : 1));  // after "To: ", then after a fold
   }
+  QByteArrayList cc;
+  for (const MailAddress& recipient : message.cc) cc.append(FormatMailbox(recipient, cc.isEmpty() ? 4 : 1));
   QByteArray headers;
   headers += "Date: " + date.toString(Qt::RFC2822Date).toLatin1() + "\r\n";
   headers += "From: " + FormatMailbox(message.from, 6) + "\r\n";
   if (!to.isEmpty()) headers += "To: " + to.join(",\r\n ") + "\r\n";
+  if (!cc.isEmpty()) headers += "Cc: " + cc.join(",\r\n ") + "\r\n";
   headers += "Subject: " + EncodeHeaderText(message.subject, 9) + "\r\n";
   headers += "Message-ID: <" + RandomHex(16) + "@" + DomainOf(message.from.address) + ">\r\n";
   headers += "MIME-Version: 1.0\r\n";

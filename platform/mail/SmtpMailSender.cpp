@@ -123,7 +123,7 @@ void CheckRequest(const MailSettings& settings, const MailMessage& message) {
   }
   if (message.to.isEmpty())
     FailSend(settings, kAddressErrorKind, QStringLiteral("El correo no tiene destinatarios."));
-  for (const MailAddress& recipient : message.to) {
+  for (const MailAddress& recipient : message.to + message.cc) {
     if (!IsValidAddress(recipient.address)) {
       FailSend(settings, kAddressErrorKind,
                QStringLiteral("La dirección de correo \"%1\" no es válida.").arg(recipient.address));
@@ -250,7 +250,7 @@ void Perform(const MailSettings& settings, const MailLogin& login, const MailMes
   const QByteArray from = '<' + message.from.address.toUtf8() + '>';
   curl_easy_setopt(h, CURLOPT_MAIL_FROM, from.constData());
   curl_slist* recipients = nullptr;
-  for (const MailAddress& recipient : message.to) {
+  for (const MailAddress& recipient : message.to + message.cc) {
     recipients = curl_slist_append(recipients, ('<' + recipient.address.toUtf8() + '>').constData());
   }
   CurlList recipientList(recipients);
