@@ -12,10 +12,11 @@
 namespace {
 
 // Level of each system folder; the platform layers (rtl, wire, platform) are below all of them.
+// Controls come after the data classes, which the tree levels read through.
 const QMap<QString, int>& Levels() {
   static const QMap<QString, int> levels{
-      {"data", 1},    {"controls", 1}, {"qbe", 2},       {"notes", 2},  {"docservice", 2},
-      {"reports", 2}, {"export", 2},   {"framework", 3}, {"module", 4},
+      {"data", 1},    {"controls", 2}, {"qbe", 3},       {"notes", 3},  {"docservice", 3},
+      {"reports", 3}, {"export", 3},   {"framework", 4}, {"module", 5},
   };
   return levels;
 }
