@@ -1,10 +1,11 @@
 // Memory and iteration of a client dataset holding 1,000,000 interface-log rows (24 fields).
 //
 // memory  = heap held by the opened dataset per row / raw bytes of the row's values
-//           (2 per smallint, 4 per integer, 8 per float or date-time, 2 per UTF-16 code unit of
-//           a text, 1 per null flag)
+//           (2 per smallint, 4 per integer, 8 per float or date-time, 1 per character of a text
+//           that Latin-1 holds and 2 per UTF-16 code unit of any other, 1 per null flag)
 // iterate = First..Eof reading RMT_LOGE, RAD_DOCU and MEN_RETO through field objects taken
-//           before the loop / the same loop over a std::vector of plain structs
+//           before the loop / the same loop over a std::vector of plain structs reading the
+//           same members in place
 // The rows reach the dataset the way the server sends them: packets of wire rows.
 #include <malloc.h>
 
@@ -25,6 +26,7 @@ namespace {
 
 constexpr int kRows = 1000000;
 constexpr int kPacket = 5000;
+const int kRuns = qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 5;
 
 struct Column {
   const char* name;
@@ -97,8 +99,12 @@ std::size_t RawBytes(const std::vector<QVariant>& v) {
       case TFieldType::ftDateTime:
         bytes += 8;
         break;
-      default:
-        bytes += 2 * v[c].toString().size();
+      default: {
+        const QString text = v[c].toString();
+        bool latin1 = true;
+        for (QChar ch : text) latin1 = latin1 && ch.unicode() < 256;
+        bytes += (latin1 ? 1 : 2) * text.size();
+      }
     }
   }
   return bytes;
@@ -169,7 +175,7 @@ struct PlainRow {
 template <class F>
 double BestSeconds(F&& loop) {
   double best = 1e30;
-  for (int run = 0; run < 5; ++run) {
+  for (int run = 0; run < kRuns; ++run) {
     const auto t0 = std::chrono::steady_clock::now();
     loop();
     best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
@@ -234,8 +240,7 @@ int main(int argc, char** argv) {
     for (const PlainRow& r : plain) {
       sum += r.rmtLoge;
       total += r.radDocu;
-      const QString text = r.menReto;
-      sum += text.size();
+      sum += r.menReto.size();
     }
     checkB = sum + static_cast<long long>(total);
   });

@@ -37,10 +37,31 @@ bool FitsLatin1(const QString& s) {
   return std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() < 256; });
 }
 
-std::size_t VarBytes(TFieldType type, const QVariant& v) {
-  if (!IsText(type)) return static_cast<std::size_t>(v.toByteArray().size());
+int VarintSize(std::uint32_t value) {
+  int size = 1;
+  while (value >= 0x80) {
+    value >>= 7;
+    ++size;
+  }
+  return size;
+}
+
+std::byte* PutVarint(std::byte* at, std::uint32_t value) {
+  while (value >= 0x80) {
+    *at++ = static_cast<std::byte>((value & 0x7f) | 0x80);
+    value >>= 7;
+  }
+  *at++ = static_cast<std::byte>(value);
+  return at;
+}
+
+// The length word of a variable value: its bytes, shifted, and whether it is UTF-16.
+std::uint32_t VarWord(TFieldType type, const QVariant& v) {
+  if (v.isNull()) return 0;
+  if (!IsText(type)) return static_cast<std::uint32_t>(v.toByteArray().size()) << 1;
   const QString s = v.toString();
-  return FitsLatin1(s) ? s.size() : s.size() * 2;
+  return FitsLatin1(s) ? static_cast<std::uint32_t>(s.size()) << 1
+                       : (static_cast<std::uint32_t>(s.size() * 2) << 1) | 1u;
 }
 
 template <typename T>
@@ -111,51 +132,52 @@ RowLayout::RowLayout(const std::vector<TFieldType>& types) : types_(types) {
 }
 
 std::size_t RowLayout::EncodedSize(const std::vector<QVariant>& values) const {
-  std::size_t size = fixedEnd_ + 4 * varCount_;
-  for (int i = 0; i < ColumnCount(); ++i)
-    if (slot_[i] < 0 && !values[i].isNull()) size += VarBytes(types_[i], values[i]);
+  std::size_t size = fixedEnd_;
+  for (int i = 0; i < ColumnCount(); ++i) {
+    if (slot_[i] >= 0) continue;
+    const std::uint32_t word = VarWord(types_[i], values[i]);
+    size += VarintSize(word) + (word >> 1);
+  }
   return size;
 }
 
 void RowLayout::EncodeInto(const std::vector<QVariant>& values, std::byte* out) const {
   std::memset(out, 0, fixedEnd_);
-  std::byte* ends = out + fixedEnd_;
-  std::byte* varBase = ends + 4 * varCount_;
-  std::uint32_t used = 0;
+  std::byte* lengths = out + fixedEnd_;
   for (int i = 0; i < ColumnCount(); ++i) {
     const QVariant& v = values[i];
     const bool null = v.isNull();
     if (null) out[i >> 3] |= static_cast<std::byte>(1u << (i & 7));
     if (slot_[i] >= 0) {
       if (!null) PutFixed(types_[i], v, out + slot_[i]);
+    } else {
+      lengths = PutVarint(lengths, VarWord(types_[i], v));
+    }
+  }
+  std::byte* data = lengths;
+  for (int i = 0; i < ColumnCount(); ++i) {
+    const QVariant& v = values[i];
+    if (slot_[i] >= 0 || v.isNull()) continue;
+    if (!IsText(types_[i])) {
+      const QByteArray b = v.toByteArray();
+      std::memcpy(data, b.constData(), b.size());
+      data += b.size();
       continue;
     }
-    std::uint32_t wide = 0;
-    if (!null && IsText(types_[i])) {
-      const QString s = v.toString();
-      if (FitsLatin1(s)) {
-        for (qsizetype k = 0; k < s.size(); ++k) varBase[used + k] = static_cast<std::byte>(s[k].unicode());
-        used += static_cast<std::uint32_t>(s.size());
-      } else {
-        std::memcpy(varBase + used, s.utf16(), s.size() * 2);
-        used += static_cast<std::uint32_t>(s.size() * 2);
-        wide = kWideBit;
-      }
-    } else if (!null) {
-      const QByteArray b = v.toByteArray();
-      std::memcpy(varBase + used, b.constData(), b.size());
-      used += static_cast<std::uint32_t>(b.size());
+    const QString s = v.toString();
+    if (FitsLatin1(s)) {
+      for (qsizetype k = 0; k < s.size(); ++k) data[k] = static_cast<std::byte>(s[k].unicode());
+      data += s.size();
+    } else {
+      std::memcpy(data, s.utf16(), s.size() * 2);
+      data += s.size() * 2;
     }
-    Put<std::uint32_t>(ends + 4 * varIdx_[i], used | wide);
   }
 }
 
 QByteArray RowLayout::Bytes(RowRef row, int col) const {
-  std::uint32_t begin, end;
-  bool wide;
-  VarRange(row, col, begin, end, wide);
-  RowRef data = row + fixedEnd_ + 4 * varCount_ + begin;
-  return QByteArray(reinterpret_cast<const char*>(data), end - begin);
+  const VarSpan span = Span(row, col);
+  return QByteArray(reinterpret_cast<const char*>(span.data), span.bytes);
 }
 
 QVariant RowLayout::Value(RowRef row, int col) const {
@@ -189,9 +211,10 @@ QVariant RowLayout::Value(RowRef row, int col) const {
 }
 
 std::size_t RowLayout::RowSize(RowRef row) const {
-  if (varCount_ == 0) return fixedEnd_;
-  const std::uint32_t last = Get<std::uint32_t>(row + fixedEnd_ + 4 * (varCount_ - 1)) & ~kWideBit;
-  return fixedEnd_ + 4 * varCount_ + last;
+  RowRef at = row + fixedEnd_;
+  std::size_t bytes = 0;
+  for (int v = 0; v < varCount_; ++v) bytes += ReadVarint(at) >> 1;
+  return static_cast<std::size_t>(at - row) + bytes;
 }
 
 std::byte* RowArena::Allocate(std::size_t size) {
@@ -222,10 +245,22 @@ void RowStore::Reset(const std::vector<TFieldType>& types) {
   rows_.shrink_to_fit();
   ids_.clear();
   ids_.shrink_to_fit();
+  sequential_ = true;
   nextId_ = 1;
 }
 
+void RowStore::Materialize() {
+  if (!sequential_) return;
+  ids_.resize(rows_.size());
+  for (std::size_t i = 0; i < ids_.size(); ++i) ids_[i] = static_cast<std::uint32_t>(i + 1);
+  sequential_ = false;
+}
+
 std::optional<std::size_t> RowStore::IndexOf(std::uint32_t id) const {
+  if (sequential_) {
+    if (id == 0 || id > rows_.size()) return std::nullopt;
+    return static_cast<std::size_t>(id - 1);
+  }
   const auto it = std::find(ids_.begin(), ids_.end(), id);
   if (it == ids_.end()) return std::nullopt;
   return static_cast<std::size_t>(it - ids_.begin());
@@ -239,8 +274,9 @@ RowRef RowStore::Store(const std::vector<QVariant>& values) {
 }
 
 std::uint32_t RowStore::Append(RowRef row) {
+  if (sequential_ && nextId_ != rows_.size() + 1) Materialize();
   rows_.push_back(row);
-  ids_.push_back(nextId_);
+  if (!sequential_) ids_.push_back(nextId_);
   return nextId_++;
 }
 
@@ -250,19 +286,26 @@ std::uint32_t RowStore::InsertAt(std::size_t index, RowRef row) {
 }
 
 void RowStore::Reinsert(std::size_t index, RowRef row, std::uint32_t id) {
+  Materialize();
   index = std::min(index, rows_.size());
   rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(index), row);
   ids_.insert(ids_.begin() + static_cast<std::ptrdiff_t>(index), id);
 }
 
 void RowStore::Remove(std::size_t index) {
+  Materialize();
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index));
   ids_.erase(ids_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 void RowStore::Reserve(std::size_t rows) {
   rows_.reserve(rows);
-  ids_.reserve(rows);
+  if (!sequential_) ids_.reserve(rows);
+}
+
+void RowStore::Compact() {
+  rows_.shrink_to_fit();
+  ids_.shrink_to_fit();
 }
 
 std::size_t RowStore::MemoryBytes() const {

@@ -1,8 +1,9 @@
 #pragma once
 // Compact in-memory rows of a dataset. Each row is one block in an arena:
-//   [null bitmap][fixed slots][var ends: uint32 per text/blob column][var bytes]
+//   [null bitmap][fixed slots][var lengths: one varint per text/blob column][var bytes]
 // Numbers, dates and booleans sit at fixed offsets; texts are kept as Latin-1 when every
-// character fits (the high bit of the column's end word marks UTF-16), blobs as raw bytes.
+// character fits, blobs as raw bytes. A var length is (bytes << 1 | utf16), seven bits a byte,
+// so a text under 64 characters costs one byte of length.
 // A stored row never changes: an edit encodes a new block and swaps the row's pointer, so the
 // change log can keep the block as fetched without copying it.
 
@@ -14,6 +15,9 @@
 #include <memory>
 #include <optional>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/db/DBTypes.h"
 
@@ -47,7 +51,13 @@ class RowLayout final {
   std::size_t RowSize(RowRef row) const;
 
  private:
-  void VarRange(RowRef row, int col, std::uint32_t& begin, std::uint32_t& end, bool& wide) const;
+  struct VarSpan {
+    RowRef data;
+    std::uint32_t bytes;
+    bool wide;
+  };
+  // REQUIRES: col is a variable column.
+  VarSpan Span(RowRef row, int col) const;
 
   std::vector<TFieldType> types_;
   std::vector<int> slot_;    // byte offset of a fixed column, or -1 for a variable one
@@ -58,16 +68,41 @@ class RowLayout final {
 };
 
 namespace detail {
+// Latin-1 bytes to UTF-16 code units, sixteen at a time where the processor allows.
+inline void WidenLatin1(const unsigned char* from, qsizetype length, char16_t* to) {
+  qsizetype k = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; k + 16 <= length; k += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k + 8), _mm_unpackhi_epi8(bytes, zero));
+  }
+#endif
+  for (; k < length; ++k) to[k] = from[k];
+}
 template <typename T>
 inline T GetRaw(RowRef at) {
   T value;
   std::memcpy(&value, at, sizeof value);
   return value;
 }
-inline constexpr std::uint32_t kWideBit = 0x80000000u;
+// Reads one varint and moves past it.
+inline std::uint32_t ReadVarint(RowRef& at) {
+  std::uint32_t value = 0;
+  int shift = 0;
+  std::uint8_t byte;
+  do {
+    byte = static_cast<std::uint8_t>(*at++);
+    value |= static_cast<std::uint32_t>(byte & 0x7f) << shift;
+    shift += 7;
+  } while (byte & 0x80);
+  return value;
+}
 }  // namespace detail
 using detail::GetRaw;
-using detail::kWideBit;
+using detail::ReadVarint;
+using detail::WidenLatin1;
 
 inline std::int64_t RowLayout::Int(RowRef row, int col) const {
   RowRef at = row + slot_[col];
@@ -97,27 +132,46 @@ inline double RowLayout::Float(RowRef row, int col) const {
   if (t == TFieldType::ftFloat || t == TFieldType::ftCurrency) return GetRaw<double>(row + slot_[col]);
   return static_cast<double>(Int(row, col));
 }
-inline void RowLayout::VarRange(RowRef row, int col, std::uint32_t& begin, std::uint32_t& end,
-                                bool& wide) const {
-  RowRef ends = row + fixedEnd_;
-  const int v = varIdx_[col];
-  begin = v == 0 ? 0 : (GetRaw<std::uint32_t>(ends + 4 * (v - 1)) & ~detail::kWideBit);
-  const std::uint32_t word = GetRaw<std::uint32_t>(ends + 4 * v);
-  end = word & ~detail::kWideBit;
-  wide = (word & detail::kWideBit) != 0;
+inline RowLayout::VarSpan RowLayout::Span(RowRef row, int col) const {
+  RowRef lengths = row + fixedEnd_;
+  const int target = varIdx_[col];
+  // Usually every length fits one byte: add them up without decoding.
+  std::uint32_t offset = 0;
+  std::uint8_t high = 0;
+  for (int v = 0; v < varCount_; ++v) {
+    const auto byte = static_cast<std::uint8_t>(lengths[v]);
+    high |= byte;
+    if (v < target) offset += byte >> 1;
+  }
+  if (!(high & 0x80)) {
+    const auto word = static_cast<std::uint8_t>(lengths[target]);
+    return {lengths + varCount_ + offset, static_cast<std::uint32_t>(word >> 1), (word & 1) != 0};
+  }
+  RowRef at = lengths;
+  offset = 0;
+  VarSpan span{nullptr, 0, false};
+  std::uint32_t start = 0;
+  for (int v = 0; v < varCount_; ++v) {
+    const std::uint32_t word = ReadVarint(at);
+    if (v == target) {
+      span.bytes = word >> 1;
+      span.wide = (word & 1) != 0;
+      start = offset;
+    }
+    offset += word >> 1;
+  }
+  span.data = at + start;
+  return span;
 }
 inline void RowLayout::Text(RowRef row, int col, QString& out) const {
-  std::uint32_t begin, end;
-  bool wide;
-  VarRange(row, col, begin, end, wide);
-  RowRef data = row + fixedEnd_ + 4 * varCount_ + begin;
-  const qsizetype length = wide ? (end - begin) / 2 : (end - begin);
+  const VarSpan span = Span(row, col);
+  const qsizetype length = span.wide ? span.bytes / 2 : span.bytes;
   out.resize(length);
   QChar* dst = out.data();
-  if (wide) {
-    std::memcpy(dst, data, length * 2);
+  if (span.wide) {
+    std::memcpy(dst, span.data, length * 2);
   } else {
-    for (qsizetype k = 0; k < length; ++k) dst[k] = QChar(static_cast<char16_t>(data[k]));
+    WidenLatin1(reinterpret_cast<const unsigned char*>(span.data), length, reinterpret_cast<char16_t*>(dst));
   }
 }
 
@@ -144,17 +198,24 @@ class RowStore final {
 
   std::size_t Count() const { return rows_.size(); }
   RowRef Row(std::size_t index) const { return rows_[index]; }
-  std::uint32_t Id(std::size_t index) const { return ids_[index]; }
+  std::uint32_t Id(std::size_t index) const {
+    return sequential_ ? static_cast<std::uint32_t>(index + 1) : ids_[index];
+  }
   std::optional<std::size_t> IndexOf(std::uint32_t id) const;
 
   RowRef Store(const std::vector<QVariant>& values);
   std::uint32_t Append(RowRef row);
   std::uint32_t InsertAt(std::size_t index, RowRef row);
   void Reinsert(std::size_t index, RowRef row, std::uint32_t id);
-  std::uint32_t ReserveId() { return nextId_++; }
+  std::uint32_t ReserveId() {
+    Materialize();
+    return nextId_++;
+  }
   void Replace(std::size_t index, RowRef row) { rows_[index] = row; }
   void Remove(std::size_t index);
   void Reserve(std::size_t rows);
+  // Gives back the spare capacity of the row vectors once a fetch is complete.
+  void Compact();
 
   // Bytes held: arena chunks plus the row and id vectors.
   std::size_t MemoryBytes() const;
@@ -163,7 +224,11 @@ class RowStore final {
   RowLayout layout_;
   RowArena arena_;
   std::vector<RowRef> rows_;
+  // While rows keep the order they were appended in, row i has id i + 1 and ids_ stays empty.
+  void Materialize();
+
   std::vector<std::uint32_t> ids_;
+  bool sequential_ = true;
   std::uint32_t nextId_ = 1;
 };
 

@@ -159,6 +159,7 @@ void TClientDataSet::Fetch(std::vector<TFieldDef>& defs, brivel::db::RowStore& r
   if (first)
     DatabaseError(
         QStringLiteral("El proveedor '%1' no envió la definición de los campos").arg(providerName_));
+  rows.Compact();
 }
 
 void TClientDataSet::InternalClose() {
