@@ -27,8 +27,10 @@
 #include "framework/HelpDocument.h"
 #include "framework/HostHandshake.h"
 #include "framework/MasterFormMenus.h"
+#include "framework/ToolbarFlow.h"
 #include "framework/UGnAcerc.h"
 #include "framework/UserPermissions.h"
+#include "framework/WindowPlacement.h"
 #include "notes/KNotas.h"
 #include "platform/Application.h"
 #include "platform/BusyCursor.h"
@@ -305,6 +307,12 @@ void TfrmFormaMaestro::CrearBarra() {
   SBReglasInactivo->hide();
   for (QToolButton* button : PnlMenu->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
     button->installEventFilter(this);
+  FToolbar = new brivel::ToolbarFlow(
+      *GridPanel1, *PnlBriveL,
+      {{{SpdBttnCorreo, SpeedButton2, SpeedButton4, spbReporte, spbPreview, KNvgdrFrm, DBQbe1, SpeedButton1,
+         SpdBttnGraph, NotasBrivel, SpdBttnReportes, SpBAyuda, SpExportaExcel, spAccessExport},
+        2, 0, 0},
+       {{cmbEmpresa, PnlFiltQbe}, 11, 4, 3}});
 }
 
 void TfrmFormaMaestro::CrearArea() {
@@ -466,6 +474,7 @@ void TfrmFormaMaestro::FormCreate() {
   gStMotor = rtl::VarToStr(at(0));
   gStTipoUsuario = rtl::VarToStr(at(11));
   AplicarPermisos();
+  brivel::RestaurarPantalla(*this, DBGFrm, gStNomProg, gStCodUsua);
   NotasBrivel->SetServidor(DCOMCnction);
   NotasBrivel->SetUsuario(gStCodUsua);
   NotasBrivel->SetForma(objectName());
@@ -1069,6 +1078,7 @@ void TfrmFormaMaestro::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmFormaMaestro::FormClose() {
+  if (!gStCodUsua.isEmpty()) brivel::GuardarPantalla(*this, DBGFrm, gStNomProg, gStCodUsua);
   if (FColoresCambiados && brivel::Desktop().MessageBox(
                                QStringLiteral("Desea Guardar La Nueva Configuración de Colores de La Grilla"),
                                Application().Title(), brivel::MsgIcon::Question,

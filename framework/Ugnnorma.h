@@ -43,6 +43,9 @@ class MasterFormFilters;
 namespace brivel::reports {
 class DynamicReportCommands;
 }
+namespace brivel {
+class ToolbarFlow;
+}
 class TDataSource;
 class TField;
 class TDBEdit;
@@ -127,6 +130,7 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   // --- Components (named as in the form resource) ---
   QMenuBar* MMnFrm = nullptr;
   QWidget* GridPanel1 = nullptr;
+  brivel::ToolbarFlow* FToolbar = nullptr;  // lays out and wraps GridPanel1's items
   QWidget* PnlMenu = nullptr;
   QWidget* PnlBriveL = nullptr;
   QLabel* ImgBrivel = nullptr;
