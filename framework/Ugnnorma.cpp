@@ -31,6 +31,7 @@
 #include "framework/UGnAcerc.h"
 #include "framework/UserPermissions.h"
 #include "framework/WindowPlacement.h"
+#include "platform/report/ReportPreview.h"
 #include "notes/KNotas.h"
 #include "platform/Application.h"
 #include "platform/BusyCursor.h"
@@ -169,6 +170,7 @@ void TfrmFormaMaestro::CrearComponentes() {
   brivel::CrearMenus(*this);
   layout->setMenuBar(MMnFrm);
   CrearReportes();
+  brivel::report::DwAsignarRptPreview({this});
   CrearBarra();
   layout->addWidget(GridPanel1);
   CrearArea();
@@ -733,6 +735,7 @@ void TfrmFormaMaestro::CrearReportes() {
   s.userCode = [] { return gStCodUsua; };
   s.formTitle = [this] { return TituloForma(); };
   s.auditor = [] { return gBoAuditor; };
+  s.canDelete = [] { return gStPermBorrar != kNo; };
   s.reportsMenu = MnuReportes;
   s.graphsMenu = MnuGraficas;
   FReportes = std::make_unique<brivel::reports::DynamicReportCommands>(std::move(s));
