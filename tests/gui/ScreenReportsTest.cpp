@@ -3,7 +3,6 @@
 // stored on the server and run again by a later screen.
 #include <QAction>
 #include <QApplication>
-#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -17,6 +16,7 @@
 #include "platform/report/ReportPrinting.h"
 #include "rtl/Exceptions.h"
 #include "tests/report/PdfText.h"
+#include "tests/support/WithoutLibraries.h"
 
 namespace {
 
@@ -60,26 +60,6 @@ class PrintToPdf final {
 
  private:
   brivel::report::PrinterChooser previous_;
-};
-
-// Takes outside libraries out of the module's folder for a scope, as an installation without
-// them would be.
-class WithoutLibraries final {
- public:
-  explicit WithoutLibraries(QStringList names) : names_(std::move(names)) {
-    for (const QString& name : names_) {
-      const QString path = Path(name);
-      QFile::remove(path + QStringLiteral(".fuera"));
-      EXPECT_TRUE(QFile::rename(path, path + QStringLiteral(".fuera"))) << path.toStdString();
-    }
-  }
-  ~WithoutLibraries() {
-    for (const QString& name : names_) QFile::rename(Path(name) + QStringLiteral(".fuera"), Path(name));
-  }
-
- private:
-  static QString Path(const QString& name) { return qEnvironmentVariable("BRIVEL_LIB_DIR") + u'/' + name; }
-  QStringList names_;
 };
 
 }  // namespace
@@ -151,7 +131,7 @@ TEST_F(ScreenReports, PrintCommandsPreviewAndPrintTheLogUnderTheLetterhead) {
 }
 
 TEST_F(ScreenReports, FailingCommandsAreShownAndLeaveCursorAndRowAsTheyWere) {
-  const WithoutLibraries missing({QStringLiteral("libVintaro.so"), QStringLiteral("libSolmex.so")});
+  const brivel::testing::WithoutLibraries missing({QStringLiteral("libVintaro.so"), QStringLiteral("libSolmex.so")});
   ShowClerk(QStringLiteral("S"));
   TClientDataSet* log = LogDataSet();
   PrintToPdf printer(Path(QStringLiteral("nunca.pdf")));
