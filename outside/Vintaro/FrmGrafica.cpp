@@ -21,6 +21,8 @@
 #include <QStackedBarSeries>
 #include <QValueAxis>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "GraphStore.h"
 #include "platform/Application.h"
@@ -237,6 +239,14 @@ void TFrmGrafica::Draw(const GraphDefinition& d) {
       bars->attachAxis(axis);
     }
     axis->applyNiceNumbers();
+    // Counts are whole numbers: whole ticks.
+    if (std::all_of(d.values.begin(), d.values.end(), [](const ValueSpec& v) { return v.aggregate == Aggregate::Conteo; })) {
+      axis->setMin(0);
+      axis->setLabelFormat(QStringLiteral("%.0f"));
+      axis->setTickType(QValueAxis::TicksDynamic);
+      axis->setTickAnchor(0);
+      axis->setTickInterval(std::max(1.0, std::ceil(axis->max() / 5)));
+    }
   }
   QChart* old = view_->chart();
   view_->setChart(chart);

@@ -143,6 +143,9 @@ TEST_F(ScreenOutside, AGraphIsMadeStoredReopenedEditedAndDeletedFromTheToolsMenu
     PickPerCodeAndMonth(f);
     Click(f, "BtnGraficar");
     ExpectPerCodeAndMonth(f);
+    // With BRIVEL_SCREENSHOTS set, the window goes to a PNG there.
+    if (const QString folder = qEnvironmentVariable("BRIVEL_SCREENSHOTS"); !folder.isEmpty())
+      f.grab().save(folder + QStringLiteral("/grafica.png"));
     (*desktop_)->QueueSaveFile(png);
     Click(f, "BtnPng");
     (*desktop_)->QueueSaveFile(pdf);
