@@ -1,8 +1,8 @@
 #include "controls/UBrivelDBgrid.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QStyledItemDelegate>
@@ -236,7 +236,8 @@ void TBrivelDBgrid::ShowLinkTitles(int hovered) {
 bool TBrivelDBgrid::eventFilter(QObject* watched, QEvent* event) {
   if (FVincular && isVisible() && watched == horizontalHeader()->viewport()) {
     if (event->type() == QEvent::MouseMove) {
-      ShowLinkTitles(horizontalHeader()->logicalIndexAt(static_cast<QMouseEvent*>(event)->position().toPoint()));
+      ShowLinkTitles(
+          horizontalHeader()->logicalIndexAt(static_cast<QMouseEvent*>(event)->position().toPoint()));
     } else if (event->type() == QEvent::Leave) {
       ShowLinkTitles(-1);
     } else if (event->type() == QEvent::MouseButtonPress) {
@@ -277,7 +278,8 @@ void TBrivelDBgrid::AbrirVinculo(int column) {
   TField* field = Model().ColumnField(column);
   if (path.isEmpty() || !field) return;
   const QString value = field->DisplayText();
-  const QString filter = value.isEmpty() ? QString() : QStringLiteral("AND ") + field->FieldName() + '=' + value;
+  const QString filter =
+      value.isEmpty() ? QString() : QStringLiteral("AND ") + field->FieldName() + '=' + value;
   if (!path.contains(QStringLiteral("HTTP"), Qt::CaseInsensitive)) {
     // The program gets the filter as one argument; no shell reads it.
     if (!brivel::Desktop().StartProgram(path.trimmed(), {filter}))
@@ -288,7 +290,8 @@ void TBrivelDBgrid::AbrirVinculo(int column) {
   if (key < 0) LinkError(QStringLiteral("La dirección del vínculo no tiene el parámetro K=: %1").arg(path));
   const std::optional<int> k0 = brivel::controls::ClaveVinculos();
   if (!k0)
-    LinkError(QStringLiteral("No está configurada la clave de los vínculos (K0 en la sección GRILLA de textos.ini)."));
+    LinkError(QStringLiteral(
+        "No está configurada la clave de los vínculos (K0 en la sección GRILLA de textos.ini)."));
   const std::optional<QString> decoded = brivel::controls::DecodificarParametro(path.mid(key + 2), *k0);
   if (!decoded) LinkError(QStringLiteral("El parámetro K= del vínculo no se puede leer: %1").arg(path));
   TDataSet* ds = field->DataSet();
@@ -296,7 +299,8 @@ void TBrivelDBgrid::AbrirVinculo(int column) {
   const int company = companyField ? companyField->AsInteger() : Application().Tag();
   const std::optional<QString> coded =
       brivel::controls::CodificarParametro(ParametroConFiltro(*decoded, company, filter), *k0);
-  if (!coded) LinkError(QStringLiteral("El valor del registro no se puede codificar en el vínculo: %1").arg(value));
+  if (!coded)
+    LinkError(QStringLiteral("El valor del registro no se puede codificar en el vínculo: %1").arg(value));
   const QString address = path.left(key + 2) + *coded;
   if (!brivel::Desktop().OpenDocument(address))
     LinkError(QStringLiteral("No se pudo abrir la dirección del vínculo: %1").arg(address));

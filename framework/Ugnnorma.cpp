@@ -31,7 +31,6 @@
 #include "framework/UGnAcerc.h"
 #include "framework/UserPermissions.h"
 #include "framework/WindowPlacement.h"
-#include "platform/report/ReportPreview.h"
 #include "notes/KNotas.h"
 #include "platform/Application.h"
 #include "platform/BusyCursor.h"
@@ -39,6 +38,7 @@
 #include "platform/InstallRoot.h"
 #include "platform/dbctrls/TDBEdit.h"
 #include "platform/dbctrls/TDBRadioGroup.h"
+#include "platform/report/ReportPreview.h"
 #include "qbe/KDBQBE.h"
 #include "qbe/KsFecha.h"
 #include "qbe/MasterFormFilters.h"
@@ -309,12 +309,12 @@ void TfrmFormaMaestro::CrearBarra() {
   SBReglasInactivo->hide();
   for (QToolButton* button : PnlMenu->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
     button->installEventFilter(this);
-  FToolbar = new brivel::ToolbarFlow(
-      *GridPanel1, *PnlBriveL,
-      {{{SpdBttnCorreo, SpeedButton2, SpeedButton4, spbReporte, spbPreview, KNvgdrFrm, DBQbe1, SpeedButton1,
-         SpdBttnGraph, NotasBrivel, SpdBttnReportes, SpBAyuda, SpExportaExcel, spAccessExport},
-        2, 0, 0},
-       {{cmbEmpresa, PnlFiltQbe}, 11, 4, 3}});
+  // The command buttons in rows from the left, then the company and the filters.
+  const brivel::ToolbarFlow::Group commands{
+      {SpdBttnCorreo, SpeedButton2, SpeedButton4, spbReporte, spbPreview, KNvgdrFrm, DBQbe1, SpeedButton1,
+       SpdBttnGraph, NotasBrivel, SpdBttnReportes, SpBAyuda, SpExportaExcel, spAccessExport}};
+  const brivel::ToolbarFlow::Group company{{cmbEmpresa, PnlFiltQbe}, 11, 4, 3};
+  FToolbar = new brivel::ToolbarFlow(*GridPanel1, *PnlBriveL, {commands, company});
 }
 
 void TfrmFormaMaestro::CrearArea() {

@@ -55,9 +55,11 @@ void RestaurarPantalla(QWidget& form, TDBGrid* grid, const QString& program, con
   const QString key = KeyOf(program, user);
   if (!registry.OpenKeyReadOnly(key)) return;
   QWidget* window = form.window();
-  const int width = ReadOr(registry, QStringLiteral("Ancho"), 0), height = ReadOr(registry, QStringLiteral("Alto"), 0);
+  const int width = ReadOr(registry, QStringLiteral("Ancho"), 0),
+            height = ReadOr(registry, QStringLiteral("Alto"), 0);
   if (width > 0 && height > 0) {
-    const QSize size = QSize(width, height).expandedTo(window->minimumSizeHint()).expandedTo(window->minimumSize());
+    const QSize size =
+        QSize(width, height).expandedTo(window->minimumSizeHint()).expandedTo(window->minimumSize());
     const QRect placed = OnAScreen(QRect(QPoint(ReadOr(registry, QStringLiteral("Izquierda"), window->x()),
                                                 ReadOr(registry, QStringLiteral("Arriba"), window->y())),
                                          size));
@@ -88,7 +90,8 @@ void GuardarPantalla(const QWidget& form, const TDBGrid* grid, const QString& pr
   if (!grid) return;
   const QHash<QString, int> widths = grid->ColumnWidths();
   if (widths.isEmpty() || !registry.OpenKey(key + QStringLiteral("\\Columnas"), true)) return;
-  for (auto it = widths.constBegin(); it != widths.constEnd(); ++it) registry.WriteInteger(it.key(), it.value());
+  for (auto it = widths.constBegin(); it != widths.constEnd(); ++it)
+    registry.WriteInteger(it.key(), it.value());
 }
 
 }  // namespace brivel

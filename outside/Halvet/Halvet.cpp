@@ -32,7 +32,8 @@ struct Arguments {
 };
 
 void Print(HWND app, TCustomRemoteServer* server, const Arguments& a) {
-  if (!server) throw rtl::Exception(QStringLiteral("La impresión de notas necesita la conexión con el servidor."));
+  if (!server)
+    throw rtl::Exception(QStringLiteral("La impresión de notas necesita la conexión con el servidor."));
   TClientDataSet notes;
   notes.setObjectName(QStringLiteral("QryNotasImpresion"));
   notes.SetProviderName(QStringLiteral("DtsPGnNotas"));
@@ -48,18 +49,26 @@ void Print(HWND app, TCustomRemoteServer* server, const Arguments& a) {
     }
     const QString name = p->Name().toUpper();
     p->SetDataType(TFieldType::ftString);
-    if (name == u"P_FOR_NOTA") p->SetValue(a.screen.toUpper());
-    else if (name == u"FOR_NOTA") p->SetValue(a.screen);
-    else if (name == u"P_USU_NOTA") p->SetValue(a.user.toUpper());
-    else if (name == u"P_CAM_NOTA") p->SetValue(a.keyField.toUpper());
-    else if (name == u"P_CON_CAMP") p->SetValue(a.keyText.toUpper());
-    else throw rtl::Exception(QStringLiteral("No se pueden imprimir las notas: falta el valor de :%1.").arg(p->Name()));
+    if (name == u"P_FOR_NOTA")
+      p->SetValue(a.screen.toUpper());
+    else if (name == u"FOR_NOTA")
+      p->SetValue(a.screen);
+    else if (name == u"P_USU_NOTA")
+      p->SetValue(a.user.toUpper());
+    else if (name == u"P_CAM_NOTA")
+      p->SetValue(a.keyField.toUpper());
+    else if (name == u"P_CON_CAMP")
+      p->SetValue(a.keyText.toUpper());
+    else
+      throw rtl::Exception(
+          QStringLiteral("No se pueden imprimir las notas: falta el valor de :%1.").arg(p->Name()));
   }
   notes.Open();
   brivel::report::MemoryDataSet rows = halvet::NotesRows(notes);
   halvet::NotesHeading heading;
   heading.title = a.screen;
-  if (!a.keyField.trimmed().isEmpty()) heading.key = a.keyField.trimmed() + QStringLiteral(" = ") + a.keyText.trimmed();
+  if (!a.keyField.trimmed().isEmpty())
+    heading.key = a.keyField.trimmed() + QStringLiteral(" = ") + a.keyText.trimmed();
   heading.user = a.user;
   brivel::report::Report report;
   halvet::DesignNotes(report, rows, heading);
@@ -69,10 +78,9 @@ void Print(HWND app, TCustomRemoteServer* server, const Arguments& a) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void PImprimirNota(HWND app, TCustomRemoteServer* server,
-                                                                     const char16_t* user, const char16_t* command,
-                                                                     const char16_t* alias, const char16_t* keyText,
-                                                                     const char16_t* keyField, const char16_t* screen) {
+extern "C" __attribute__((visibility("default"))) void PImprimirNota(
+    HWND app, TCustomRemoteServer* server, const char16_t* user, const char16_t* command,
+    const char16_t* alias, const char16_t* keyText, const char16_t* keyField, const char16_t* screen) {
   const Arguments a{Text(user), Text(command), Text(alias), Text(keyText), Text(keyField), Text(screen)};
   Application().Run([&] { Print(app, server, a); });
 }

@@ -15,7 +15,7 @@ constexpr double kLine = 17;
 constexpr double kWidth = 740.4;
 const QString kNotes = QStringLiteral("QryNotas");
 
-const QStringList kFields{QStringLiteral("TEM_NOTA"), QStringLiteral("FEC_NOTA"), QStringLiteral("USU_NOTA"),
+const QStringList kFields{QStringLiteral("TEM_NOTA"),  QStringLiteral("FEC_NOTA"), QStringLiteral("USU_NOTA"),
                           QStringLiteral("PRIORIDAD"), QStringLiteral("ALERTA"),   QStringLiteral("TEXTO")};
 
 QString Priority(const QString& code) {
@@ -30,7 +30,8 @@ QString Text(const TDataSet& ds, std::size_t row, const char* name) {
   return field ? ds.DisplayTextAt(row, *field).trimmed() : QString();
 }
 
-Memo* Add(Report& report, Band& band, const QString& text, double left, double top, double width, bool bold = false) {
+Memo* Add(Report& report, Band& band, const QString& text, double left, double top, double width,
+          bool bold = false) {
   auto memo = std::make_unique<Memo>();
   memo->name = report.uniqueName(QStringLiteral("Memo"));
   memo->text = text;
@@ -60,7 +61,8 @@ MemoryDataSet NotesRows(const TDataSet& notes) {
     QString alert;
     if (Text(notes, row, "ALE_NOTA") == u"S") {
       alert = QStringLiteral("Alerta: ") + Text(notes, row, "FEC_ALER");
-      alert += Text(notes, row, "CUM_ALER") == u"S" ? QStringLiteral(" (cumplida)") : QStringLiteral(" (pendiente)");
+      alert += Text(notes, row, "CUM_ALER") == u"S" ? QStringLiteral(" (cumplida)")
+                                                    : QStringLiteral(" (pendiente)");
     } else {
       alert = QStringLiteral("Sin alerta");
     }

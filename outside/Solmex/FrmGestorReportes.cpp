@@ -98,8 +98,9 @@ TFrmGestorReportes::TFrmGestorReportes(ScreenContext context, QWidget* parent)
   grid_ = new QTableWidget(this);
   grid_->setObjectName(QStringLiteral("GrdDisenos"));
   grid_->setColumnCount(5);
-  grid_->setHorizontalHeaderLabels({QStringLiteral("Tipo"), QStringLiteral("Nombre"), QStringLiteral("Programa"),
-                                    QStringLiteral("Autor"), QStringLiteral("Fecha")});
+  grid_->setHorizontalHeaderLabels({QStringLiteral("Tipo"), QStringLiteral("Nombre"),
+                                    QStringLiteral("Programa"), QStringLiteral("Autor"),
+                                    QStringLiteral("Fecha")});
   grid_->horizontalHeader()->setStretchLastSection(true);
   grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -116,7 +117,8 @@ TFrmGestorReportes::TFrmGestorReportes(ScreenContext context, QWidget* parent)
                   {"BtnEliminar", QStringLiteral("&Eliminar"), &TFrmGestorReportes::Eliminar}};
   for (const auto& c : commands) {
     QPushButton* b = Button(this, c.name, c.text);
-    connect(b, &QPushButton::clicked, this, [this, action = c.action] { Application().Run([this, action] { (this->*action)(); }); });
+    connect(b, &QPushButton::clicked, this,
+            [this, action = c.action] { Application().Run([this, action] { (this->*action)(); }); });
     buttons->addWidget(b);
   }
   findChild<QPushButton*>(QStringLiteral("BtnEliminar"))->setEnabled(context_.canDelete);
@@ -131,7 +133,8 @@ TFrmGestorReportes::TFrmGestorReportes(ScreenContext context, QWidget* parent)
 TFrmGestorReportes::~TFrmGestorReportes() = default;
 
 void TFrmGestorReportes::Cargar() {
-  if (!context_.server) throw rtl::Exception(QStringLiteral("El gestor de reportes necesita la conexión de una pantalla."));
+  if (!context_.server)
+    throw rtl::Exception(QStringLiteral("El gestor de reportes necesita la conexión de una pantalla."));
   brivel::BusyCursor busy;
   designs_.clear();
   const struct {
@@ -140,10 +143,12 @@ void TFrmGestorReportes::Cargar() {
     const char* sql;
   } sources[] = {
       {false, "DtsPTemporal",
-       "SELECT FOR_DREP AS PROGRAMA, RMT_DREP AS NUMERO, NOM_DREP AS NOMBRE, ACT_USUA, ACT_HORA FROM GN_DREPO "
+       "SELECT FOR_DREP AS PROGRAMA, RMT_DREP AS NUMERO, NOM_DREP AS NOMBRE, ACT_USUA, ACT_HORA FROM "
+       "GN_DREPO "
        "ORDER BY FOR_DREP, RMT_DREP"},
       {true, "DtsPGnDgraf",
-       "SELECT FOR_DGRA AS PROGRAMA, RMT_DGRA AS NUMERO, NOM_DGRA AS NOMBRE, ACT_USUA, ACT_HORA FROM GN_DGRAF "
+       "SELECT FOR_DGRA AS PROGRAMA, RMT_DGRA AS NUMERO, NOM_DGRA AS NOMBRE, ACT_USUA, ACT_HORA FROM "
+       "GN_DGRAF "
        "ORDER BY FOR_DGRA, RMT_DGRA"},
   };
   for (const auto& source : sources) {
@@ -163,8 +168,8 @@ void TFrmGestorReportes::Cargar() {
   for (const Design& d : designs_) {
     const int r = grid_->rowCount();
     grid_->insertRow(r);
-    const QStringList cells{d.graph ? QStringLiteral("Gráfica") : QStringLiteral("Reporte"), d.name, d.program, d.author,
-                            d.changed.toString(QStringLiteral("yyyy-MM-dd hh:mm"))};
+    const QStringList cells{d.graph ? QStringLiteral("Gráfica") : QStringLiteral("Reporte"), d.name,
+                            d.program, d.author, d.changed.toString(QStringLiteral("yyyy-MM-dd hh:mm"))};
     for (int c = 0; c < cells.size(); ++c) grid_->setItem(r, c, new QTableWidgetItem(cells[c]));
   }
   Buscar(search_->text());
@@ -175,7 +180,8 @@ void TFrmGestorReportes::Buscar(const QString& text) {
   for (int r = 0; r < int(designs_.size()); ++r) {
     const Design& d = designs_[std::size_t(r)];
     const bool shown = wanted.isEmpty() || d.name.contains(wanted, Qt::CaseInsensitive) ||
-                       d.program.contains(wanted, Qt::CaseInsensitive) || d.author.contains(wanted, Qt::CaseInsensitive);
+                       d.program.contains(wanted, Qt::CaseInsensitive) ||
+                       d.author.contains(wanted, Qt::CaseInsensitive);
     grid_->setRowHidden(r, !shown);
   }
 }
@@ -189,7 +195,8 @@ const Design& TFrmGestorReportes::Selected() const {
 
 void TFrmGestorReportes::RequireOwnProgram(const Design& d) const {
   if (d.program.compare(context_.program, d.graph ? Qt::CaseSensitive : Qt::CaseInsensitive) != 0)
-    throw rtl::Exception(QStringLiteral("\"%1\" es del programa %2: ábralo desde esa pantalla.").arg(d.name, d.program));
+    throw rtl::Exception(
+        QStringLiteral("\"%1\" es del programa %2: ábralo desde esa pantalla.").arg(d.name, d.program));
   if (!context_.dataSet || !context_.dataSet->Active())
     throw rtl::Exception(QStringLiteral("La pantalla no tiene datos abiertos. Haga primero una consulta."));
 }
@@ -198,7 +205,8 @@ QByteArray TFrmGestorReportes::ReportPlan(const Design& d) {
   TClientDataSet rows;
   rows.SetProviderName(QStringLiteral("DtsPTemporal"));
   rows.SetRemoteServer(context_.server);
-  rows.SetCommandText(QStringLiteral("SELECT REP_PLAN FROM GN_DREPO WHERE UPPER(FOR_DREP) = UPPER(:P_FOR) AND RMT_DREP = :P_RMT"));
+  rows.SetCommandText(QStringLiteral(
+      "SELECT REP_PLAN FROM GN_DREPO WHERE UPPER(FOR_DREP) = UPPER(:P_FOR) AND RMT_DREP = :P_RMT"));
   rows.ParamByName(QStringLiteral("P_FOR")).SetDataType(TFieldType::ftString);
   rows.ParamByName(QStringLiteral("P_FOR")).SetValue(d.program);
   rows.ParamByName(QStringLiteral("P_RMT")).SetDataType(TFieldType::ftInteger);
@@ -217,7 +225,8 @@ void TFrmGestorReportes::Abrir() {
     return;
   }
   HMODULE graphs = LoadLibrary(QStringLiteral("Vintaro.dll"));
-  if (!graphs) throw rtl::Exception(QStringLiteral("No se ha sido posible cargar la librería Gráficos: Vintaro.dll."));
+  if (!graphs)
+    throw rtl::Exception(QStringLiteral("No se ha sido posible cargar la librería Gráficos: Vintaro.dll."));
   auto open = reinterpret_cast<TFAbrirGraficaDinamica>(GetProcAddress(graphs, "FAbrirGraficaDinamica"));
   if (!open) return;
   open(Application().OwnerWindow(), context_.server, short(d.number),
@@ -235,13 +244,17 @@ void TFrmGestorReportes::VistaPrevia() {
   brivel::report::ReportTemplate::read(ReportPlan(d), report);
   const QString missing = MissingField(report, *context_.dataSet);
   if (!missing.isEmpty())
-    throw rtl::Exception(QStringLiteral("El reporte \"%1\" usa el campo %2, que esta pantalla no tiene.").arg(d.name, missing));
+    throw rtl::Exception(QStringLiteral("El reporte \"%1\" usa el campo %2, que esta pantalla no tiene.")
+                             .arg(d.name, missing));
   ScreenRows rows(*context_.dataSet);
   report.addDataSet(QStringLiteral("QryDatos"), &rows);
   report.onGetValue = [this](const QString& name, QVariant& value) {
-    if (name.contains(QStringLiteral("gStCodUsua"))) value = context_.user;
-    else if (name.contains(QStringLiteral("gStNomProg"))) value = context_.program;
-    else if (name.contains(QStringLiteral("gStTitulo"))) value = QStringLiteral("Reporte Dinámico ") + context_.title;
+    if (name.contains(QStringLiteral("gStCodUsua")))
+      value = context_.user;
+    else if (name.contains(QStringLiteral("gStNomProg")))
+      value = context_.program;
+    else if (name.contains(QStringLiteral("gStTitulo")))
+      value = QStringLiteral("Reporte Dinámico ") + context_.title;
   };
   brivel::report::ReportPreview::showReport(report, this, Application().Title());
 }
@@ -249,14 +262,16 @@ void TFrmGestorReportes::VistaPrevia() {
 void TFrmGestorReportes::Eliminar() {
   if (!context_.canDelete) throw rtl::Exception(QStringLiteral("No tiene permiso para eliminar."));
   const Design d = Selected();
-  if (brivel::Desktop().MessageBox(QStringLiteral("Esta Seguro Desea Eliminar \"%1\"?").arg(d.name), windowTitle(),
-                                   brivel::MsgIcon::Question, brivel::MsgButtons::YesNo) != brivel::MsgResult::Yes)
+  if (brivel::Desktop().MessageBox(QStringLiteral("Esta Seguro Desea Eliminar \"%1\"?").arg(d.name),
+                                   windowTitle(), brivel::MsgIcon::Question,
+                                   brivel::MsgButtons::YesNo) != brivel::MsgResult::Yes)
     return;
   TClientDataSet rows;
   rows.SetProviderName(d.graph ? QStringLiteral("DtsPGnDgraf") : QStringLiteral("DtsPDRepo"));
   rows.SetRemoteServer(context_.server);
-  rows.SetCommandText(d.graph ? QStringLiteral("SELECT * FROM GN_DGRAF WHERE FOR_DGRA = :P_FOR AND RMT_DGRA = :P_RMT")
-                              : QStringLiteral("SELECT * FROM GN_DREPO WHERE FOR_DREP = :P_FOR AND RMT_DREP = :P_RMT"));
+  rows.SetCommandText(
+      d.graph ? QStringLiteral("SELECT * FROM GN_DGRAF WHERE FOR_DGRA = :P_FOR AND RMT_DGRA = :P_RMT")
+              : QStringLiteral("SELECT * FROM GN_DREPO WHERE FOR_DREP = :P_FOR AND RMT_DREP = :P_RMT"));
   rows.ParamByName(QStringLiteral("P_FOR")).SetDataType(TFieldType::ftString);
   rows.ParamByName(QStringLiteral("P_FOR")).SetValue(d.program);
   rows.ParamByName(QStringLiteral("P_RMT")).SetDataType(TFieldType::ftInteger);

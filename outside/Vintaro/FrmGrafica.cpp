@@ -19,8 +19,8 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStackedBarSeries>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 
@@ -58,7 +58,9 @@ std::optional<QString> AskFile(const QString& title, const QString& filter, cons
 }
 
 void Commit(QSaveFile& file) {
-  if (!file.commit()) throw rtl::EInOutError(QStringLiteral("No se pudo escribir el archivo %1: %2").arg(file.fileName(), file.errorString()));
+  if (!file.commit())
+    throw rtl::EInOutError(
+        QStringLiteral("No se pudo escribir el archivo %1: %2").arg(file.fileName(), file.errorString()));
 }
 
 }  // namespace
@@ -125,9 +127,8 @@ void TFrmGrafica::BuildLayout() {
   int at = 0;
   for (const auto& c : commands) {
     QPushButton* button = Button(this, c.name, c.text);
-    connect(button, &QPushButton::clicked, this, [this, action = c.action] {
-      ::Application().Run([this, action] { (this->*action)(); });
-    });
+    connect(button, &QPushButton::clicked, this,
+            [this, action = c.action] { ::Application().Run([this, action] { (this->*action)(); }); });
     buttons->addWidget(button, at / 2, at % 2);
     ++at;
   }
@@ -153,7 +154,8 @@ GraphDefinition TFrmGrafica::Definicion() const {
   GraphDefinition d;
   d.kind = ChartKind(std::max(0, tipo_->currentIndex()));
   d.title = titulo_->text().trimmed();
-  if (categoria_->currentIndex() < 0) throw rtl::Exception(QStringLiteral("Escoja el campo de las categorías."));
+  if (categoria_->currentIndex() < 0)
+    throw rtl::Exception(QStringLiteral("Escoja el campo de las categorías."));
   d.category = fields_[categoria_->currentIndex()];
   d.dateGrouping = DateGrouping(std::max(0, agrupacion_->currentIndex()));
   for (int i = 0; i < valores_->count(); ++i)
@@ -172,10 +174,13 @@ void TFrmGrafica::Nueva() {
 void TFrmGrafica::Abrir(int number) {
   const StoredGraph stored = store_->Load(number);
   const std::optional<GraphDefinition> d = GraphDefinition::FromJson(stored.plan);
-  if (!d) throw rtl::Exception(QStringLiteral("La definición de la gráfica \"%1\" no se puede leer.").arg(stored.name));
+  if (!d)
+    throw rtl::Exception(
+        QStringLiteral("La definición de la gráfica \"%1\" no se puede leer.").arg(stored.name));
   const QString missing = d->MissingField(dataSet_);
   if (!missing.isEmpty())
-    throw rtl::Exception(QStringLiteral("La gráfica \"%1\" usa el campo %2, que esta pantalla no tiene.").arg(stored.name, missing));
+    throw rtl::Exception(QStringLiteral("La gráfica \"%1\" usa el campo %2, que esta pantalla no tiene.")
+                             .arg(stored.name, missing));
   number_ = number;
   nombre_->setText(stored.name);
   Show(*d);
@@ -209,7 +214,8 @@ void TFrmGrafica::Draw(const GraphDefinition& d) {
   if (d.kind == ChartKind::Torta) {
     auto* pie = new QPieSeries;
     if (!data_.y.empty())
-      for (int c = 0; c < data_.categories.size(); ++c) pie->append(data_.categories[c], data_.y[0][std::size_t(c)]);
+      for (int c = 0; c < data_.categories.size(); ++c)
+        pie->append(data_.categories[c], data_.y[0][std::size_t(c)]);
     chart->addSeries(pie);
   } else {
     auto* categories = new QBarCategoryAxis;
@@ -227,8 +233,9 @@ void TFrmGrafica::Draw(const GraphDefinition& d) {
         line->attachAxis(axis);
       }
     } else {
-      QAbstractBarSeries* bars = d.kind == ChartKind::BarrasApiladas ? static_cast<QAbstractBarSeries*>(new QStackedBarSeries)
-                                                                     : new QBarSeries;
+      QAbstractBarSeries* bars = d.kind == ChartKind::BarrasApiladas
+                                     ? static_cast<QAbstractBarSeries*>(new QStackedBarSeries)
+                                     : new QBarSeries;
       for (std::size_t s = 0; s < data_.y.size(); ++s) {
         auto* set = new QBarSet(data_.sets[int(s)]);
         for (double y : data_.y[s]) set->append(y);
@@ -240,7 +247,8 @@ void TFrmGrafica::Draw(const GraphDefinition& d) {
     }
     axis->applyNiceNumbers();
     // Counts are whole numbers: whole ticks.
-    if (std::all_of(d.values.begin(), d.values.end(), [](const ValueSpec& v) { return v.aggregate == Aggregate::Conteo; })) {
+    if (std::all_of(d.values.begin(), d.values.end(),
+                    [](const ValueSpec& v) { return v.aggregate == Aggregate::Conteo; })) {
       axis->setMin(0);
       axis->setLabelFormat(QStringLiteral("%.0f"));
       axis->setTickType(QValueAxis::TicksDynamic);
@@ -266,7 +274,8 @@ void TFrmGrafica::Guardar() {
 }
 
 void TFrmGrafica::ExportarPng() {
-  const auto file = AskFile(QStringLiteral("Exportar Gráfica"), QStringLiteral("Imagen PNG|*.png"), QStringLiteral("png"));
+  const auto file =
+      AskFile(QStringLiteral("Exportar Gráfica"), QStringLiteral("Imagen PNG|*.png"), QStringLiteral("png"));
   if (!file) return;
   QSaveFile out(*file);
   if (!out.open(QIODevice::WriteOnly) || !view_->grab().save(&out, "PNG"))
@@ -275,10 +284,12 @@ void TFrmGrafica::ExportarPng() {
 }
 
 void TFrmGrafica::ExportarPdf() {
-  const auto file = AskFile(QStringLiteral("Exportar Gráfica"), QStringLiteral("Documento PDF|*.pdf"), QStringLiteral("pdf"));
+  const auto file = AskFile(QStringLiteral("Exportar Gráfica"), QStringLiteral("Documento PDF|*.pdf"),
+                            QStringLiteral("pdf"));
   if (!file) return;
   QSaveFile out(*file);
-  if (!out.open(QIODevice::WriteOnly)) throw rtl::EInOutError(QStringLiteral("No se pudo escribir el archivo %1").arg(*file));
+  if (!out.open(QIODevice::WriteOnly))
+    throw rtl::EInOutError(QStringLiteral("No se pudo escribir el archivo %1").arg(*file));
   {
     QPdfWriter pdf(&out);
     pdf.setPageOrientation(QPageLayout::Landscape);

@@ -19,12 +19,14 @@ TFrmGraficasGuardadas::TFrmGraficasGuardadas(Modo modo, std::unique_ptr<GraphSto
     : QDialog(parent), modo_(modo), store_(std::move(store)) {
   const bool eliminar = modo == Modo::Eliminar;
   setObjectName(eliminar ? QStringLiteral("FrmEliminarGrafica") : QStringLiteral("FrmEditarGrafica"));
-  setWindowTitle(eliminar ? QStringLiteral("Eliminar Gráficas Dinámicas") : QStringLiteral("Editar Gráficas Dinámicas"));
+  setWindowTitle(eliminar ? QStringLiteral("Eliminar Gráficas Dinámicas")
+                          : QStringLiteral("Editar Gráficas Dinámicas"));
   auto* root = new QVBoxLayout(this);
   grid_ = new QTableWidget(this);
   grid_->setObjectName(QStringLiteral("GrdGraficas"));
   grid_->setColumnCount(3);
-  grid_->setHorizontalHeaderLabels({QStringLiteral("Nombre"), QStringLiteral("Autor"), QStringLiteral("Fecha")});
+  grid_->setHorizontalHeaderLabels(
+      {QStringLiteral("Nombre"), QStringLiteral("Autor"), QStringLiteral("Fecha")});
   grid_->horizontalHeader()->setStretchLastSection(true);
   grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid_->setSelectionMode(eliminar ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
@@ -77,7 +79,8 @@ TFrmGraficasGuardadas::~TFrmGraficasGuardadas() = default;
 void TFrmGraficasGuardadas::Select(int row) {
   if (row < 0 || row >= int(rows_.size())) return;
   Row& r = rows_[std::size_t(row)];
-  if (!r.definition && !r.changed) r.definition = GraphDefinition::FromJson(store_->Load(r.graph.number).plan);
+  if (!r.definition && !r.changed)
+    r.definition = GraphDefinition::FromJson(store_->Load(r.graph.number).plan);
   loading_ = true;
   nombre_->setText(r.graph.name);
   tipo_->setEnabled(r.definition.has_value());
@@ -108,9 +111,9 @@ void TFrmGraficasGuardadas::Aceptar() {
     for (const QModelIndex& index : grid_->selectionModel()->selectedRows())
       numbers.push_back(rows_[std::size_t(index.row())].graph.number);
     if (!numbers.empty()) {
-      if (brivel::Desktop().MessageBox(QStringLiteral("Esta Seguro Desea Eliminar las Gráficas Dinámicas Seleccionadas?"),
-                                       windowTitle(), brivel::MsgIcon::Question,
-                                       brivel::MsgButtons::YesNo) != brivel::MsgResult::Yes)
+      if (brivel::Desktop().MessageBox(
+              QStringLiteral("Esta Seguro Desea Eliminar las Gráficas Dinámicas Seleccionadas?"),
+              windowTitle(), brivel::MsgIcon::Question, brivel::MsgButtons::YesNo) != brivel::MsgResult::Yes)
         return;
       store_->Remove(numbers);
     }

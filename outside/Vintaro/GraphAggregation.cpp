@@ -77,7 +77,8 @@ Key KeyOf(const TDataSet& ds, std::size_t row, const TField& field, DateGrouping
         return {date.toString(QStringLiteral("yyyy")), date};
     }
   }
-  const bool number = brivel::db::IsIntegerType(field.DataType()) || brivel::db::IsFloatType(field.DataType());
+  const bool number =
+      brivel::db::IsIntegerType(field.DataType()) || brivel::db::IsFloatType(field.DataType());
   const QString text = brivel::db::ValueToText(field.DataType(), value).trimmed();
   return {text, number ? QVariant(value.toDouble()) : QVariant(text.toUpper())};
 }
@@ -101,8 +102,9 @@ struct KeyList {
   std::vector<int> SortedOrder() const {
     std::vector<int> order(keys.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [this](int x, int y) { return Before(keys[std::size_t(x)].order, keys[std::size_t(y)].order); });
+    std::stable_sort(order.begin(), order.end(), [this](int x, int y) {
+      return Before(keys[std::size_t(x)].order, keys[std::size_t(y)].order);
+    });
     return order;
   }
 };
@@ -122,7 +124,8 @@ GraphData Agregar(const TDataSet& ds, const GraphDefinition& d) {
   for (std::size_t row = 0; row < rows; ++row) {
     const int c = categories.Find(KeyOf(ds, row, *category, d.dateGrouping));
     const int s = series ? seriesKeys.Find(KeyOf(ds, row, *series, d.dateGrouping)) : 0;
-    if (std::size_t(s) >= acc.size()) acc.resize(std::size_t(s) + 1, std::vector<std::vector<Accumulator>>(valueFields.size()));
+    if (std::size_t(s) >= acc.size())
+      acc.resize(std::size_t(s) + 1, std::vector<std::vector<Accumulator>>(valueFields.size()));
     for (std::size_t v = 0; v < valueFields.size(); ++v) {
       auto& line = acc[std::size_t(s)][v];
       if (std::size_t(c) >= line.size()) line.resize(std::size_t(c) + 1);
@@ -140,12 +143,15 @@ GraphData Agregar(const TDataSet& ds, const GraphDefinition& d) {
     for (int s : serOrder) {
       if (std::size_t(s) >= acc.size() && rows > 0) continue;
       QString name = valueName;
-      if (series) name = valueFields.size() > 1 ? valueName + QStringLiteral(" · ") + seriesKeys.keys[std::size_t(s)].text
-                                                : seriesKeys.keys[std::size_t(s)].text;
+      if (series)
+        name = valueFields.size() > 1
+                   ? valueName + QStringLiteral(" · ") + seriesKeys.keys[std::size_t(s)].text
+                   : seriesKeys.keys[std::size_t(s)].text;
       std::vector<double> line;
       for (int c : catOrder) {
         const auto& cells = std::size_t(s) < acc.size() ? acc[std::size_t(s)][v] : std::vector<Accumulator>{};
-        line.push_back(std::size_t(c) < cells.size() ? cells[std::size_t(c)].Result(d.values[v].aggregate) : 0);
+        line.push_back(std::size_t(c) < cells.size() ? cells[std::size_t(c)].Result(d.values[v].aggregate)
+                                                     : 0);
       }
       data.sets << name;
       data.y.push_back(std::move(line));

@@ -73,8 +73,8 @@ QStringList ChartKindNames() {
           QStringLiteral("Barras apiladas")};
 }
 QStringList AggregateNames() {
-  return {QStringLiteral("Conteo"), QStringLiteral("Suma"), QStringLiteral("Promedio"), QStringLiteral("Mínimo"),
-          QStringLiteral("Máximo")};
+  return {QStringLiteral("Conteo"), QStringLiteral("Suma"), QStringLiteral("Promedio"),
+          QStringLiteral("Mínimo"), QStringLiteral("Máximo")};
 }
 QStringList DateGroupingNames() {
   return {QStringLiteral("Día"), QStringLiteral("Mes"), QStringLiteral("Año")};

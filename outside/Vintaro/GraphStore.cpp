@@ -8,12 +8,16 @@ namespace vintaro {
 
 namespace {
 const QString kColumns = QStringLiteral(
-    "SELECT ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DGRA, RMT_DGRA, NOM_DGRA, GRA_PLAN FROM GN_DGRAF WHERE FOR_DGRA = "
+    "SELECT ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DGRA, RMT_DGRA, NOM_DGRA, GRA_PLAN FROM GN_DGRAF WHERE "
+    "FOR_DGRA = "
     ":P_FOR_DGRA");
 }
 
 GraphStore::GraphStore(TCustomRemoteServer* server, QString program, QString user)
-    : server_(server), program_(std::move(program)), user_(std::move(user)), rows_(std::make_unique<TClientDataSet>()) {
+    : server_(server),
+      program_(std::move(program)),
+      user_(std::move(user)),
+      rows_(std::make_unique<TClientDataSet>()) {
   rows_->setObjectName(QStringLiteral("CdsGnDgraf"));
   rows_->SetProviderName(QStringLiteral("DtsPGnDgraf"));
   rows_->SetRemoteServer(server_);
@@ -47,7 +51,8 @@ std::vector<StoredGraph> GraphStore::List() {
 StoredGraph GraphStore::Load(int number) {
   OpenRows(QStringLiteral(" AND RMT_DGRA = :P_RMT_DGRA"), number);
   if (rows_->IsEmpty())
-    throw rtl::Exception(QStringLiteral("La gráfica %1 del programa %2 no existe.").arg(number).arg(program_));
+    throw rtl::Exception(
+        QStringLiteral("La gráfica %1 del programa %2 no existe.").arg(number).arg(program_));
   return {number, rows_->FieldByName(QStringLiteral("NOM_DGRA"))->AsString().trimmed(),
           rows_->FieldByName(QStringLiteral("ACT_USUA"))->AsString().trimmed(),
           rows_->FieldByName(QStringLiteral("ACT_HORA"))->AsDateTime(),

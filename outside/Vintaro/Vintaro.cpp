@@ -26,18 +26,21 @@ QString PublishedUser() {
   return qApp ? qApp->property("BrivelUsuario").toString() : QString();
 }
 
-std::unique_ptr<vintaro::GraphStore> Store(TCustomRemoteServer* server, const QString& program, const QString& user) {
+std::unique_ptr<vintaro::GraphStore> Store(TCustomRemoteServer* server, const QString& program,
+                                           const QString& user) {
   if (!server) throw rtl::Exception(QStringLiteral("Las gráficas necesitan la conexión con el servidor."));
   return std::make_unique<vintaro::GraphStore>(server, program, user);
 }
 
 TDataSet& Rows(TDataSet* dataSet) {
   if (!dataSet || !dataSet->Active())
-    throw rtl::Exception(QStringLiteral("La pantalla no tiene datos abiertos para graficar. Haga primero una consulta."));
+    throw rtl::Exception(
+        QStringLiteral("La pantalla no tiene datos abiertos para graficar. Haga primero una consulta."));
   return *dataSet;
 }
 
-void Saved(vintaro::TFrmGraficasGuardadas::Modo modo, HWND app, TCustomRemoteServer* server, const char16_t* program) {
+void Saved(vintaro::TFrmGraficasGuardadas::Modo modo, HWND app, TCustomRemoteServer* server,
+           const char16_t* program) {
   vintaro::TFrmGraficasGuardadas form(modo, Store(server, Text(program), PublishedUser()), WidgetOf(app));
   brivel::Desktop().ShowModal(form);
 }
@@ -46,8 +49,9 @@ void Saved(vintaro::TFrmGraficasGuardadas::Modo modo, HWND app, TCustomRemoteSer
 
 extern "C" {
 
-__attribute__((visibility("default"))) void FGenerarGrafica(HWND app, TCustomRemoteServer* server, TDataSet* dataSet,
-                                                            const char16_t* program, const char16_t* user) {
+__attribute__((visibility("default"))) void FGenerarGrafica(HWND app, TCustomRemoteServer* server,
+                                                            TDataSet* dataSet, const char16_t* program,
+                                                            const char16_t* user) {
   ::Application().Run([&] {
     vintaro::TFrmGrafica form(Rows(dataSet), Store(server, Text(program), Text(user)), WidgetOf(app));
     form.Nueva();
@@ -65,8 +69,9 @@ __attribute__((visibility("default"))) void FEditarGraficaDinamica(HWND app, TCu
   ::Application().Run([&] { Saved(vintaro::TFrmGraficasGuardadas::Modo::Editar, app, server, program); });
 }
 
-__attribute__((visibility("default"))) void FAbrirGraficaDinamica(HWND app, TCustomRemoteServer* server, short number,
-                                                                  const char16_t* program, TDataSet* dataSet) {
+__attribute__((visibility("default"))) void FAbrirGraficaDinamica(HWND app, TCustomRemoteServer* server,
+                                                                  short number, const char16_t* program,
+                                                                  TDataSet* dataSet) {
   ::Application().Run([&] {
     vintaro::TFrmGrafica form(Rows(dataSet), Store(server, Text(program), PublishedUser()), WidgetOf(app));
     form.Abrir(number);

@@ -25,8 +25,8 @@ constexpr char kAdjusted[] = "DwRptPreview";
 
 // Only the system-menu border icon: no minimise or maximise.
 void CloseIconOnly(QWidget& window) {
-  window.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                        Qt::WindowCloseButtonHint);
+  window.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 }
 
 constexpr double kZoomSteps[] = {0.5, 0.75, 1.0, 1.5, 2.0};

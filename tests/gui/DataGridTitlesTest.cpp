@@ -45,8 +45,10 @@ class DataGridTitles : public ::testing::Test {
   // Opens the dataset with its four rows.
   void Fill() {
     dataSet_.CreateDataSet();
-    const std::vector<std::pair<QVariant, QString>> rows{
-        {3, QStringLiteral("beta")}, {QVariant(), QStringLiteral("Alfa")}, {10, QString()}, {1, QStringLiteral("gamma")}};
+    const std::vector<std::pair<QVariant, QString>> rows{{3, QStringLiteral("beta")},
+                                                         {QVariant(), QStringLiteral("Alfa")},
+                                                         {10, QString()},
+                                                         {1, QStringLiteral("gamma")}};
     for (const auto& [number, text] : rows) {
       dataSet_.Append();
       dataSet_.FieldByName(QStringLiteral("NUM"))->SetValue(number);
@@ -141,8 +143,9 @@ TEST_F(DataGridTitles, WidthsGivenByTheUserStayWhenTheDatasetReopens) {
 }
 
 TEST_F(DataGridTitles, ParametersCodeAndDecodeBack) {
-  for (const QString& text : {QString(), QStringLiteral("A"), QStringLiteral("ab"), QStringLiteral("abc"),
-                              QStringLiteral("prog=1&emp=7&\"AND COD_EMPL=15\""), QStringLiteral("Año ñandú")}) {
+  for (const QString& text :
+       {QString(), QStringLiteral("A"), QStringLiteral("ab"), QStringLiteral("abc"),
+        QStringLiteral("prog=1&emp=7&\"AND COD_EMPL=15\""), QStringLiteral("Año ñandú")}) {
     const auto coded = CodificarParametro(text, 150);
     ASSERT_TRUE(coded) << text.toStdString();
     EXPECT_EQ(coded->size(), text.size() * 3);
@@ -151,9 +154,7 @@ TEST_F(DataGridTitles, ParametersCodeAndDecodeBack) {
   }
   // Even positions first, then odd positions from the last: "abc" is b, c, a.
   EXPECT_EQ(CodificarParametro(QStringLiteral("abc"), 100), QStringLiteral("198199197"));
-  const struct {
-    const char* coded;
-  } bad[] = {{"19819"}, {"19a199"}, {"-01199"}, {"100"}};
+  const struct { const char* coded; } bad[] = {{"19819"}, {"19a199"}, {"-01199"}, {"100"}};
   for (const auto& c : bad) EXPECT_FALSE(DecodificarParametro(QString::fromLatin1(c.coded), 100)) << c.coded;
   EXPECT_FALSE(CodificarParametro(QString(QChar(0x4e2d)), 100));
 }
@@ -179,8 +180,11 @@ TEST_F(DataGridTitles, ARightClickOnALinkedTitleOpensTheProgramOrTheCodedAddress
   SetK0(150);
   const QString web = QStringLiteral("https://portal.empresa.es/consulta?K=") +
                       *CodificarParametro(QStringLiteral("prog=NOMINA&usr=ANA&1emp1=1&x=2"), 150);
-  grid_.CrearVinculos({QStringLiteral("TXT"), QStringLiteral("NUM")},
-                      {QStringLiteral("/opt/brivel/visor; rm -rf /"), web});
+  // With six or more "&" the filter follows a blank.
+  const QString many = QStringLiteral("http://portal/otra?k=") +
+                       *CodificarParametro(QStringLiteral("a=1&b=2&3c=3&d=4&e=5&f=6&g=7"), 150);
+  grid_.CrearVinculos({QStringLiteral("TXT"), QStringLiteral("NUM"), QStringLiteral("COD_EMPR")},
+                      {QStringLiteral("/opt/brivel/visor; rm -rf /"), web, many});
   auto& desktop = *desktop_;
   // A program gets the filter as its single argument, never through a shell.
   ClickTitle(1, Qt::RightButton);
@@ -198,6 +202,11 @@ TEST_F(DataGridTitles, ARightClickOnALinkedTitleOpensTheProgramOrTheCodedAddress
   ASSERT_TRUE(opened.startsWith(QStringLiteral("https://portal.empresa.es/consulta?K=")));
   EXPECT_EQ(DecodificarParametro(opened.mid(opened.indexOf(QStringLiteral("K=")) + 2), 150),
             QStringLiteral("prog=NOMINA&usr=ANA&7emp7=7&x=2&\"AND NUM=3\""));
+  ClickTitle(2, Qt::RightButton);
+  ASSERT_EQ(desktop.OpenedDocuments().size(), 2u);
+  const QString second = desktop.OpenedDocuments()[1];
+  EXPECT_EQ(DecodificarParametro(second.mid(second.indexOf(QStringLiteral("k=")) + 2), 150),
+            QStringLiteral("a=1&b=2&7c=7&d=4&e=5&f=6&g=7 \"AND COD_EMPR=7\""));
   // An empty value gives an empty filter.
   dataSet_.SetRecNo(3);
   grid_.AbrirVinculo(1);
@@ -213,14 +222,18 @@ TEST_F(DataGridTitles, ALinkThatCannotBeReadOpensNothingAndSaysWhy) {
     QString message;
   };
   const Case cases[] = {
-      {"no K=", QStringLiteral("http://portal/consulta?X=1"), 150, QStringLiteral("no tiene el parámetro K=")},
-      {"not digits", QStringLiteral("http://portal/consulta?K=25a300"), 150, QStringLiteral("no se puede leer")},
+      {"no K=", QStringLiteral("http://portal/consulta?X=1"), 150,
+       QStringLiteral("no tiene el parámetro K=")},
+      {"not digits", QStringLiteral("http://portal/consulta?K=25a300"), 150,
+       QStringLiteral("no se puede leer")},
       {"cut group", QStringLiteral("http://portal/consulta?K=2502"), 150, QStringLiteral("no se puede leer")},
       {"no K0", QStringLiteral("http://portal/consulta?K=250"), -1, QStringLiteral("K0")},
   };
   for (const Case& c : cases) {
-    if (c.k0 >= 0) SetK0(c.k0);
-    else QFile::remove(brivel::TextosIni());
+    if (c.k0 >= 0)
+      SetK0(c.k0);
+    else
+      QFile::remove(brivel::TextosIni());
     TBrivelDBgrid grid;
     grid.SetDataSource(&source_);
     grid.CrearVinculos({QStringLiteral("TXT")}, {c.path});

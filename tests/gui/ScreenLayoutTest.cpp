@@ -13,10 +13,10 @@
 
 namespace {
 
-const char* const kBand[] = {"SpdBttnCorreo", "SpeedButton2",    "SpeedButton4", "spbReporte",     "spbPreview",
-                             "KNvgdrFrm",     "DBQbe1",          "SpeedButton1", "SpdBttnGraph",   "NotasBrivel",
-                             "SpdBttnReportes", "SpBAyuda",      "SpExportaExcel", "spAccessExport", "cmbEmpresa",
-                             "PnlFiltQbe",    "TBtnFiltro",      "SpFiltroFecha"};
+const char* const kBand[] = {
+    "SpdBttnCorreo",  "SpeedButton2",   "SpeedButton4", "spbReporte",  "spbPreview",      "KNvgdrFrm",
+    "DBQbe1",         "SpeedButton1",   "SpdBttnGraph", "NotasBrivel", "SpdBttnReportes", "SpBAyuda",
+    "SpExportaExcel", "spAccessExport", "cmbEmpresa",   "PnlFiltQbe",  "TBtnFiltro",      "SpFiltroFecha"};
 
 class ScreenLayout : public ScreenFixture {
  protected:
@@ -42,12 +42,14 @@ class ScreenLayout : public ScreenFixture {
 }  // namespace
 
 TEST_F(ScreenLayout, TheBandWrapsAndEveryControlStaysVisibleDownToTheMinimumSize) {
-  AddUser(QStringLiteral("DIANA"), QStringLiteral("clave"), QStringLiteral("D"), QStringLiteral("SSSSSNNNN"), {1});
+  AddUser(QStringLiteral("DIANA"), QStringLiteral("clave"), QStringLiteral("D"), QStringLiteral("SSSSSNNNN"),
+          {1});
   ASSERT_NE(Show(Texts(QStringLiteral("DIANA"))), nullptr);
   const QSize minimum = screen_->minimumSize().expandedTo(screen_->minimumSizeHint());
   EXPECT_LE(minimum.width(), 640);
   EXPECT_LE(minimum.height(), 480);
-  for (const QSize asked : {QSize(1000, 700), QSize(760, 560), QSize(640, 480), QSize(480, 360), QSize(200, 150)}) {
+  for (const QSize asked :
+       {QSize(1000, 700), QSize(760, 560), QSize(640, 480), QSize(480, 360), QSize(200, 150)}) {
     SCOPED_TRACE(asked.width());
     screen_->resize(asked);
     Pump();
@@ -82,7 +84,8 @@ TEST_F(ScreenLayout, TheBandWrapsAndEveryControlStaysVisibleDownToTheMinimumSize
 
 TEST_F(ScreenLayout, SizePositionAndColumnWidthsComeBackForTheSameUser) {
   for (const char* user : {"DIANA", "PABLO"})
-    AddUser(QString::fromLatin1(user), QStringLiteral("clave"), QStringLiteral("D"), QStringLiteral("SSSSSNNNN"), {1});
+    AddUser(QString::fromLatin1(user), QStringLiteral("clave"), QStringLiteral("D"),
+            QStringLiteral("SSSSSNNNN"), {1});
   for (int i = 1; i <= 3; ++i) AddLogRow(1, i, QStringLiteral("f%1.pdf").arg(i), "x");
   ASSERT_NE(Show(Texts(QStringLiteral("DIANA"))), nullptr);
   auto* grid = Child<QTableView>("DBGFrm");
@@ -97,10 +100,12 @@ TEST_F(ScreenLayout, SizePositionAndColumnWidthsComeBackForTheSameUser) {
   // A click on a title sorts the rows, a second one reverses them.
   int sequence = -1;
   for (int c = 0; c < grid->model()->columnCount(); ++c)
-    if (grid->model()->headerData(c, Qt::Horizontal).toString().trimmed() == QStringLiteral("Secuencial")) sequence = c;
+    if (grid->model()->headerData(c, Qt::Horizontal).toString().trimmed() == QStringLiteral("Secuencial"))
+      sequence = c;
   ASSERT_GE(sequence, 0);
   {
-    const QPoint title(header->sectionViewportPosition(sequence) + header->sectionSize(sequence) / 2, header->height() / 2);
+    const QPoint title(header->sectionViewportPosition(sequence) + header->sectionSize(sequence) / 2,
+                       header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, title);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, title);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);

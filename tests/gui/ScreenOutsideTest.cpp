@@ -91,7 +91,8 @@ class ScreenOutside : public ScreenFixture {
   // A user with every right but group operations, four transfers on screen: November has one
   // with code 0 and one with 500, December two with 500.
   void ShowUser() {
-    AddUser(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("D"), QStringLiteral("SSSSSNNNN"), {1});
+    AddUser(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("D"), QStringLiteral("SSSSSNNNN"),
+            {1});
     for (int n = 1; n <= 4; ++n) AddLogRow(1, n, QStringLiteral("envio%1.pdf").arg(n), "x");
     Sql(QStringLiteral("UPDATE GN_LGPAV SET ACT_HORA = '2026-11-05 09:00:00' WHERE RMT_LOGE <= 2"));
     Sql(QStringLiteral("UPDATE GN_LGPAV SET ACT_HORA = '2026-12-07 09:00:00' WHERE RMT_LOGE > 2"));
@@ -199,7 +200,8 @@ TEST_F(ScreenOutside, AGraphIsMadeStoredReopenedEditedAndDeletedFromTheToolsMenu
   });
   Item(*Graphs(), QStringLiteral("&Eliminar"))->trigger();
   Pump();
-  EXPECT_EQ(Messages(), QStringList{QStringLiteral("Esta Seguro Desea Eliminar las Gráficas Dinámicas Seleccionadas?")});
+  EXPECT_EQ(Messages(),
+            QStringList{QStringLiteral("Esta Seguro Desea Eliminar las Gráficas Dinámicas Seleccionadas?")});
   EXPECT_EQ(StoredGraphs(), 0);
   EXPECT_EQ(Captions(*Graphs()), (QStringList{"&Insertar", "&Eliminar", "E&ditar"}));
 }
@@ -210,7 +212,8 @@ TEST_F(ScreenOutside, AStoredGraphThatNoLongerFitsTheScreenNamesTheFieldAndOpens
     const char* plan;
     const char* message;
   } cases[] = {
-      {"{\"version\":1,\"tipo\":\"barras\",\"titulo\":\"\",\"categoria\":\"FEC_VIEJ\",\"agrupacionFecha\":\"mes\","
+      {"{\"version\":1,\"tipo\":\"barras\",\"titulo\":\"\",\"categoria\":\"FEC_VIEJ\",\"agrupacionFecha\":"
+       "\"mes\","
        "\"valores\":[{\"campo\":\"RMT_LOGE\",\"agregado\":\"conteo\"}],\"serie\":\"\"}",
        "FEC_VIEJ"},
       {"<xml>otra cosa</xml>", "no se puede leer"},
@@ -219,8 +222,9 @@ TEST_F(ScreenOutside, AStoredGraphThatNoLongerFitsTheScreenNamesTheFieldAndOpens
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     ++number;
-    Sql(QStringLiteral("INSERT INTO GN_DGRAF (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DGRA, RMT_DGRA, NOM_DGRA, GRA_PLAN) "
-                       "VALUES ('DIANA', '2026-12-01 10:00:00', 'A', 'KGnLgpav', ?, 'Vieja', ?)"),
+    Sql(QStringLiteral(
+            "INSERT INTO GN_DGRAF (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DGRA, RMT_DGRA, NOM_DGRA, GRA_PLAN) "
+            "VALUES ('DIANA', '2026-12-01 10:00:00', 'A', 'KGnLgpav', ?, 'Vieja', ?)"),
         {number, QByteArray(c.plan)});
     (*desktop_)->ClearRecords();
     Item(*Graphs(), QStringLiteral("&Insertar"))->setEnabled(true);
@@ -243,7 +247,8 @@ TEST_F(ScreenOutside, TheReportManagerListsDesignsAndGraphsAndOpensOne) {
   ShowUser();
   brivel::report::Report design;
   brivel::report::Page& page = *design.addPage();
-  brivel::report::Band& band = *page.addBand(brivel::report::BandKind::MasterData, QStringLiteral("MasterData1"), 20);
+  brivel::report::Band& band =
+      *page.addBand(brivel::report::BandKind::MasterData, QStringLiteral("MasterData1"), 20);
   band.dataSet = QStringLiteral("QryDatos");
   auto memo = std::make_unique<brivel::report::Memo>();
   memo->name = QStringLiteral("Memo1");
@@ -254,15 +259,18 @@ TEST_F(ScreenOutside, TheReportManagerListsDesignsAndGraphsAndOpensOne) {
   band.add(std::move(memo));
   const QByteArray plan = brivel::report::ReportTemplate::write(design);
   for (const char* program : {"KGnLgpav", "KNmContr"})
-    Sql(QStringLiteral("INSERT INTO GN_DREPO (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DREP, RMT_DREP, NOM_DREP, RUT_DREP, "
-                       "REP_PLAN) VALUES ('LUIS', '2026-11-02 08:00:00', 'A', ?, 1, 'Envios', "
-                       "'PLANTILLA DINAMICA FASTREPORTS', ?)"),
+    Sql(QStringLiteral(
+            "INSERT INTO GN_DREPO (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DREP, RMT_DREP, NOM_DREP, RUT_DREP, "
+            "REP_PLAN) VALUES ('LUIS', '2026-11-02 08:00:00', 'A', ?, 1, 'Envios', "
+            "'PLANTILLA DINAMICA FASTREPORTS', ?)"),
         {QString::fromLatin1(program), plan});
-  Sql(QStringLiteral("INSERT INTO GN_DGRAF (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DGRA, RMT_DGRA, NOM_DGRA, GRA_PLAN) "
-                     "VALUES ('DIANA', '2026-12-01 10:00:00', 'A', 'KGnLgpav', 1, 'Por código', ?)"),
-      {QByteArray("{\"version\":1,\"tipo\":\"barras\",\"titulo\":\"\",\"categoria\":\"ACT_HORA\","
-                  "\"agrupacionFecha\":\"mes\",\"valores\":[{\"campo\":\"RMT_LOGE\",\"agregado\":\"conteo\"}],"
-                  "\"serie\":\"COD_RETO\"}")});
+  Sql(QStringLiteral(
+          "INSERT INTO GN_DGRAF (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DGRA, RMT_DGRA, NOM_DGRA, GRA_PLAN) "
+          "VALUES ('DIANA', '2026-12-01 10:00:00', 'A', 'KGnLgpav', 1, 'Por código', ?)"),
+      {QByteArray(
+          "{\"version\":1,\"tipo\":\"barras\",\"titulo\":\"\",\"categoria\":\"ACT_HORA\","
+          "\"agrupacionFecha\":\"mes\",\"valores\":[{\"campo\":\"RMT_LOGE\",\"agregado\":\"conteo\"}],"
+          "\"serie\":\"COD_RETO\"}")});
   auto select = [](QWidget& f, const QString& type, const QString& program) {
     auto* grid = In<QTableWidget>(f, "GrdDisenos");
     for (int r = 0; r < grid->rowCount(); ++r)
@@ -314,10 +322,10 @@ TEST_F(ScreenOutside, TheReportManagerListsDesignsAndGraphsAndOpensOne) {
   });
   Child<QAction>("GenerarReportes1")->trigger();
   Pump();
-  EXPECT_EQ((*desktop_)->ModalForms(),
-            (QStringList{"FrmGestorReportes", "ReportPreview", "FrmGrafica"}));
+  EXPECT_EQ((*desktop_)->ModalForms(), (QStringList{"FrmGestorReportes", "ReportPreview", "FrmGrafica"}));
   ASSERT_EQ(Messages().size(), 2);
-  EXPECT_TRUE(Messages()[0].contains(QStringLiteral("es del programa KNmContr"))) << Messages()[0].toStdString();
+  EXPECT_TRUE(Messages()[0].contains(QStringLiteral("es del programa KNmContr")))
+      << Messages()[0].toStdString();
   EXPECT_TRUE(previewTexts.contains(QStringLiteral("envio1.pdf"))) << previewTexts.join(u'|').toStdString();
   EXPECT_TRUE(previewTexts.contains(QStringLiteral("envio4.pdf")));
   EXPECT_EQ(previewTitle, Application().Title());
@@ -329,10 +337,11 @@ TEST_F(ScreenOutside, TheReportManagerListsDesignsAndGraphsAndOpensOne) {
 
 TEST_F(ScreenOutside, TheNotesPrintButtonPreviewsTheScreensNotes) {
   ShowUser();
-  Sql(QStringLiteral("INSERT INTO GN_NOTAS (FOR_NOTA, RMT_NOTA, USU_NOTA, USU_ALTE, TIP_ALER, TEM_NOTA, ALE_NOTA, "
-                     "PRI_ALER, FEC_ALER, CUM_ALER, DES_NOT1, ACT_USUA, ACT_ESTA) VALUES ('FrmGnLgpav', 1, 'DIANA', "
-                     "'DIANA', 'U', 'Revisar remesa', 'S', '0', '2026-12-20 00:00:00', 'N', 'llamar a Pavik', "
-                     "'DIANA', 'A')"));
+  Sql(QStringLiteral(
+      "INSERT INTO GN_NOTAS (FOR_NOTA, RMT_NOTA, USU_NOTA, USU_ALTE, TIP_ALER, TEM_NOTA, ALE_NOTA, "
+      "PRI_ALER, FEC_ALER, CUM_ALER, DES_NOT1, ACT_USUA, ACT_ESTA) VALUES ('FrmGnLgpav', 1, 'DIANA', "
+      "'DIANA', 'U', 'Revisar remesa', 'S', '0', '2026-12-20 00:00:00', 'N', 'llamar a Pavik', "
+      "'DIANA', 'A')"));
   QStringList texts;
   QString title;
   (*desktop_)->QueueModal([&](QWidget& notes) {

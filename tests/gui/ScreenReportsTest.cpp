@@ -131,7 +131,8 @@ TEST_F(ScreenReports, PrintCommandsPreviewAndPrintTheLogUnderTheLetterhead) {
 }
 
 TEST_F(ScreenReports, FailingCommandsAreShownAndLeaveCursorAndRowAsTheyWere) {
-  const brivel::testing::WithoutLibraries missing({QStringLiteral("libVintaro.so"), QStringLiteral("libSolmex.so")});
+  const brivel::testing::WithoutLibraries missing(
+      {QStringLiteral("libVintaro.so"), QStringLiteral("libSolmex.so")});
   ShowClerk(QStringLiteral("S"));
   TClientDataSet* log = LogDataSet();
   PrintToPdf printer(Path(QStringLiteral("nunca.pdf")));

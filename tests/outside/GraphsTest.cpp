@@ -22,7 +22,8 @@ class Graphs : public ::testing::Test {
     rows_.CreateDataSet();
     for (int i = 0; i < count; ++i) {
       rows_.Append();
-      rows_.FieldByName(QStringLiteral("FEC_TRAN"))->SetValue(QDateTime(QDate(2026, 1 + i % 12, 1 + i % 28), QTime(10, 0)));
+      rows_.FieldByName(QStringLiteral("FEC_TRAN"))
+          ->SetValue(QDateTime(QDate(2026, 1 + i % 12, 1 + i % 28), QTime(10, 0)));
       rows_.FieldByName(QStringLiteral("COD_RETO"))->SetValue(i % 3 == 0 ? 0 : 500);
       rows_.FieldByName(QStringLiteral("VALOR"))->SetValue(i % 10);
       rows_.Post();
@@ -49,11 +50,12 @@ TEST_F(Graphs, DefinitionsReadBackAndStrangeBytesAreRefused) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->ToJson(), d.ToJson());
   EXPECT_EQ(back->title, d.title);
-  for (const char* bytes : {"", "no es json", "[]", "{\"version\":2}", "{\"version\":1,\"tipo\":\"queso\"}",
-                            "{\"version\":1,\"tipo\":\"barras\",\"agrupacionFecha\":\"mes\",\"categoria\":\"A\","
-                            "\"valores\":[]}",
-                            "{\"version\":1,\"tipo\":\"barras\",\"agrupacionFecha\":\"mes\",\"categoria\":\"A\","
-                            "\"valores\":[{\"campo\":\"B\",\"agregado\":\"DROP\"}]}"})
+  for (const char* bytes :
+       {"", "no es json", "[]", "{\"version\":2}", "{\"version\":1,\"tipo\":\"queso\"}",
+        "{\"version\":1,\"tipo\":\"barras\",\"agrupacionFecha\":\"mes\",\"categoria\":\"A\","
+        "\"valores\":[]}",
+        "{\"version\":1,\"tipo\":\"barras\",\"agrupacionFecha\":\"mes\",\"categoria\":\"A\","
+        "\"valores\":[{\"campo\":\"B\",\"agregado\":\"DROP\"}]}"})
     EXPECT_FALSE(GraphDefinition::FromJson(bytes)) << bytes;
 }
 
@@ -93,9 +95,9 @@ TEST_F(Graphs, AggregatesAndDateGroupings) {
     int categories;
     double first;  // figure of the first category, all codes together
   } cases[] = {
-      {Aggregate::Conteo, DateGrouping::Mes, 12, 2},  {Aggregate::Suma, DateGrouping::Mes, 12, 2},
+      {Aggregate::Conteo, DateGrouping::Mes, 12, 2},   {Aggregate::Suma, DateGrouping::Mes, 12, 2},
       {Aggregate::Promedio, DateGrouping::Anio, 1, 4}, {Aggregate::Minimo, DateGrouping::Anio, 1, 0},
-      {Aggregate::Maximo, DateGrouping::Anio, 1, 9},  {Aggregate::Conteo, DateGrouping::Dia, 24, 1},
+      {Aggregate::Maximo, DateGrouping::Anio, 1, 9},   {Aggregate::Conteo, DateGrouping::Dia, 24, 1},
   };
   for (const Case& c : cases) {
     GraphDefinition d = PerCodeAndMonth(c.aggregate, QStringLiteral("VALOR"));

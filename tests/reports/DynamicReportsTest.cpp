@@ -523,7 +523,8 @@ TEST_F(DynamicReportsTest, GraphSubmenuMatchesTheProgramExactlyAndOutsideLibrari
   EXPECT_EQ(Captions(graphsMenu), QStringList({"&Insertar", "&Eliminar", "E&ditar", "-", "&2 Por retorno"}));
   EXPECT_EQ(Captions(reports).last(), QStringLiteral("&4 Compartido"));
 
-  const brivel::testing::WithoutLibraries missing({QStringLiteral("libVintaro.so"), QStringLiteral("libSolmex.so")});
+  const brivel::testing::WithoutLibraries missing(
+      {QStringLiteral("libVintaro.so"), QStringLiteral("libSolmex.so")});
   const QString graphsMissing =
       QStringLiteral("No se ha sido posible cargar la librería Gráficos: Vintaro.dll.");
   const QString managerMissing =
