@@ -53,17 +53,6 @@ class ScreenRows final : public brivel::report::ReportDataSet {
   std::size_t row_ = 0;
 };
 
-// The first screen field a design reads that `ds` lacks; empty when all are there.
-QString MissingField(const brivel::report::Report& report, const TDataSet& ds) {
-  for (const auto& page : report.pages)
-    for (const auto& band : page->bands)
-      for (const auto& object : band->objects) {
-        if (object->dataSet.compare(QStringLiteral("QryDatos"), Qt::CaseInsensitive) != 0) continue;
-        if (!object->dataField.isEmpty() && !ds.FindField(object->dataField)) return object->dataField;
-      }
-  return {};
-}
-
 QPushButton* Button(QWidget* parent, const char* name, const QString& text) {
   auto* b = new QPushButton(text, parent);
   b->setObjectName(QString::fromLatin1(name));
@@ -242,10 +231,7 @@ void TFrmGestorReportes::VistaPrevia() {
   RequireOwnProgram(d);
   brivel::report::Report report;
   brivel::report::ReportTemplate::read(ReportPlan(d), report);
-  const QString missing = MissingField(report, *context_.dataSet);
-  if (!missing.isEmpty())
-    throw rtl::Exception(QStringLiteral("El reporte \"%1\" usa el campo %2, que esta pantalla no tiene.")
-                             .arg(d.name, missing));
+  // The renderer names a screen field the design reads that the screen no longer has.
   ScreenRows rows(*context_.dataSet);
   report.addDataSet(QStringLiteral("QryDatos"), &rows);
   report.onGetValue = [this](const QString& name, QVariant& value) {

@@ -258,6 +258,13 @@ TEST_F(ScreenOutside, TheReportManagerListsDesignsAndGraphsAndOpensOne) {
   memo->dataField = QStringLiteral("NOM_FILE");
   band.add(std::move(memo));
   const QByteArray plan = brivel::report::ReportTemplate::write(design);
+  // A design of this program that reads a field the screen no longer has.
+  static_cast<brivel::report::Memo&>(*band.objects.front()).dataField = QStringLiteral("NOM_VIEJ");
+  Sql(QStringLiteral(
+          "INSERT INTO GN_DREPO (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DREP, RMT_DREP, NOM_DREP, RUT_DREP, "
+          "REP_PLAN) VALUES ('LUIS', '2026-11-02 08:00:00', 'A', 'KGnLgpav', 2, 'Vieja', "
+          "'PLANTILLA DINAMICA FASTREPORTS', ?)"),
+      {brivel::report::ReportTemplate::write(design)});
   for (const char* program : {"KGnLgpav", "KNmContr"})
     Sql(QStringLiteral(
             "INSERT INTO GN_DREPO (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DREP, RMT_DREP, NOM_DREP, RUT_DREP, "
@@ -285,7 +292,7 @@ TEST_F(ScreenOutside, TheReportManagerListsDesignsAndGraphsAndOpensOne) {
   Qt::WindowFlags previewFlags;
   (*desktop_)->QueueModal([&](QWidget& f) {
     auto* grid = In<QTableWidget>(f, "GrdDisenos");
-    EXPECT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->rowCount(), 4);
     EXPECT_EQ(grid->item(0, 3)->text(), QStringLiteral("LUIS"));
     // Search by program.
     QTest::keyClicks(In<QLineEdit>(f, "EdtBuscar"), QStringLiteral("nmcon"));
@@ -295,6 +302,10 @@ TEST_F(ScreenOutside, TheReportManagerListsDesignsAndGraphsAndOpensOne) {
     In<QLineEdit>(f, "EdtBuscar")->clear();
     // Another program's report is opened from its own screen.
     select(f, QStringLiteral("Reporte"), QStringLiteral("KNmContr"));
+    Click(f, "BtnVistaPrevia");
+    // One that no longer fits names the field and shows nothing.
+    grid->selectRow(1);
+    EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("Vieja"));
     Click(f, "BtnVistaPrevia");
     // This screen's report runs over its rows.
     select(f, QStringLiteral("Reporte"), QStringLiteral("KGnLgpav"));
@@ -317,15 +328,16 @@ TEST_F(ScreenOutside, TheReportManagerListsDesignsAndGraphsAndOpensOne) {
     select(f, QStringLiteral("Reporte"), QStringLiteral("KNmContr"));
     (*desktop_)->QueueAnswer(brivel::MsgResult::Yes);
     Click(f, "BtnEliminar");
-    EXPECT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->rowCount(), 3);
     return brivel::mrOk;
   });
   Child<QAction>("GenerarReportes1")->trigger();
   Pump();
   EXPECT_EQ((*desktop_)->ModalForms(), (QStringList{"FrmGestorReportes", "ReportPreview", "FrmGrafica"}));
-  ASSERT_EQ(Messages().size(), 2);
+  ASSERT_EQ(Messages().size(), 3);
   EXPECT_TRUE(Messages()[0].contains(QStringLiteral("es del programa KNmContr")))
       << Messages()[0].toStdString();
+  EXPECT_TRUE(Messages()[1].contains(QStringLiteral("\"NOM_VIEJ\""))) << Messages()[1].toStdString();
   EXPECT_TRUE(previewTexts.contains(QStringLiteral("envio1.pdf"))) << previewTexts.join(u'|').toStdString();
   EXPECT_TRUE(previewTexts.contains(QStringLiteral("envio4.pdf")));
   EXPECT_EQ(previewTitle, Application().Title());
