@@ -3,6 +3,7 @@
 #include <QHeaderView>
 
 #include "platform/Application.h"
+#include "platform/BusyCursor.h"
 #include "platform/db/TDataSet.h"
 
 TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new TDBGridModel(this)) {
@@ -26,7 +27,10 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new TDBGridModel(
   });
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
     if (!titleSort_) return;
-    Application().Run([&] { model_->ToggleSort(column); });
+    Application().Run([&] {
+      brivel::BusyCursor busy;
+      model_->ToggleSort(column);
+    });
   });
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current, const QModelIndex&) {
