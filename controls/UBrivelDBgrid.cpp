@@ -2,11 +2,17 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QStyledItemDelegate>
 
+#include "controls/LinkParameterCoding.h"
+#include "platform/Application.h"
+#include "platform/DesktopServices.h"
+#include "platform/db/TDataSet.h"
 #include "platform/db/TField.h"
+#include "rtl/Exceptions.h"
 
 namespace {
 
@@ -46,6 +52,10 @@ TBrivelDBgrid::TBrivelDBgrid(QWidget* owner) : TDBGrid(owner) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   horizontalHeader()->setSectionsClickable(true);
   horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->setMouseTracking(true);
+  horizontalHeader()->viewport()->setMouseTracking(true);
+  horizontalHeader()->viewport()->installEventFilter(this);
+  SetTitleSort(true);
   verticalHeader()->setDefaultSectionSize(18);
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   setShowGrid(true);
@@ -193,4 +203,105 @@ void TBrivelDBgrid::currentChanged(const QModelIndex& current, const QModelIndex
 
 void TBrivelDBgrid::Repaint() {
   viewport()->update();
+}
+
+void TBrivelDBgrid::CrearVinculos(const QStringList& Campos, const QVariantList& Paths) {
+  if (Campos.size() != Paths.size()) return;
+  for (int i = 0; i < Campos.size(); ++i) {
+    FCampos << Campos[i];
+    FPaths << Paths[i].toString();
+  }
+  FVincular = true;
+}
+
+QString TBrivelDBgrid::PathOf(int column) const {
+  const TField* field = const_cast<TBrivelDBgrid*>(this)->Model().ColumnField(column);
+  if (!field) return {};
+  for (int i = 0; i < FCampos.size(); ++i)
+    if (FCampos[i].trimmed().compare(field->FieldName(), Qt::CaseInsensitive) == 0) return FPaths[i];
+  return {};
+}
+
+void TBrivelDBgrid::ShowLinkTitles(int hovered) {
+  QFont plain = horizontalHeader()->font();
+  plain.setBold(true);
+  for (int c = 0; c < model()->columnCount(); ++c) {
+    const bool linked = c == hovered && !PathOf(c).isEmpty();
+    QFont font = plain;
+    font.setUnderline(linked);
+    Model().SetTitleStyle(c, font, linked ? QColor(Qt::blue) : QColor(Qt::black));
+  }
+}
+
+bool TBrivelDBgrid::eventFilter(QObject* watched, QEvent* event) {
+  if (FVincular && isVisible() && watched == horizontalHeader()->viewport()) {
+    if (event->type() == QEvent::MouseMove) {
+      ShowLinkTitles(
+          horizontalHeader()->logicalIndexAt(static_cast<QMouseEvent*>(event)->position().toPoint()));
+    } else if (event->type() == QEvent::Leave) {
+      ShowLinkTitles(-1);
+    } else if (event->type() == QEvent::MouseButtonPress) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      const int column = horizontalHeader()->logicalIndexAt(mouse->position().toPoint());
+      if (mouse->button() == Qt::RightButton && mouse->buttons() == Qt::RightButton &&
+          mouse->modifiers() == Qt::NoModifier && !PathOf(column).isEmpty())
+        Application().Run([&] { AbrirVinculo(column); });
+    }
+  }
+  return TDBGrid::eventFilter(watched, event);
+}
+
+namespace {
+
+[[noreturn]] void LinkError(const QString& text) {
+  throw rtl::Exception(text);
+}
+
+// S with the company in its third item and the filter appended, as the web application reads it.
+QString ParametroConFiltro(QString s, int company, const QString& filter) {
+  QStringList items = brivel::controls::LeerTextoComas(s.replace(QLatin1Char('&'), QLatin1Char(',')));
+  if (items.size() >= 3) {
+    QString& third = items[2];
+    qsizetype digits = 0;
+    while (digits < third.size() && third[digits].isDigit() && third[digits].unicode() <= '9') ++digits;
+    if (digits > 0) third.replace(third.left(digits), QString::number(company));
+  }
+  s = brivel::controls::EscribirTextoComas(items).replace(QLatin1Char(','), QLatin1Char('&'));
+  const QString quoted = QLatin1Char('"') + filter + QLatin1Char('"');
+  return s + (s.count(QLatin1Char('&')) < 6 ? QStringLiteral("&") : QStringLiteral(" ")) + quoted;
+}
+
+}  // namespace
+
+void TBrivelDBgrid::AbrirVinculo(int column) {
+  const QString path = PathOf(column);
+  TField* field = Model().ColumnField(column);
+  if (path.isEmpty() || !field) return;
+  const QString value = field->DisplayText();
+  const QString filter =
+      value.isEmpty() ? QString() : QStringLiteral("AND ") + field->FieldName() + '=' + value;
+  if (!path.contains(QStringLiteral("HTTP"), Qt::CaseInsensitive)) {
+    // The program gets the filter as one argument; no shell reads it.
+    if (!brivel::Desktop().StartProgram(path.trimmed(), {filter}))
+      LinkError(QStringLiteral("No se pudo iniciar el programa del vínculo: %1").arg(path.trimmed()));
+    return;
+  }
+  const qsizetype key = path.indexOf(QStringLiteral("K="), 0, Qt::CaseInsensitive);
+  if (key < 0) LinkError(QStringLiteral("La dirección del vínculo no tiene el parámetro K=: %1").arg(path));
+  const std::optional<int> k0 = brivel::controls::ClaveVinculos();
+  if (!k0)
+    LinkError(QStringLiteral(
+        "No está configurada la clave de los vínculos (K0 en la sección GRILLA de textos.ini)."));
+  const std::optional<QString> decoded = brivel::controls::DecodificarParametro(path.mid(key + 2), *k0);
+  if (!decoded) LinkError(QStringLiteral("El parámetro K= del vínculo no se puede leer: %1").arg(path));
+  TDataSet* ds = field->DataSet();
+  const TField* companyField = ds ? ds->FindField(QStringLiteral("COD_EMPR")) : nullptr;
+  const int company = companyField ? companyField->AsInteger() : Application().Tag();
+  const std::optional<QString> coded =
+      brivel::controls::CodificarParametro(ParametroConFiltro(*decoded, company, filter), *k0);
+  if (!coded)
+    LinkError(QStringLiteral("El valor del registro no se puede codificar en el vínculo: %1").arg(value));
+  const QString address = path.left(key + 2) + *coded;
+  if (!brivel::Desktop().OpenDocument(address))
+    LinkError(QStringLiteral("No se pudo abrir la dirección del vínculo: %1").arg(address));
 }

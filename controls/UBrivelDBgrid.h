@@ -1,7 +1,10 @@
 #pragma once
 // The data grid of the master forms: the data grid over its virtual model, with alternating row
 // colours (A for odd record numbers, B for even ones), a focus colour for the current row and
-// special column colours that stay in every row.
+// special column colours that stay in every row. A click on a column title sorts the loaded rows
+// by it. Column titles can link to an outside program or web page that receives the current
+// record's value as a filter: the linked title turns blue, bold and underlined under the mouse,
+// and a right click on it opens the link.
 
 #include <QColor>
 #include <QHash>
@@ -54,6 +57,15 @@ class TBrivelDBgrid : public TDBGrid {
   // The colour's classic name ("clWhite", "clInfoBk" ...) or its number as text.
   static QString ColorToText(const QColor& color);
 
+  // Links column titles of `Campos` to `Paths` (same index); lists of different lengths change
+  // nothing.
+  void CrearVinculos(const QStringList& Campos, const QVariantList& Paths);
+  bool Vincular() const { return FVincular; }
+  // Opens the link of `column`'s field for the current record: the program gets the filter as its
+  // single argument; a web address gets it coded into its "K=" parameter. Raises with the reason
+  // when nothing can be opened.
+  void AbrirVinculo(int column);
+
   // The system colours these grids use.
   static QColor InfoBackgroundColor();
   static QColor HighlightColor();
@@ -63,12 +75,19 @@ class TBrivelDBgrid : public TDBGrid {
 
  protected:
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Repaint();
+  // The linked path of `column`'s field; empty when it has none.
+  QString PathOf(int column) const;
+  void ShowLinkTitles(int hovered);
 
   QColor FColorA;
   QColor FColorB;
   QColor FColorF;
   QHash<int, QColor> columnColors_;
+  QStringList FCampos;
+  QStringList FPaths;
+  bool FVincular = false;
 };

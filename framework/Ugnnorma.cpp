@@ -28,8 +28,10 @@
 #include "framework/HelpDocument.h"
 #include "framework/HostHandshake.h"
 #include "framework/MasterFormMenus.h"
+#include "framework/ToolbarFlow.h"
 #include "framework/UGnAcerc.h"
 #include "framework/UserPermissions.h"
+#include "framework/WindowPlacement.h"
 #include "notes/KNotas.h"
 #include "platform/Application.h"
 #include "platform/BusyCursor.h"
@@ -37,6 +39,7 @@
 #include "platform/InstallRoot.h"
 #include "platform/dbctrls/TDBEdit.h"
 #include "platform/dbctrls/TDBRadioGroup.h"
+#include "platform/report/ReportPreview.h"
 #include "qbe/KDBQBE.h"
 #include "controls/KsFecha.h"
 #include "qbe/MasterFormFilters.h"
@@ -179,6 +182,7 @@ void TfrmFormaMaestro::CrearComponentes() {
   brivel::CrearMenus(*this);
   layout->setMenuBar(MMnFrm);
   CrearReportes();
+  brivel::report::DwAsignarRptPreview({this});
   CrearBarra();
   layout->addWidget(GridPanel1);
   CrearArea();
@@ -319,6 +323,12 @@ void TfrmFormaMaestro::CrearBarra() {
   SBReglasInactivo->hide();
   for (QToolButton* button : PnlMenu->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
     button->installEventFilter(this);
+  // The command buttons in rows from the left, then the company and the filters.
+  const brivel::ToolbarFlow::Group commands{
+      {SpdBttnCorreo, SpeedButton2, SpeedButton4, spbReporte, spbPreview, KNvgdrFrm, DBQbe1, SpeedButton1,
+       SpdBttnGraph, NotasBrivel, SpdBttnReportes, SpBAyuda, SpExportaExcel, spAccessExport}};
+  const brivel::ToolbarFlow::Group company{{cmbEmpresa, PnlFiltQbe}, 11, 4, 3};
+  FToolbar = new brivel::ToolbarFlow(*GridPanel1, *PnlBriveL, {commands, company});
 }
 
 void TfrmFormaMaestro::CrearArea() {
@@ -480,6 +490,7 @@ void TfrmFormaMaestro::FormCreate() {
   gStMotor = rtl::VarToStr(at(0));
   gStTipoUsuario = rtl::VarToStr(at(11));
   AplicarPermisos();
+  brivel::RestaurarPantalla(*this, DBGFrm, gStNomProg, gStCodUsua);
   NotasBrivel->SetServidor(DCOMCnction);
   NotasBrivel->SetUsuario(gStCodUsua);
   NotasBrivel->SetForma(objectName());
@@ -745,6 +756,7 @@ void TfrmFormaMaestro::CrearReportes() {
   s.userCode = [] { return gStCodUsua; };
   s.formTitle = [this] { return TituloForma(); };
   s.auditor = [] { return gBoAuditor; };
+  s.canDelete = [] { return gStPermBorrar != kNo; };
   s.reportsMenu = MnuReportes;
   s.graphsMenu = MnuGraficas;
   FWord = std::make_unique<brivel::reports::WordMergeCommands>(s, MnuWord);
@@ -1152,6 +1164,7 @@ void TfrmFormaMaestro::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmFormaMaestro::FormClose() {
+  if (!gStCodUsua.isEmpty()) brivel::GuardarPantalla(*this, DBGFrm, gStNomProg, gStCodUsua);
   if (FColoresCambiados && brivel::Desktop().MessageBox(
                                QStringLiteral("Desea Guardar La Nueva Configuración de Colores de La Grilla"),
                                Application().Title(), brivel::MsgIcon::Question,

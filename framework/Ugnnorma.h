@@ -49,6 +49,9 @@ namespace brivel::exporting {
 class ExportCommands;
 }
 class TDtmGnArbol;
+namespace brivel {
+class ToolbarFlow;
+}
 class TDataSource;
 class TField;
 class TDBEdit;
@@ -147,6 +150,7 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   // --- Components (named as in the form resource) ---
   QMenuBar* MMnFrm = nullptr;
   QWidget* GridPanel1 = nullptr;
+  brivel::ToolbarFlow* FToolbar = nullptr;  // lays out and wraps GridPanel1's items
   QWidget* PnlMenu = nullptr;
   QWidget* PnlBriveL = nullptr;
   QLabel* ImgBrivel = nullptr;

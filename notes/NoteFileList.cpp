@@ -35,6 +35,9 @@ bool Editing(const SClientDataSet& ds) {
 NoteFileList::NoteFileList(SClientDataSet& files, Context context)
     : files_(files), context_(std::move(context)) {
   files_.SetAutoApply(false);
+  files_.BeforeInsert = [this](TDataSet&) {
+    if (context_.saveNote) context_.saveNote();
+  };
   files_.OnNewRecord = [this](TDataSet&) { NewRecord(); };
   files_.AfterEdit = [this](TDataSet&) { AfterEdit(); };
   files_.AfterPost = [this](TDataSet&) { AfterPost(); };
@@ -42,6 +45,8 @@ NoteFileList::NoteFileList(SClientDataSet& files, Context context)
 }
 
 void NoteFileList::Open(const QVariant& forNota, const QVariant& rmtNota) {
+  if (files_.Active() && Editing(files_) && forNota == forNota_ && rmtNota == rmtNota_ && !rmtNota.isNull())
+    return;
   forNota_ = forNota;
   rmtNota_ = rmtNota;
   files_.Close();

@@ -20,12 +20,16 @@ class NoteFileList final {
   struct Context {
     std::function<QString()> user;          // the current user code
     std::function<QDateTime()> serverTime;  // the server's date and time
+    // Stores a note that is still being typed, so a file can be attached to its number; raises
+    // when the note cannot be stored. May reopen the list (through Open).
+    std::function<void()> saveNote;
   };
 
   // Installs the row handlers on `files`, which must outlive this object.
   NoteFileList(SClientDataSet& files, Context context);
 
-  // Lists the files of note (forNota, rmtNota); a null number lists nothing.
+  // Lists the files of note (forNota, rmtNota); a null number lists nothing. A row being typed
+  // for that same note is kept.
   void Open(const QVariant& forNota, const QVariant& rmtNota);
   void Close();
   bool Active() const;

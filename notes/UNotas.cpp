@@ -214,7 +214,19 @@ void TFrmNotas::BuildDataSets() {
 
   files_ = std::make_unique<brivel::notes::NoteFileList>(
       *qryGnNfile_,
-      brivel::notes::NoteFileList::Context{[this] { return FUsuario; }, [this] { return ServerTime(); }});
+      brivel::notes::NoteFileList::Context{[this] { return FUsuario; }, [this] { return ServerTime(); },
+                                           [this] { SaveNoteForFile(); }});
+}
+
+// A file row needs the note's number: a note still being typed is stored (and numbered) first.
+void TFrmNotas::SaveNoteForFile() {
+  if (!qryGnNotas_->Active()) return;
+  const bool unnumbered = qryGnNotas_->FieldByName(QStringLiteral("RMT_NOTA"))->IsNull();
+  if (qryGnNotas_->Inserting() || (Editing(*qryGnNotas_) && unnumbered)) qryGnNotas_->Post();
+  // The server refused the note (its reason was shown): no file for it.
+  if (qryGnNotas_->ChangeCount() > 0 || qryGnNotas_->IsEmpty() ||
+      qryGnNotas_->FieldByName(QStringLiteral("RMT_NOTA"))->IsNull())
+    throw ESilentRefusal();
 }
 
 void TFrmNotas::BuildLayout() {

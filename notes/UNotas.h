@@ -100,6 +100,7 @@ class TFrmNotas final : public QDialog {
   void NotasNewRecord();
   void NotasAfterEdit();
   void NotasBeforePost();
+  void SaveNoteForFile();
   void NotasAfterPost();
   void NotasBeforeDelete();
   void NotasAfterDelete();

@@ -1,5 +1,6 @@
 #include "reports/DynamicReportCommands.h"
 
+#include <QApplication>
 #include <QWidget>
 #include <memory>
 
@@ -115,7 +116,18 @@ void DynamicReportCommands::CargarMenuReportes() {
        [this](const QString& caption) { ClickReporteDinamico(caption); }});
 }
 
+void DynamicReportCommands::PublicarContexto() const {
+  if (!qApp) return;
+  qApp->setProperty("BrivelConexion", QVariant::fromValue<QObject*>(screen_.connection));
+  qApp->setProperty("BrivelDatos", QVariant::fromValue<QObject*>(ScreenDataSet()));
+  qApp->setProperty("BrivelPrograma", screen_.programName ? screen_.programName() : QString());
+  qApp->setProperty("BrivelUsuario", screen_.userCode ? screen_.userCode() : QString());
+  qApp->setProperty("BrivelTitulo", screen_.formTitle ? screen_.formTitle() : QString());
+  qApp->setProperty("BrivelPermBorrar", screen_.canDelete ? screen_.canDelete() : false);
+}
+
 HMODULE DynamicReportCommands::Graficas() {
+  PublicarContexto();
   if (!vintaro_) vintaro_ = LoadLibrary(QStringLiteral("Vintaro.dll"));
   if (!vintaro_)
     throw rtl::Exception(QStringLiteral("No se ha sido posible cargar la librería Gráficos: Vintaro.dll."));
@@ -123,6 +135,7 @@ HMODULE DynamicReportCommands::Graficas() {
 }
 
 HMODULE DynamicReportCommands::Reportes() {
+  PublicarContexto();
   if (!solmex_) solmex_ = LoadLibrary(QStringLiteral("Solmex.dll"));
   if (!solmex_)
     throw rtl::Exception(QStringLiteral("No se ha sido posible cargar la librería de Reportes: Solmex.dll."));

@@ -27,6 +27,7 @@ struct DynamicReportScreen {
   std::function<QString()> formTitle;     // the screen's title (the notes button's form title)
   std::function<bool()> auditor;          // gBoAuditor
   std::function<int()> company;           // the current company (application tag) by default
+  std::function<bool()> canDelete;        // the user may delete (gStPermBorrar)
   QMenu* reportsMenu = nullptr;           // tools item "&Reportes"
   QMenu* graphsMenu = nullptr;            // tools item "&Graficas"
 };
@@ -59,6 +60,8 @@ class DynamicReportCommands final {
   TDataSet* ScreenDataSet() const;
   // IniciarReporteDinamico of `window` for this screen, over `dataSet`.
   void Iniciar(TFrmUDRepor& window, TDataSet* dataSet) const;
+  // What the outside libraries read of the screen (see OutsideReportLibraries.h).
+  void PublicarContexto() const;
   HMODULE Graficas();
   HMODULE Reportes();
   template <class Entry>

@@ -6,6 +6,12 @@
 
 #include "platform/WindowHandles.h"
 
+// Before every call the screen publishes what an entry's arguments do not carry as properties of
+// the application object (qApp): "BrivelConexion" (the connection, QObject*), "BrivelDatos" (the
+// screen's data set, QObject*), "BrivelPrograma", "BrivelUsuario", "BrivelTitulo" (texts) and
+// "BrivelPermBorrar" (bool: the user may delete). The report manager, whose entry has no
+// arguments, works from these alone.
+
 class TCustomRemoteServer;
 class TDataSet;
 

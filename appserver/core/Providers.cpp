@@ -12,7 +12,7 @@ const Providers& Providers::Standard() {
         {"DtsPGnNotas", "GN_NOTAS", false},  {"DtsPExiste", "", true},
         {"DtsPGnUsuar", "GN_USUAR", false},  {"DtsPGnConot", "GN_CONOT", false},
         {"DtsPGnNfile", "GN_NFILE", false},  {"DtsPDRepo", "GN_DREPO", false},
-        {"DtsPCWord", "GN_CWORD", false},
+        {"DtsPCWord", "GN_CWORD", false},    {"DtsPGnDgraf", "GN_DGRAF", false},
     };
     return p;
   }();

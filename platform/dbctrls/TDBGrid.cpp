@@ -3,6 +3,7 @@
 #include <QHeaderView>
 
 #include "platform/Application.h"
+#include "platform/BusyCursor.h"
 #include "platform/db/TDataSet.h"
 
 TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new TDBGridModel(this)) {
@@ -15,12 +16,29 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new TDBGridModel(
                   QAbstractItemView::AnyKeyPressed);
   connect(model_, &TDBGridModel::currentRowChanged, this, [this](int row) { FollowDataSet(row); });
   connect(model_, &QAbstractItemModel::modelReset, this, [this] { ApplyWidths(); });
+  connect(model_, &TDBGridModel::sortChanged, this, [this](int column, Qt::SortOrder order) {
+    horizontalHeader()->setSortIndicatorShown(column >= 0);
+    horizontalHeader()->setSortIndicator(column, order);
+  });
+  connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+    if (applying_) return;
+    const QString key = ColumnKey(column);
+    if (!key.isEmpty()) widths_.insert(key, width);
+  });
+  connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+    if (!titleSort_) return;
+    Application().Run([&] {
+      brivel::BusyCursor busy;
+      model_->ToggleSort(column);
+    });
+  });
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current, const QModelIndex&) {
             if (following_ || !current.isValid()) return;
             TDataSet* ds = model_->DataSource() ? model_->DataSource()->DataSet() : nullptr;
             if (!ds || !ds->Active() || current.row() == model_->CurrentRow()) return;
-            Application().Run([&] { ds->SetRecNo(current.row() + 1); });
+            const int record = model_->RecordOfRow(current.row());
+            Application().Run([&] { ds->SetRecNo(record + 1); });
           });
 }
 
@@ -29,8 +47,29 @@ void TDBGrid::SetColumns(std::vector<TColumn> columns) {
   ApplyWidths();
 }
 
+void TDBGrid::SetTitleSort(bool enabled) {
+  titleSort_ = enabled;
+  horizontalHeader()->setSectionsClickable(true);
+  if (!enabled) model_->ClearSort();
+}
+
+void TDBGrid::SetColumnWidths(const QHash<QString, int>& widths) {
+  widths_ = widths;
+  ApplyWidths();
+}
+
+QString TDBGrid::ColumnKey(int column) const {
+  const TField* field = model_->ColumnField(column);
+  return field ? field->FieldName().toUpper() : QString();
+}
+
 void TDBGrid::ApplyWidths() {
-  for (int c = 0; c < model_->columnCount(); ++c) setColumnWidth(c, model_->ColumnWidth(c));
+  applying_ = true;
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    const int kept = widths_.value(ColumnKey(c));
+    setColumnWidth(c, kept > 0 ? kept : model_->ColumnWidth(c));
+  }
+  applying_ = false;
 }
 
 void TDBGrid::FollowDataSet(int row) {

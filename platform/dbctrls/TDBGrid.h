@@ -1,8 +1,11 @@
 #pragma once
 // The data grid: a table view over TDBGridModel whose selected row follows the dataset's
 // current record and moves it. Rows have one fixed height, so a million of them scroll at the
-// speed of the visible ones.
+// speed of the visible ones. With title sorting on, a click on a column title sorts the shown rows
+// by it (ascending, then descending) with an arrow in the title. Widths the user gives columns are
+// kept per field while the grid lives, also when the dataset is reopened.
 
+#include <QHash>
 #include <QTableView>
 
 #include "platform/dbctrls/TDBGridModel.h"
@@ -19,9 +22,20 @@ class TDBGrid : public QTableView {
   // The field of the column that has the focus (nullptr without one).
   TField* SelectedField() const { return model_->ColumnField(currentIndex().column()); }
 
+  bool TitleSort() const { return titleSort_; }
+  void SetTitleSort(bool enabled);
+
+  // Widths the user set, by upper-cased field name; setting them applies them to the columns.
+  QHash<QString, int> ColumnWidths() const { return widths_; }
+  void SetColumnWidths(const QHash<QString, int>& widths);
+
  private:
   void ApplyWidths();
   void FollowDataSet(int row);
+  QString ColumnKey(int column) const;
   TDBGridModel* model_;
   bool following_ = false;
+  bool applying_ = false;
+  bool titleSort_ = false;
+  QHash<QString, int> widths_;
 };

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/Application.h"
 #include "platform/DesktopServices.h"
 #include "platform/report/ReportPrinting.h"
 #include "platform/report/ReportRenderer.h"
@@ -18,6 +19,15 @@
 namespace brivel::report {
 
 namespace {
+
+// Marks the widgets whose previews DwRptPreview adjusts.
+constexpr char kAdjusted[] = "DwRptPreview";
+
+// Only the system-menu border icon: no minimise or maximise.
+void CloseIconOnly(QWidget& window) {
+  window.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+}
 
 constexpr double kZoomSteps[] = {0.5, 0.75, 1.0, 1.5, 2.0};
 constexpr int kFitWidth = 5, kFitPage = 6;
@@ -65,9 +75,12 @@ ReportPreview::ReportPreview(PreparedReport prepared, QString title, QWidget* pa
     : QDialog(parent), prepared_(std::move(prepared)), title_(std::move(title)) {
   setObjectName(QStringLiteral("ReportPreview"));
   setWindowTitle(title_.isEmpty() ? QStringLiteral("Vista previa") : title_);
-  // Only the system-menu border icon, as the screens' preview windows show.
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                 Qt::WindowMaximizeButtonHint);
+  CloseIconOnly(*this);
+  for (const QObject* up = parent; up; up = up->parent())
+    if (up->property(kAdjusted).toBool()) {
+      DwRptPreview(*this);
+      break;
+    }
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   buildToolbar();
@@ -82,6 +95,16 @@ ReportPreview::ReportPreview(PreparedReport prepared, QString title, QWidget* pa
 }
 
 ReportPreview::~ReportPreview() = default;
+
+void DwAsignarRptPreview(std::initializer_list<QObject*> owners) {
+  for (QObject* owner : owners)
+    if (owner) owner->setProperty(kAdjusted, true);
+}
+
+void DwRptPreview(QWidget& preview) {
+  CloseIconOnly(preview);
+  if (!Application().Title().isEmpty()) preview.setWindowTitle(Application().Title());
+}
 
 void ReportPreview::showReport(const Report& report, QWidget* parent, const QString& title) {
   ReportPreview preview(ReportRenderer::prepare(report), title, parent);

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <initializer_list>
 
 #include "platform/report/PreparedReport.h"
 
@@ -66,5 +67,12 @@ class ReportPreview final : public QDialog {
   QComboBox* zoomBox_ = nullptr;
   QToolButton* designButton_ = nullptr;
 };
+
+// The screens' preview adjuster: every preview window opened with one of `owners` (or a widget
+// below them) as its parent keeps only the close icon of its border and takes the application's
+// title as caption.
+void DwAsignarRptPreview(std::initializer_list<QObject*> owners);
+// Gives `preview` that border and caption.
+void DwRptPreview(QWidget& preview);
 
 }  // namespace brivel::report

@@ -16,6 +16,7 @@
 #include "platform/report/ReportPrinting.h"
 #include "rtl/Exceptions.h"
 #include "tests/report/PdfText.h"
+#include "tests/support/WithoutLibraries.h"
 
 namespace {
 
@@ -130,6 +131,8 @@ TEST_F(ScreenReports, PrintCommandsPreviewAndPrintTheLogUnderTheLetterhead) {
 }
 
 TEST_F(ScreenReports, FailingCommandsAreShownAndLeaveCursorAndRowAsTheyWere) {
+  const brivel::testing::WithoutLibraries missing(
+      {QStringLiteral("libVintaro.so"), QStringLiteral("libSolmex.so")});
   ShowClerk(QStringLiteral("S"));
   TClientDataSet* log = LogDataSet();
   PrintToPdf printer(Path(QStringLiteral("nunca.pdf")));
@@ -139,7 +142,7 @@ TEST_F(ScreenReports, FailingCommandsAreShownAndLeaveCursorAndRowAsTheyWere) {
     const char* message;
   } cases[] = {
       {"spbReporte", "Impresora fuera de línea"},
-      // The graph and report-manager commands need outside libraries this system does not carry.
+      // The graph and report-manager commands without their libraries.
       {"SpdBttnGraph", "No se ha sido posible cargar la librería Gráficos: Vintaro.dll."},
       {"GenerarReportes1", "No se ha sido posible cargar la librería de Reportes: Solmex.dll."},
   };

@@ -373,6 +373,41 @@ TEST_F(NotesWindowTest, FilesAreChosenStoredAndOpenedByPath) {
   EXPECT_EQ(rows[0][0].toString(), second);
 }
 
+// A file attached while its note is still being typed: the note is stored and numbered first,
+// and a file row being typed survives saving the note.
+TEST_F(NotesWindowTest, AFileAttachedToAnUnsavedNoteKeepsTheNoteAndTheFile) {
+  const QString path = dir_.filePath(QStringLiteral("anexo.pdf"));
+  TFrmNotas form;
+  WhileShown([&](TFrmNotas& f) {
+    auto* grid = Child<TDBGrid>(f, "DBGArchivos");
+    auto* files = Child<TKNavegador>(f, "DBNArchivos");
+    auto* choose = Child<QToolButton>(f, "SpBElegirArchivo");
+    SClientDataSet& list = f.QryGnNfile();
+    TypeNewNote(f, QStringLiteral("Con anexo"));
+    files->BtnClick(TNavigateBtn::nbInsert);
+    EXPECT_EQ(f.QryGnNotas().State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(f.RmtNota(), 1);
+    EXPECT_EQ(list.FieldByName(QStringLiteral("RMT_NOTA"))->AsInteger(), 1);
+    grid->setCurrentIndex(grid->model()->index(grid->currentIndex().row(), 1));
+    desktop->QueueOpenFile(path);
+    choose->click();
+    // Saving the note again while the file row is typed keeps the row.
+    Press(f, TNavigateBtn::nbEdit);
+    Type(Child<QLineEdit>(f, "DBENota1"), QStringLiteral("linea"));
+    Press(f, TNavigateBtn::nbPost);
+    EXPECT_EQ(list.State(), TDataSetState::dsInsert);
+    files->BtnClick(TNavigateBtn::nbPost);
+    EXPECT_EQ(list.RecordCount(), 1);
+  });
+  ShowScreenNotes(form);
+  for (const auto& m : desktop->Messages()) ADD_FAILURE() << m.request.text.toStdString();
+  EXPECT_EQ(Rows(QStringLiteral("SELECT RMT_NOTA FROM GN_NOTAS WHERE TEM_NOTA = 'Con anexo'")).size(), 1u);
+  const auto rows = Rows(QStringLiteral("SELECT RMT_NOTA, RUT_FILE FROM GN_NFILE"));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0].toInt(), 1);
+  EXPECT_EQ(rows[0][1].toString(), path);
+}
+
 TEST_F(NotesWindowTest, MailDetailsTakeTheEmployeesCompanyAndNameAndWaitForTheNote) {
   Exec(QStringLiteral(
       "INSERT INTO BI_EMPLE (COD_EMPR, COD_EMPL, NOM_EMPL, APE_EMPL) VALUES (1, 1001, ' Marta ', "

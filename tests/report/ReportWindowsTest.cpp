@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "platform/Application.h"
 #include "platform/ScriptedDesktopServices.h"
 #include "platform/report/DesignCanvas.h"
 #include "platform/report/ReportDesigner.h"
@@ -106,6 +107,32 @@ TEST_F(ReportWindows, PreviewNavigatesPagesAndZooms) {
   QImage shot(view->size(), QImage::Format_RGB32);
   view->render(&shot);
   EXPECT_EQ(shot.pixelColor(shot.width() / 2, 14), QColor(Qt::white)) << "the sheet is painted";
+}
+
+// Previews keep only the close icon; those opened below a screen the adjuster was given take
+// the application's title.
+TEST_F(ReportWindows, PreviewsOfAnAdjustedScreenTakeTheApplicationTitle) {
+  const QString before = Application().Title();
+  Application().SetTitle(QStringLiteral("Log Interface Miravel/Pavik"));
+  QWidget screen, other;
+  auto* panel = new QWidget(&screen);
+  DwAsignarRptPreview({&screen});
+  const struct {
+    QWidget* parent;
+    const char* title;
+  } cases[] = {{panel, "Log Interface Miravel/Pavik"},
+               {&screen, "Log Interface Miravel/Pavik"},
+               {&other, "Listado"},
+               {nullptr, "Listado"}};
+  for (const auto& c : cases) {
+    ReportPreview preview(ReportRenderer::prepare(report_), "Listado", c.parent);
+    EXPECT_EQ(preview.windowTitle(), QString::fromUtf8(c.title));
+    const Qt::WindowFlags flags = preview.windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+  }
+  Application().SetTitle(before);
 }
 
 TEST_F(ReportWindows, PreviewExportsPdfAndPrintsThroughThePrinterChooser) {

@@ -28,6 +28,7 @@
 #include "rtl/Exceptions.h"
 #include "tests/db/AppServerFixture.h"
 #include "tests/reports/ReportsTestSupport.h"
+#include "tests/support/WithoutLibraries.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -522,6 +523,8 @@ TEST_F(DynamicReportsTest, GraphSubmenuMatchesTheProgramExactlyAndOutsideLibrari
   EXPECT_EQ(Captions(graphsMenu), QStringList({"&Insertar", "&Eliminar", "E&ditar", "-", "&2 Por retorno"}));
   EXPECT_EQ(Captions(reports).last(), QStringLiteral("&4 Compartido"));
 
+  const brivel::testing::WithoutLibraries missing(
+      {QStringLiteral("libVintaro.so"), QStringLiteral("libSolmex.so")});
   const QString graphsMissing =
       QStringLiteral("No se ha sido posible cargar la librería Gráficos: Vintaro.dll.");
   const QString managerMissing =
