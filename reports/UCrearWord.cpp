@@ -123,32 +123,16 @@ void TFrmCrearWord::BuildLayout() {
   connect(KLCSele, &QListWidget::itemDoubleClicked, this, [this] { MoverSeleccionados(false); });
 
   auto* files = new QGridLayout;
-  files->addWidget(new QLabel(QStringLiteral("Nombre Reporte"), this), 0, 0);
-  EdtNomRepo = new QLineEdit(this);
-  EdtNomRepo->setObjectName(QStringLiteral("EdtNomRepo"));
-  EdtNomRepo->setMaxLength(brivel::reports::kLargoNombre);
-  files->addWidget(EdtNomRepo, 0, 1, 1, 3);
-  const struct {
-    int row;
-    const char* caption;
-    const char* label;
-    const char* button;
-    const char* edit;
-    QLabel** labelOut;
-    QLineEdit** editOut;
-    void (TFrmCrearWord::*choose)();
-  } rows[] = {{1, "Archivo de Datos", "LblDireDatos", "SBFileData", "EdtFileDatos", &LblDireDatos,
-               &EdtFileDatos, &TFrmCrearWord::ElegirDirectorioDatos},
-              {2, "Plantilla de Word", "LblDirePlantilla", "SBFilePlantilla", "EdtFilePlantilla",
-               &LblDirePlantilla, &EdtFilePlantilla, &TFrmCrearWord::ElegirDirectorioPlantilla}};
-  for (const auto& r : rows) {
-    const auto fila = brivel::reports::AgregarFilaArchivo(this, files, r.row, QString::fromUtf8(r.caption),
-                                                          r.label, r.button, r.edit);
-    *r.labelOut = fila.directorio;
-    *r.editOut = fila.archivo;
-    const auto choose = r.choose;
-    connect(fila.boton, &QPushButton::clicked, this, [this, choose] { Ejecutar(choose); });
-  }
+  const auto archivos = brivel::reports::AgregarArchivosCombinacion(this, files, QStringLiteral("Nombre Reporte"));
+  EdtNomRepo = archivos.nombre;
+  LblDireDatos = archivos.datos.directorio;
+  EdtFileDatos = archivos.datos.archivo;
+  LblDirePlantilla = archivos.plantilla.directorio;
+  EdtFilePlantilla = archivos.plantilla.archivo;
+  connect(archivos.datos.boton, &QPushButton::clicked, this,
+          [this] { Ejecutar(&TFrmCrearWord::ElegirDirectorioDatos); });
+  connect(archivos.plantilla.boton, &QPushButton::clicked, this,
+          [this] { Ejecutar(&TFrmCrearWord::ElegirDirectorioPlantilla); });
   layout->addLayout(files);
 
   auto* buttons = new QHBoxLayout;

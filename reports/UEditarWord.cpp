@@ -46,32 +46,17 @@ TFrmEditarWord::TFrmEditarWord(QWidget* owner, TDCOMConnection* connection)
   });
 
   auto* edits = new QGridLayout;
-  edits->addWidget(new QLabel(QStringLiteral("Nuevo Nombre Reporte"), this), 0, 0);
-  EdtNomRepo = new QLineEdit(this);
-  EdtNomRepo->setObjectName(QStringLiteral("EdtNomRepo"));
-  EdtNomRepo->setMaxLength(brivel::reports::kLargoNombre);
-  edits->addWidget(EdtNomRepo, 0, 1, 1, 3);
-  const struct {
-    int row;
-    const char* caption;
-    const char* label;
-    const char* button;
-    const char* edit;
-    QLabel** labelOut;
-    QLineEdit** editOut;
-    void (TFrmEditarWord::*choose)();
-  } rows[] = {{1, "Archivo de Datos", "LblDireDatos", "SBFileData", "EdtFileDatos", &LblDireDatos,
-               &EdtFileDatos, &TFrmEditarWord::ElegirDirectorioDatos},
-              {2, "Plantilla de Word", "LblDirePlantilla", "SBFilePlantilla", "EdtFilePlantilla",
-               &LblDirePlantilla, &EdtFilePlantilla, &TFrmEditarWord::ElegirDirectorioPlantilla}};
-  for (const auto& r : rows) {
-    const auto fila = brivel::reports::AgregarFilaArchivo(this, edits, r.row, QString::fromUtf8(r.caption),
-                                                          r.label, r.button, r.edit);
-    *r.labelOut = fila.directorio;
-    *r.editOut = fila.archivo;
-    const auto choose = r.choose;
-    connect(fila.boton, &QPushButton::clicked, this,
-            [this, choose] { Application().Run([this, choose] { (this->*choose)(); }); });
+  const auto archivos =
+      brivel::reports::AgregarArchivosCombinacion(this, edits, QStringLiteral("Nuevo Nombre Reporte"));
+  EdtNomRepo = archivos.nombre;
+  LblDireDatos = archivos.datos.directorio;
+  EdtFileDatos = archivos.datos.archivo;
+  LblDirePlantilla = archivos.plantilla.directorio;
+  EdtFilePlantilla = archivos.plantilla.archivo;
+  for (const auto& [boton, choose] : {std::pair{archivos.datos.boton, &TFrmEditarWord::ElegirDirectorioDatos},
+                                      {archivos.plantilla.boton, &TFrmEditarWord::ElegirDirectorioPlantilla}}) {
+    connect(boton, &QPushButton::clicked, this,
+            [this, choose = choose] { Application().Run([this, choose] { (this->*choose)(); }); });
   }
   layout->addLayout(edits);
   for (QLineEdit* edit : {EdtNomRepo, EdtFileDatos, EdtFilePlantilla})

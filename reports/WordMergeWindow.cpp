@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "reports/DynamicReportWindow.h"
+#include "reports/WordMergeData.h"
 
 namespace brivel::reports {
 
@@ -44,6 +45,20 @@ FilaArchivo AgregarFilaArchivo(QWidget* parent, QGridLayout* grid, int row, cons
   grid->setColumnStretch(1, 3);
   grid->setColumnStretch(3, 2);
   return fila;
+}
+
+ArchivosCombinacion AgregarArchivosCombinacion(QWidget* parent, QGridLayout* grid, const QString& nameCaption) {
+  ArchivosCombinacion archivos;
+  grid->addWidget(new QLabel(nameCaption, parent), 0, 0);
+  archivos.nombre = new QLineEdit(parent);
+  archivos.nombre->setObjectName(QStringLiteral("EdtNomRepo"));
+  archivos.nombre->setMaxLength(kLargoNombre);
+  grid->addWidget(archivos.nombre, 0, 1, 1, 3);
+  archivos.datos = AgregarFilaArchivo(parent, grid, 1, QStringLiteral("Archivo de Datos"), "LblDireDatos",
+                                      "SBFileData", "EdtFileDatos");
+  archivos.plantilla = AgregarFilaArchivo(parent, grid, 2, QStringLiteral("Plantilla de Word"),
+                                          "LblDirePlantilla", "SBFilePlantilla", "EdtFilePlantilla");
+  return archivos;
 }
 
 }  // namespace brivel::reports

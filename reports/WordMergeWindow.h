@@ -26,4 +26,14 @@ struct FilaArchivo {
 FilaArchivo AgregarFilaArchivo(QWidget* parent, QGridLayout* grid, int row, const QString& caption,
                                const char* labelName, const char* buttonName, const char* editName);
 
+// The report-name edit EdtNomRepo and the rows of the data file (LblDireDatos, SBFileData,
+// EdtFileDatos) and of the template (LblDirePlantilla, SBFilePlantilla, EdtFilePlantilla), as the
+// creation and edit windows both lay them out.
+struct ArchivosCombinacion {
+  QLineEdit* nombre = nullptr;
+  FilaArchivo datos;
+  FilaArchivo plantilla;
+};
+ArchivosCombinacion AgregarArchivosCombinacion(QWidget* parent, QGridLayout* grid, const QString& nameCaption);
+
 }  // namespace brivel::reports
