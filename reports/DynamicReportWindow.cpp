@@ -1,5 +1,6 @@
 #include "reports/DynamicReportWindow.h"
 
+#include <QHBoxLayout>
 #include <QPushButton>
 
 #include "data/USClientDataSet.h"
@@ -34,6 +35,20 @@ QPushButton* NuevoBoton(QWidget* parent, const char* name, const QString& text) 
   button->setObjectName(QLatin1String(name));
   button->setAutoDefault(false);
   return button;
+}
+
+BotonesAceptar AgregarAceptarCancelar(QWidget* parent, QBoxLayout* layout) {
+  BotonesAceptar botones;
+  auto* row = new QHBoxLayout;
+  botones.aceptar = new QPushButton(QStringLiteral("&Aceptar"), parent);
+  botones.aceptar->setObjectName(QStringLiteral("BtnAceptar"));
+  botones.cancelar = new QPushButton(QStringLiteral("&Cancelar"), parent);
+  botones.cancelar->setObjectName(QStringLiteral("BtnCancelar"));
+  row->addStretch();
+  row->addWidget(botones.aceptar);
+  row->addWidget(botones.cancelar);
+  layout->addLayout(row);
+  return botones;
 }
 
 }  // namespace brivel::reports

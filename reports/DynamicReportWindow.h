@@ -9,6 +9,7 @@
 #include "reports/DynamicReportData.h"
 #include "reports/ReportDataSetAdapter.h"
 
+class QBoxLayout;
 class QPushButton;
 class QWidget;
 class SClientDataSet;
@@ -50,5 +51,13 @@ class DynamicReportSources final {
 
 // A push button named `name` that does not become the default when it takes the focus.
 QPushButton* NuevoBoton(QWidget* parent, const char* name, const QString& text);
+
+// The right-aligned "&Aceptar" (BtnAceptar) and "&Cancelar" (BtnCancelar) row at the foot of
+// `layout`, as the windows that pick stored designs end.
+struct BotonesAceptar {
+  QPushButton* aceptar = nullptr;
+  QPushButton* cancelar = nullptr;
+};
+BotonesAceptar AgregarAceptarCancelar(QWidget* parent, QBoxLayout* layout);
 
 }  // namespace brivel::reports

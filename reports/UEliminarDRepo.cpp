@@ -8,6 +8,7 @@
 #include "platform/Application.h"
 #include "platform/DesktopServices.h"
 #include "reports/DesignListGrid.h"
+#include "reports/DynamicReportWindow.h"
 #include "reports/DynamicReportData.h"
 
 TFrmEliminarDRepo::TFrmEliminarDRepo(QWidget* parent)
@@ -20,15 +21,7 @@ TFrmEliminarDRepo::TFrmEliminarDRepo(QWidget* parent)
   DBGDRepo->setObjectName(QStringLiteral("DBGDRepo"));
   DBGDRepo->setSelectionMode(QAbstractItemView::ExtendedSelection);
   layout->addWidget(DBGDRepo, 1);
-  auto* buttons = new QHBoxLayout;
-  auto* aceptar = new QPushButton(QStringLiteral("&Aceptar"), this);
-  aceptar->setObjectName(QStringLiteral("BtnAceptar"));
-  auto* cancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
-  cancelar->setObjectName(QStringLiteral("BtnCancelar"));
-  buttons->addStretch();
-  buttons->addWidget(aceptar);
-  buttons->addWidget(cancelar);
-  layout->addLayout(buttons);
+  const auto [aceptar, cancelar] = brivel::reports::AgregarAceptarCancelar(this, layout);
   connect(aceptar, &QPushButton::clicked, this, [this] { Application().Run([this] { Aceptar(); }); });
   connect(cancelar, &QPushButton::clicked, this, [this] { done(brivel::mrCancel); });
 }

@@ -11,6 +11,7 @@
 #include "data/USClientDataSet.h"
 #include "platform/Application.h"
 #include "platform/DesktopServices.h"
+#include "reports/DynamicReportWindow.h"
 #include "reports/WordMergeData.h"
 #include "reports/WordMergeWindow.h"
 #include "rtl/Exceptions.h"
@@ -28,15 +29,7 @@ TFrmEliminarWord::TFrmEliminarWord(QWidget* owner, TDCOMConnection* connection)
   KLC->setObjectName(QStringLiteral("KLC"));
   KLC->setSelectionMode(QAbstractItemView::ExtendedSelection);
   layout->addWidget(KLC, 1);
-  auto* buttons = new QHBoxLayout;
-  auto* aceptar = new QPushButton(QStringLiteral("&Aceptar"), this);
-  aceptar->setObjectName(QStringLiteral("BtnAceptar"));
-  auto* cancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
-  cancelar->setObjectName(QStringLiteral("BtnCancelar"));
-  buttons->addStretch();
-  buttons->addWidget(aceptar);
-  buttons->addWidget(cancelar);
-  layout->addLayout(buttons);
+  const auto [aceptar, cancelar] = brivel::reports::AgregarAceptarCancelar(this, layout);
   connect(aceptar, &QPushButton::clicked, this, [this] { Application().Run([this] { Aceptar(); }); });
   connect(KLC, &QListWidget::itemDoubleClicked, this, [this] { Application().Run([this] { Aceptar(); }); });
   connect(cancelar, &QPushButton::clicked, this, [this] { Cancelar(); });
