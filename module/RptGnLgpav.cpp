@@ -25,18 +25,12 @@ class Designer final {
 
   Memo* Text(Band& band, const QString& text, double left, double top, double width, bool bold = false,
              HAlign align = HAlign::Left) {
-    auto memo = std::make_unique<Memo>();
-    memo->name = report_.uniqueName(QStringLiteral("Memo"));
-    memo->text = text;
-    memo->left = left;
-    memo->top = top;
-    memo->width = width;
-    memo->height = kLine;
+    Memo* memo = AddMemo(report_, band, text, left, top, width, kLine);
     memo->font.size = 8;
     memo->font.bold = bold;
     memo->hAlign = align;
     memo->vAlign = VAlign::Center;
-    return band.add(std::move(memo));
+    return memo;
   }
 
   Memo* Field(Band& band, const QString& field, double left, double top, double width) {

@@ -30,18 +30,6 @@ constexpr double kMargin = 10.00125;
 constexpr double kHeaderHeight = 94.48825;
 constexpr double kLineHeight = 15.11812;
 
-Memo* AddMemo(report::Report& report, Band& band, const QString& text, double left, double top, double width,
-              double height) {
-  auto memo = std::make_unique<Memo>();
-  memo->name = report.uniqueName(QStringLiteral("Memo"));
-  memo->text = text;
-  memo->left = left;
-  memo->top = top;
-  memo->width = width;
-  memo->height = height;
-  return band.add(std::move(memo));
-}
-
 void SetFont(Memo& memo, double size, bool bold) {
   memo.font.family = QStringLiteral("Arial");
   memo.font.size = size;

@@ -32,17 +32,11 @@ QString Text(const TDataSet& ds, std::size_t row, const char* name) {
 
 Memo* Add(Report& report, Band& band, const QString& text, double left, double top, double width,
           bool bold = false) {
-  auto memo = std::make_unique<Memo>();
-  memo->name = report.uniqueName(QStringLiteral("Memo"));
-  memo->text = text;
-  memo->left = left;
-  memo->top = top;
-  memo->width = width;
-  memo->height = kLine;
+  Memo* memo = AddMemo(report, band, text, left, top, width, kLine);
   memo->font.size = 8;
   memo->font.bold = bold;
   memo->vAlign = VAlign::Center;
-  return band.add(std::move(memo));
+  return memo;
 }
 
 Memo* Field(Report& report, Band& band, const QString& field, double left, double top, double width) {

@@ -104,6 +104,18 @@ ReportObject* Report::findObject(const QString& objectName) const {
   return nullptr;
 }
 
+Memo* AddMemo(Report& report, Band& band, const QString& text, double left, double top, double width,
+              double height) {
+  auto memo = std::make_unique<Memo>();
+  memo->name = report.uniqueName(QStringLiteral("Memo"));
+  memo->text = text;
+  memo->left = left;
+  memo->top = top;
+  memo->width = width;
+  memo->height = height;
+  return band.add(std::move(memo));
+}
+
 QString Report::uniqueName(const QString& prefix) const {
   for (int n = 1;; ++n) {
     const QString candidate = prefix + QString::number(n);

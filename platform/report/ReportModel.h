@@ -218,4 +218,8 @@ class Report {
   std::vector<UserFunction> functions_;
 };
 
+// A new memo "MemoN" of `report` on `band`, holding `text`, at the given place (report units).
+Memo* AddMemo(Report& report, Band& band, const QString& text, double left, double top, double width,
+              double height);
+
 }  // namespace brivel::report
