@@ -11,6 +11,11 @@
 
 namespace brivel {
 
+void VerificarModificable(const TDataSet* dataSet) {
+  // A read-only screen changes nothing, whatever its menu offers.
+  if (dataSet && dataSet->ReadOnly()) throw rtl::Exception(QStringLiteral("La consulta principal es de solo lectura."));
+}
+
 bool TBorradoEnGrupo::SinPermiso() const {
   if (s_.deleteRight() != QLatin1String("N")) return false;
   Desktop().MessageBox(QStringLiteral("Usuario No Tiene Permiso De Borrado"), s_.title(), MsgIcon::Warning,
@@ -20,6 +25,7 @@ bool TBorradoEnGrupo::SinPermiso() const {
 
 void TBorradoEnGrupo::LogRegistro1Click() {
   if (SinPermiso()) return;
+  VerificarModificable(s_.dataSet());
   if (Desktop().MessageBox(QStringLiteral("Realmente Desea Borrar Toda La Selección ?"), s_.title(),
                            MsgIcon::Question, MsgButtons::OkCancel) != MsgResult::Ok)
     return;
@@ -39,8 +45,7 @@ void TBorradoEnGrupo::LogRegistro1Click() {
 void TBorradoEnGrupo::LogGeneral1Click() {
   if (SinPermiso()) return;
   auto* cds = dynamic_cast<SClientDataSet*>(s_.dataSet());
-  // A read-only screen changes nothing, whatever the menu offers.
-  if (cds && cds->ReadOnly()) throw rtl::Exception(QStringLiteral("La consulta principal es de solo lectura."));
+  VerificarModificable(cds);
   QStringList lineas;
   if (cds)
     GenerarSqlBorrado(cds->CommandText(), lineas);

@@ -22,6 +22,9 @@ struct GroupDeleteScreen {
   std::function<QString()> deleteRight; // "S" or "N"
 };
 
+// Group operations never touch a read-only screen: raises "La consulta principal es de solo lectura.".
+void VerificarModificable(const TDataSet* dataSet);
+
 class TBorradoEnGrupo final {
  public:
   explicit TBorradoEnGrupo(GroupDeleteScreen screen) : s_(std::move(screen)) {}

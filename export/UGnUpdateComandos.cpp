@@ -1,6 +1,7 @@
 #include "export/UGnUpdateComandos.h"
 
 #include "data/GeneralLog.h"
+#include "data/GroupDelete.h"
 #include "data/GroupStatements.h"
 #include "data/USClientDataSet.h"
 #include "platform/BusyCursor.h"
@@ -30,6 +31,7 @@ bool TActualizacionEnGrupo::SinPermiso(const QString& letra) const {
 
 void TActualizacionEnGrupo::LogRegistro2Click() {
   if (SinPermiso(s_.rightByRecord())) return;
+  VerificarModificable(s_.dataSet());
   QString cambios;
   if (!FboGn_EstructurarCambios(*s_.campos, cambios, s_.upperCase())) return;
   if (Desktop().MessageBox(kPregunta, s_.title(), MsgIcon::Question, MsgButtons::OkCancel) != MsgResult::Ok) return;
@@ -64,8 +66,7 @@ void TActualizacionEnGrupo::LogGeneral2Click() {
   if (SinPermiso(s_.rightGeneral())) return;
   auto* cds = dynamic_cast<SClientDataSet*>(s_.dataSet());
   if (!cds) throw rtl::Exception(kUnicaTabla);
-  // A read-only screen changes nothing, whatever the menu offers.
-  if (cds && cds->ReadOnly()) throw rtl::Exception(QStringLiteral("La consulta principal es de solo lectura."));
+  VerificarModificable(cds);
   LeerTablaYCondicion(cds->CommandText());
   QString bloqueo;
   QString sentencia;
