@@ -3,6 +3,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <algorithm>
 
 #include "controls/UBrivelDBgrid.h"
 #include "data/USClientDataSet.h"
@@ -85,6 +86,8 @@ void TFrmGnWebse::CrearDataSet() {
     TField& field = SClntDtStGnWebse->AddField(QString::fromLatin1(c.name), c.type, c.size);
     field.Required = c.required;
     field.SetDisplayLabel(QString::fromUtf8(c.label));
+    // Wide enough for the title, never wider than a long address needs on screen.
+    field.DisplayWidth = std::max(int(QString::fromUtf8(c.label).size()), std::min(c.size, 40));
   }
 }
 
