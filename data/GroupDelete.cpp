@@ -13,7 +13,8 @@ namespace brivel {
 
 void VerificarModificable(const TDataSet* dataSet) {
   // A read-only screen changes nothing, whatever its menu offers.
-  if (dataSet && dataSet->ReadOnly()) throw rtl::Exception(QStringLiteral("La consulta principal es de solo lectura."));
+  if (dataSet && dataSet->ReadOnly())
+    throw rtl::Exception(QStringLiteral("La consulta principal es de solo lectura."));
 }
 
 bool TBorradoEnGrupo::SinPermiso() const {
@@ -38,7 +39,8 @@ void TBorradoEnGrupo::LogRegistro1Click() {
     ds->Delete();
     // A deletion the server kept back would otherwise be tried for ever.
     if (ds->RecordCount() >= antes)
-      throw rtl::EDatabaseError(QStringLiteral("No fue posible borrar el registro actual; el borrado en grupo se detuvo."));
+      throw rtl::EDatabaseError(
+          QStringLiteral("No fue posible borrar el registro actual; el borrado en grupo se detuvo."));
   }
 }
 
@@ -61,12 +63,14 @@ void TBorradoEnGrupo::LogGeneral1Click() {
   if (result == 1)
     throw rtl::EDatabaseError(QStringLiteral("Error al borrar los Registros seleccionados: ") + u'\r' +
                               rtl::VarToStr(args.at(2)));
-  const QString motivo = EscribirLogGeneral(*s_.scratch, *s_.connection, s_.user(), QStringLiteral("D"), sentencia);
+  const QString motivo =
+      EscribirLogGeneral(*s_.scratch, *s_.connection, s_.user(), QStringLiteral("D"), sentencia);
   if (cds) cds->Close();
   if (!motivo.isEmpty())
-    Desktop().MessageBox(QStringLiteral("Los registros se borraron, pero no fue posible escribir el log general: ") +
-                             u'\r' + motivo,
-                         s_.title(), MsgIcon::Warning, MsgButtons::Ok);
+    Desktop().MessageBox(
+        QStringLiteral("Los registros se borraron, pero no fue posible escribir el log general: ") + u'\r' +
+            motivo,
+        s_.title(), MsgIcon::Warning, MsgButtons::Ok);
 }
 
 }  // namespace brivel

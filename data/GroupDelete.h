@@ -14,12 +14,12 @@ class TDCOMConnection;
 namespace brivel {
 
 struct GroupDeleteScreen {
-  std::function<TDataSet*()> dataSet;   // the screen's main dataset
+  std::function<TDataSet*()> dataSet;  // the screen's main dataset
   TDCOMConnection* connection = nullptr;
-  SClientDataSet* scratch = nullptr;    // the form's CdsTemporal
-  std::function<QString()> title;       // the screen's title
-  std::function<QString()> user;        // the user code
-  std::function<QString()> deleteRight; // "S" or "N"
+  SClientDataSet* scratch = nullptr;     // the form's CdsTemporal
+  std::function<QString()> title;        // the screen's title
+  std::function<QString()> user;         // the user code
+  std::function<QString()> deleteRight;  // "S" or "N"
 };
 
 // Group operations never touch a read-only screen: raises "La consulta principal es de solo lectura.".

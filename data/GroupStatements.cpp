@@ -16,9 +16,10 @@ bool Identificador(QChar c) {
 
 TablaYCondicion LeerTablaYCondicion(const QString& commandText) {
   const SqlText sql = ReadSqlText(commandText);
-  const bool join = QRegularExpression(QStringLiteral("\\bJOIN\\b"), QRegularExpression::CaseInsensitiveOption)
-                        .match(sql.from)
-                        .hasMatch();
+  const bool join =
+      QRegularExpression(QStringLiteral("\\bJOIN\\b"), QRegularExpression::CaseInsensitiveOption)
+          .match(sql.from)
+          .hasMatch();
   if (!sql.isSelect || sql.compound || sql.mainTable.isEmpty() || sql.severalTables || join ||
       sql.from.contains(u','))
     throw rtl::Exception(kUnicaTabla);

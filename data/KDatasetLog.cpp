@@ -65,8 +65,8 @@ void TKDatasetLog::SetDataSet(TDataSet* value) {
       cds->SetCommandText(kSqlLog);
       cds->SetAutoApply(true);
       // A refused row must stop the user's operation, never wait in a dialog.
-      cds->OnReconcileError = [raw = cds.get()](TClientDataSet& ds, const EReconcileError& e, TUpdateKind kind,
-                                                TReconcileAction& action) {
+      cds->OnReconcileError = [raw = cds.get()](TClientDataSet& ds, const EReconcileError& e,
+                                                TUpdateKind kind, TReconcileAction& action) {
         raw->BrivelReconcileError(ds, e, kind, action);
       };
       FCds = std::move(cds);
@@ -118,7 +118,8 @@ void TKDatasetLog::PrepararLog() {
       static_cast<SQuery&>(*FCds).SetConnectionName(static_cast<SQuery*>(FDataSet)->ConnectionName());
       break;
     case Clase::Otra:
-      throw rtl::Exception(QStringLiteral("El componente ") + QString::fromLatin1(FDataSet->metaObject()->className()) +
+      throw rtl::Exception(QStringLiteral("El componente ") +
+                           QString::fromLatin1(FDataSet->metaObject()->className()) +
                            QStringLiteral(" no tiene programación"));
   }
 }
@@ -195,8 +196,9 @@ bool TKDatasetLog::EsSecreto(const TField& field) {
       const QVariantList reply = rtl::VarArrayItems(args.at(1));
       if (result == 1) {
         FColumnasSecretasLeidas = false;
-        throw rtl::EDatabaseError(QStringLiteral("No fue posible leer las columnas protegidas del servidor: ") +
-                                  rtl::VarToStr(reply.value(0)));
+        throw rtl::EDatabaseError(
+            QStringLiteral("No fue posible leer las columnas protegidas del servidor: ") +
+            rtl::VarToStr(reply.value(0)));
       }
       for (int i = 1; i < reply.size(); ++i) FColumnasSecretas << rtl::VarToStr(reply.at(i)).toUpper();
     }
@@ -248,8 +250,9 @@ void TKDatasetLog::DataSetBeforePost(TDataSet& dataSet) {
     const bool reportado = !reportados.isEmpty() && reportados.contains(nombre);
     if (anterior != actual || llave || reportado) {
       const bool secreto = EsSecreto(field);
-      lineas += field.DisplayName() + QStringLiteral(": Anterior = ") + (secreto ? kMascaraSecreta : anterior) +
-                QStringLiteral(", Actual = ") + (secreto ? kMascaraSecreta : actual) + QStringLiteral("\r\n");
+      lineas += field.DisplayName() + QStringLiteral(": Anterior = ") +
+                (secreto ? kMascaraSecreta : anterior) + QStringLiteral(", Actual = ") +
+                (secreto ? kMascaraSecreta : actual) + QStringLiteral("\r\n");
     }
     if (nombre == QLatin1String("COD_EMPL")) FEmpleado = field.AsFloat();
   }
@@ -259,7 +262,8 @@ void TKDatasetLog::DataSetBeforePost(TDataSet& dataSet) {
 QDateTime TKDatasetLog::Hora() const {
   if (ClaseDe(FDataSet) == Clase::Query) return QDateTime::currentDateTime();
   TDCOMConnection* connection = Conexion(FDataSet);
-  if (!connection) throw rtl::EDatabaseError(QStringLiteral("La consulta no tiene un servidor de aplicaciones"));
+  if (!connection)
+    throw rtl::EDatabaseError(QStringLiteral("La consulta no tiene un servidor de aplicaciones"));
   return rtl::VarToDateTime(connection->Invoke(QStringLiteral("BuscarFechaServidor")));
 }
 
@@ -269,8 +273,7 @@ void TKDatasetLog::EscribirFila(const QString& tipo, const QString& lineas) {
   log.Close();
   log.Open();
   log.Append();
-  const QVariantList valores{tipo,   FUsuario,    hora,       FTableName, lineas,
-                             FDipMachine, FNmbMachine, FEmpleado};
+  const QVariantList valores{tipo, FUsuario, hora, FTableName, lineas, FDipMachine, FNmbMachine, FEmpleado};
   for (int i = 0; i < valores.size() && i < log.FieldCount(); ++i) log.Fields()[i]->SetValue(valores.at(i));
   const Clase clase = ClaseDe(FDataSet);
   try {

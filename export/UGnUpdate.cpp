@@ -39,7 +39,8 @@ QString TipoDe(TFieldType type) {
 
 QTableWidgetItem* Celda(const QString& text, bool editable) {
   auto* item = new QTableWidgetItem(text);
-  item->setFlags(editable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable : Qt::ItemIsEnabled);
+  item->setFlags(editable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable
+                          : Qt::ItemIsEnabled);
   return item;
 }
 
@@ -122,8 +123,8 @@ void TFrmGnUpdate::BtnSiClick() {
     pares << StrngGrdUpdate->item(r, kCampo)->text().trimmed() + u'=' + valores.at(r - 1);
   }
   if (pares.isEmpty()) {
-    brivel::Desktop().MessageBox(QStringLiteral("No Existen Modificaciones Para Actualizar!!!"), windowTitle(),
-                                 brivel::MsgIcon::Warning, brivel::MsgButtons::Ok);
+    brivel::Desktop().MessageBox(QStringLiteral("No Existen Modificaciones Para Actualizar!!!"),
+                                 windowTitle(), brivel::MsgIcon::Warning, brivel::MsgButtons::Ok);
     return;
   }
   FCAmposBloqueo = pares.join(u',');
@@ -157,15 +158,16 @@ bool MostrarGrilla(const std::vector<TArregloCampos>& campos, TFrmGnUpdate& form
 
 }  // namespace
 
-bool FboGn_EstructurarCambios(const std::vector<TArregloCampos>& pArCamposUpdate, QString& pArCamposCambio, bool) {
+bool FboGn_EstructurarCambios(const std::vector<TArregloCampos>& pArCamposUpdate, QString& pArCamposCambio,
+                              bool) {
   TFrmGnUpdate form;
   if (!MostrarGrilla(pArCamposUpdate, form)) return false;
   pArCamposCambio = form.CamposBloqueo();
   return true;
 }
 
-bool FboGn_EstructurarUpdate(const std::vector<TArregloCampos>& pArCamposUpdate, QString& pArCamposBloqueo, bool,
-                             const QString& PStUsuario, QString& pSQL, const SClientDataSet& pQuery) {
+bool FboGn_EstructurarUpdate(const std::vector<TArregloCampos>& pArCamposUpdate, QString& pArCamposBloqueo,
+                             bool, const QString& PStUsuario, QString& pSQL, const SClientDataSet& pQuery) {
   TFrmGnUpdate form;
   if (!MostrarGrilla(pArCamposUpdate, form) || form.CamposBloqueo().isEmpty()) return false;
   pArCamposBloqueo = form.CamposBloqueo();
@@ -182,11 +184,13 @@ QString AsignacionUpdate(const TArregloCampos& campo, const QString& valor) {
   if (campo.lStTipoCampo == QLatin1String("N")) {
     static const QRegularExpression numero(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]+)?$"));
     if (!numero.match(valor).hasMatch())
-      throw rtl::EConvertError(QStringLiteral("El valor '%1' del campo %2 no es un número").arg(valor, nombre));
+      throw rtl::EConvertError(
+          QStringLiteral("El valor '%1' del campo %2 no es un número").arg(valor, nombre));
     return nombre + QStringLiteral(" = ") + valor;
   }
   throw rtl::EConvertError(
-      QStringLiteral("El campo %1 no se puede actualizar en grupo: su tipo de dato no lo permite").arg(nombre));
+      QStringLiteral("El campo %1 no se puede actualizar en grupo: su tipo de dato no lo permite")
+          .arg(nombre));
 }
 
 QString SentenciaUpdate(const std::vector<TArregloCampos>& campos, const QStringList& valores,
@@ -199,8 +203,8 @@ QString SentenciaUpdate(const std::vector<TArregloCampos>& campos, const QString
   }
   set << QStringLiteral("ACT_USUA = ") + LiteralTexto(usuario) << QStringLiteral("ACT_HORA = :P_ACT_HORA")
       << QStringLiteral("ACT_ESTA = 'M'");
-  return (QStringLiteral("UPDATE ") + partes.tabla + QStringLiteral(" SET ") + set.join(QStringLiteral(", ")) +
-          u' ' + partes.condicion)
+  return (QStringLiteral("UPDATE ") + partes.tabla + QStringLiteral(" SET ") +
+          set.join(QStringLiteral(", ")) + u' ' + partes.condicion)
       .trimmed();
 }
 

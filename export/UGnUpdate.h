@@ -50,7 +50,8 @@ class TFrmGnUpdate final : public QDialog {
 };
 
 // The updatable fields of `pQuery`: every data field except COD_EMPR and the audit fields.
-void PLsGn_GenerarEstructura(const TDataSet& pQuery, std::vector<TArregloCampos>& pLstCampos, bool pBoUpperCase);
+void PLsGn_GenerarEstructura(const TDataSet& pQuery, std::vector<TArregloCampos>& pLstCampos,
+                             bool pBoUpperCase);
 void PLsGn_LiberarEstructura(std::vector<TArregloCampos>& pLstCampos);
 
 // Shows the grid; true when the user confirmed, with "name=value,..." in pArCamposCambio.

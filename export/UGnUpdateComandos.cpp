@@ -34,7 +34,8 @@ void TActualizacionEnGrupo::LogRegistro2Click() {
   VerificarModificable(s_.dataSet());
   QString cambios;
   if (!FboGn_EstructurarCambios(*s_.campos, cambios, s_.upperCase())) return;
-  if (Desktop().MessageBox(kPregunta, s_.title(), MsgIcon::Question, MsgButtons::OkCancel) != MsgResult::Ok) return;
+  if (Desktop().MessageBox(kPregunta, s_.title(), MsgIcon::Question, MsgButtons::OkCancel) != MsgResult::Ok)
+    return;
   TDataSet* ds = s_.dataSet();
   if (!ds || !ds->Active()) return;
   QList<std::pair<QString, QString>> pares;
@@ -71,7 +72,8 @@ void TActualizacionEnGrupo::LogGeneral2Click() {
   QString bloqueo;
   QString sentencia;
   if (!FboGn_EstructurarUpdate(*s_.campos, bloqueo, s_.upperCase(), s_.user(), sentencia, *cds)) return;
-  if (Desktop().MessageBox(kPregunta, s_.title(), MsgIcon::Question, MsgButtons::OkCancel) != MsgResult::Ok) return;
+  if (Desktop().MessageBox(kPregunta, s_.title(), MsgIcon::Question, MsgButtons::OkCancel) != MsgResult::Ok)
+    return;
   BusyCursor busy;
   QString error;
   QString motivoLog;
@@ -81,18 +83,19 @@ void TActualizacionEnGrupo::LogGeneral2Click() {
     const int result = rtl::VarToInt(s_.connection->Invoke(QStringLiteral("EjecutarSQL"), args));
     error = rtl::VarToStr(args.at(2));
     if (result == 1)
-      throw rtl::EDatabaseError(QStringLiteral("Error al actualizar los Registros seleccionados: ") + u'\r' + error);
+      throw rtl::EDatabaseError(QStringLiteral("Error al actualizar los Registros seleccionados: ") + u'\r' +
+                                error);
     motivoLog = EscribirLogGeneral(*s_.scratch, *s_.connection, s_.user(), QStringLiteral("E"), sentencia);
   } catch (const std::exception& e) {
     cds->Close();
-    throw rtl::EDatabaseError(QStringLiteral("No fue posible actualizar la selección: ") + u'\r' + error + u'\r' +
-                              MensajeDe(e));
+    throw rtl::EDatabaseError(QStringLiteral("No fue posible actualizar la selección: ") + u'\r' + error +
+                              u'\r' + MensajeDe(e));
   }
   cds->Close();
   if (!motivoLog.isEmpty())
     Desktop().MessageBox(
-        QStringLiteral("Los registros se actualizaron, pero no fue posible escribir el log general: ") + u'\r' +
-            motivoLog,
+        QStringLiteral("Los registros se actualizaron, pero no fue posible escribir el log general: ") +
+            u'\r' + motivoLog,
         s_.title(), MsgIcon::Warning, MsgButtons::Ok);
 }
 

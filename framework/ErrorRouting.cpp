@@ -72,7 +72,8 @@ void ShowApplicationError(const std::exception* error, const QString& title, HWN
   const QString message = MessageOf(error);
   const ErrorLibrary& library = LoadErrorLibrary();
   if (library.entry) {
-    library.entry(owner, Wide(title), ErrorKind(error).unicode(), Wide(message), Wide(ErrorClassName(error)), 0);
+    library.entry(owner, Wide(title), ErrorKind(error).unicode(), Wide(message), Wide(ErrorClassName(error)),
+                  0);
   } else {
     // The error itself is never lost with the library.
     Desktop().MessageBox(library.module ? message : kLibreriaErrores + u'\r' + message, title, MsgIcon::Error,

@@ -16,7 +16,7 @@ namespace brivel {
 struct RecordScreen {
   std::function<TDataSet*()> dataSet;  // the dataset of dtsFrm
   TDCOMConnection* connection = nullptr;
-  std::function<QString()> user;       // gStCodUsua
+  std::function<QString()> user;  // gStCodUsua
 };
 
 class TOperacionesRegistro final {

@@ -25,11 +25,11 @@
 #include "data/USClientDataSet.h"
 #include "data/USDCOMConnection.h"
 #include "data/USDataSource.h"
+#include "export/UGnUpdateComandos.h"
 #include "framework/ColumnSum.h"
 #include "framework/ErrorRouting.h"
 #include "framework/HelpDocument.h"
 #include "framework/HostHandshake.h"
-#include "export/UGnUpdateComandos.h"
 #include "framework/MasterFormMenus.h"
 #include "framework/RecordCommands.h"
 #include "framework/UGnAcerc.h"
@@ -269,8 +269,7 @@ void TfrmFormaMaestro::CrearBarra() {
       SpeedButton(PnlMenu, "spAccessExport", 590, QStringLiteral("Exportar MS Access"), "ACCESS_TB");
   // Commands whose subsystems this screen does not carry yet; the print buttons wait for the
   // screen to bind its report.
-  for (QToolButton* later : {SpdBttnCorreo, spbReporte, spbPreview, SpBAyuda,
-                             SpExportaExcel, spAccessExport})
+  for (QToolButton* later : {SpdBttnCorreo, spbReporte, spbPreview, SpBAyuda, SpExportaExcel, spAccessExport})
     later->setEnabled(false);
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
   connect(SpdBttnReportes, &QToolButton::clicked, this,
@@ -1116,7 +1115,8 @@ void TfrmFormaMaestro::CrearOperaciones() {
   auto dataSet = [this] { return dtsFrm->DataSet(); };
   auto title = [this] { return TituloForma(); };
   auto user = [] { return gStCodUsua; };
-  FRegistro = std::make_unique<brivel::TOperacionesRegistro>(brivel::RecordScreen{dataSet, DCOMCnction, user});
+  FRegistro =
+      std::make_unique<brivel::TOperacionesRegistro>(brivel::RecordScreen{dataSet, DCOMCnction, user});
   FBorrado = std::make_unique<brivel::TBorradoEnGrupo>(brivel::GroupDeleteScreen{
       dataSet, DCOMCnction, CdsTemporal, title, user, [] { return gStPermBorrar; }});
   FActualizacion = std::make_unique<brivel::TActualizacionEnGrupo>(brivel::GroupUpdateScreen{
@@ -1125,10 +1125,12 @@ void TfrmFormaMaestro::CrearOperaciones() {
   auto bind = [this](QObject* sender, void (TfrmFormaMaestro::*handler)()) {
     if (auto* button = qobject_cast<QToolButton*>(sender)) {
       button->setEnabled(true);
-      connect(button, &QToolButton::clicked, this, [this, handler] { Application().Run([this, handler] { (this->*handler)(); }); });
+      connect(button, &QToolButton::clicked, this,
+              [this, handler] { Application().Run([this, handler] { (this->*handler)(); }); });
     } else if (auto* item = qobject_cast<QAction*>(sender)) {
       item->setEnabled(true);
-      connect(item, &QAction::triggered, this, [this, handler] { Application().Run([this, handler] { (this->*handler)(); }); });
+      connect(item, &QAction::triggered, this,
+              [this, handler] { Application().Run([this, handler] { (this->*handler)(); }); });
     }
   };
   bind(SpeedButton2, &TfrmFormaMaestro::SpeedButton2Click);

@@ -35,7 +35,8 @@ void FreeLoaded() {
 }
 
 HWND Load(const QString& protocol, const QString& session, const QString& server, const QString& user,
-          const QString& password, const QString& userType, const QString& criteria, const QString& versionAndDate) {
+          const QString& password, const QString& userType, const QString& criteria,
+          const QString& versionAndDate) {
   gStProtocolo = protocol;
   gStSesion = session;
   gStServidor = server;

@@ -33,6 +33,7 @@ extern "C" void PGnMostrarError(HWND, const char16_t* title, char16_t kind, cons
   request.buttons = brivel::MsgButtons::Ok;
   request.informative = QStringLiteral("Tipo de error: ") + QString::fromUtf8(brivel::NombreTipoError(kind)) +
                         QStringLiteral(" (") + QChar(kind) + u')';
-  request.details = QStringLiteral("Clase: ") + text(errorClass) + QStringLiteral("\nMensaje: ") + text(message);
+  request.details =
+      QStringLiteral("Clase: ") + text(errorClass) + QStringLiteral("\nMensaje: ") + text(message);
   brivel::Desktop().MessageBox(request);
 }

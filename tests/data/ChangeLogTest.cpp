@@ -65,8 +65,11 @@ TEST_F(ChangeLogTest, EditAndDeleteWriteTheirRowsAndAnInsertWritesNone) {
   ds.Post();
   ds.Delete();
   ds.Append();
-  for (const auto& [name, value] : {std::pair{"ACT_USUA", "ANA"}, {"ACT_ESTA", "A"}, {"COD_EMPR", "1"},
-                                    {"TIP_SERV", "P"}, {"WES_URLU", "http://tres"}})
+  for (const auto& [name, value] : {std::pair{"ACT_USUA", "ANA"},
+                                    {"ACT_ESTA", "A"},
+                                    {"COD_EMPR", "1"},
+                                    {"TIP_SERV", "P"},
+                                    {"WES_URLU", "http://tres"}})
     ds.FieldByName(QString::fromLatin1(name))->SetAsString(QString::fromLatin1(value));
   ds.Post();
 
@@ -78,9 +81,10 @@ TEST_F(ChangeLogTest, EditAndDeleteWriteTheirRowsAndAnInsertWritesNone) {
   EXPECT_LE(qAbs(edit[2].toDateTime().secsTo(QDateTime::currentDateTime())), 60);
   EXPECT_EQ(edit[3].toString(), QStringLiteral("GN_WEBSE"));
   // The changed field, and the key fields whether they changed or not; nothing else.
-  EXPECT_EQ(edit[4].toString(), QStringLiteral("COD_EMPR: Anterior = 1, Actual = 1\r\n"
-                                               "TIP_SERV: Anterior = A, Actual = A\r\n"
-                                               "WES_URLU: Anterior = http://uno/a, Actual = http://nuevo/a\r\n"));
+  EXPECT_EQ(edit[4].toString(),
+            QStringLiteral("COD_EMPR: Anterior = 1, Actual = 1\r\n"
+                           "TIP_SERV: Anterior = A, Actual = A\r\n"
+                           "WES_URLU: Anterior = http://uno/a, Actual = http://nuevo/a\r\n"));
   EXPECT_EQ(edit[5].toString(), QStringLiteral("10.0.0.7\r\n192.168.1.7"));
   EXPECT_EQ(edit[6].toString(), QStringLiteral("ESTACION-7"));
   EXPECT_EQ(edit[7].toDouble(), 0.0);
@@ -101,7 +105,8 @@ TEST_F(ChangeLogTest, DatasetHandlersRunFirstAndUnchangedPostListsKeysAndReporte
   ds.Edit();
   ds.Post();
   ds.Delete();
-  EXPECT_EQ(order, (QStringList{QStringLiteral("edit"), QStringLiteral("post:0"), QStringLiteral("delete:1")}));
+  EXPECT_EQ(order,
+            (QStringList{QStringLiteral("edit"), QStringLiteral("post:0"), QStringLiteral("delete:1")}));
   const QList<QVariantList> rows = LogRows();
   ASSERT_EQ(rows.size(), 2);
   EXPECT_EQ(rows[0][4].toString(), QStringLiteral("COD_EMPR: Anterior = 1, Actual = 1\r\n"
@@ -146,7 +151,8 @@ TEST_F(ChangeLogTest, EveryRefusalComesBeforeTheOperation) {
     ds.FieldByName(QStringLiteral("WES_URLU"))->SetAsString(QStringLiteral("http://otra"));
     EXPECT_THROW(ds.Post(), rtl::Exception);
     ds.Cancel();
-    EXPECT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM GN_WEBSE WHERE WES_URLU = 'http://otra'")).toInt(), 0);
+    EXPECT_EQ(
+        db.Scalar(QStringLiteral("SELECT COUNT(*) FROM GN_WEBSE WHERE WES_URLU = 'http://otra'")).toInt(), 0);
     EXPECT_EQ(LogCount(), 0);
     fresh.Soltar();
   }
@@ -157,15 +163,17 @@ TEST_F(ChangeLogTest, EveryRefusalComesBeforeTheOperation) {
     ds.BeforeDelete(ds);
     ADD_FAILURE() << "la consulta de solo lectura no se rechazó";
   } catch (const rtl::Exception& e) {
-    EXPECT_EQ(e.Message(),
-              QStringLiteral("La consulta para las pistas de Auditoría debe ser modificable y de una sola tabla"));
+    EXPECT_EQ(
+        e.Message(),
+        QStringLiteral("La consulta para las pistas de Auditoría debe ser modificable y de una sola tabla"));
   }
 }
 
 TEST_F(ChangeLogTest, SecretColumnsAreMaskedAndTheEmployeeCodeIsKept) {
   // A contact of a note: COD_EMPL goes to the eighth column.
-  db.Exec(QStringLiteral("INSERT INTO GN_CONOT (ACT_USUA, ACT_ESTA, FOR_NOTA, RMT_NOTA, COD_EMPR, COD_EMPL) "
-                         "VALUES ('ANA', 'A', 'FrmGnWebse', 1, 1, 4711)"));
+  db.Exec(
+      QStringLiteral("INSERT INTO GN_CONOT (ACT_USUA, ACT_ESTA, FOR_NOTA, RMT_NOTA, COD_EMPR, COD_EMPL) "
+                     "VALUES ('ANA', 'A', 'FrmGnWebse', 1, 1, 4711)"));
   SClientDataSet contacts;
   contacts.SetRemoteServer(&connection);
   contacts.SetProviderName(QStringLiteral("DtsPGnConot"));
@@ -183,13 +191,15 @@ TEST_F(ChangeLogTest, SecretColumnsAreMaskedAndTheEmployeeCodeIsKept) {
   webse.SetRemoteServer(&connection);
   webse.SetProviderName(QStringLiteral("SPrvdrGnWebse"));
   webse.SetSMainTable(QStringLiteral("GN_WEBSE"));
-  webse.SetCommandText(QStringLiteral("SELECT COD_EMPR, TIP_SERV, BDE_PASS FROM GN_WEBSE WHERE COD_EMPR = 2"));
+  webse.SetCommandText(
+      QStringLiteral("SELECT COD_EMPR, TIP_SERV, BDE_PASS FROM GN_WEBSE WHERE COD_EMPR = 2"));
   TKDatasetLog other;
   other.SetDataSet(&webse);
   other.SetUsuario(QStringLiteral("ANA"));
   webse.Open();
   webse.Delete();
-  const QString lines = db.Scalar(QStringLiteral("SELECT LOG_REGI FROM GN_LOGBO WHERE LOG_TABL = 'GN_WEBSE'")).toString();
+  const QString lines =
+      db.Scalar(QStringLiteral("SELECT LOG_REGI FROM GN_LOGBO WHERE LOG_TABL = 'GN_WEBSE'")).toString();
   EXPECT_TRUE(lines.contains(QStringLiteral("BDE_PASS = ********"))) << lines.toStdString();
   EXPECT_FALSE(lines.contains(QStringLiteral("secreta")));
 }
@@ -197,18 +207,19 @@ TEST_F(ChangeLogTest, SecretColumnsAreMaskedAndTheEmployeeCodeIsKept) {
 class GroupDeleteTest : public ChangeLogTest {
  protected:
   brivel::TBorradoEnGrupo Command(const QString& right = QStringLiteral("S")) {
-    return brivel::TBorradoEnGrupo(brivel::GroupDeleteScreen{
-        [this] { return static_cast<TDataSet*>(&ds); }, &connection, &scratch,
-        [] { return QStringLiteral("Servicios de Integración"); }, [] { return QStringLiteral("ANA"); },
-        [right] { return right; }});
+    return brivel::TBorradoEnGrupo(
+        brivel::GroupDeleteScreen{[this] { return static_cast<TDataSet*>(&ds); }, &connection, &scratch,
+                                  [] { return QStringLiteral("Servicios de Integración"); },
+                                  [] { return QStringLiteral("ANA"); }, [right] { return right; }});
   }
   SClientDataSet scratch;
 };
 
 TEST_F(GroupDeleteTest, LogGeneralDeletesTheSelectionOnceAndLogsTheStatement) {
   scratch.SetRemoteServer(&connection);
-  ds.SetCommandText(QStringLiteral(
-      "SELECT W.COD_EMPR, W.TIP_SERV, W.WES_SERV FROM GN_WEBSE W WHERE W.COD_EMPR = 1 AND W.WES_SERV = 'abc'"));
+  ds.SetCommandText(
+      QStringLiteral("SELECT W.COD_EMPR, W.TIP_SERV, W.WES_SERV FROM GN_WEBSE W WHERE W.COD_EMPR = 1 AND "
+                     "W.WES_SERV = 'abc'"));
   Attach();
   desktop->QueueAnswer(brivel::MsgResult::Yes);
   Command().LogGeneral1Click();
@@ -219,7 +230,8 @@ TEST_F(GroupDeleteTest, LogGeneralDeletesTheSelectionOnceAndLogsTheStatement) {
   ASSERT_EQ(rows.size(), 1);
   EXPECT_EQ(rows[0][0].toString(), QStringLiteral("D"));
   EXPECT_EQ(rows[0][3].toString(), QStringLiteral("GN_WEBSE"));
-  EXPECT_EQ(rows[0][4].toString(), QStringLiteral("DELETE \nGN_WEBSE WHERE COD_EMPR = 1 AND WES_SERV = 'abc'"));
+  EXPECT_EQ(rows[0][4].toString(),
+            QStringLiteral("DELETE \nGN_WEBSE WHERE COD_EMPR = 1 AND WES_SERV = 'abc'"));
   EXPECT_FALSE(ds.Active());
 }
 
@@ -232,7 +244,8 @@ TEST_F(GroupDeleteTest, RefusalsChangeNothing) {
   };
   const std::vector<Case> cases = {
       {"sin permiso", kWebse, QStringLiteral("N"), QStringLiteral("Usuario No Tiene Permiso De Borrado")},
-      {"dos tablas", QStringLiteral("SELECT W.COD_EMPR FROM GN_WEBSE W, GN_EMPRE E WHERE W.COD_EMPR = E.COD_EMPR"),
+      {"dos tablas",
+       QStringLiteral("SELECT W.COD_EMPR FROM GN_WEBSE W, GN_EMPRE E WHERE W.COD_EMPR = E.COD_EMPR"),
        QStringLiteral("S"), QStringLiteral("La consulta principal debe ser de una única tabla.")},
       {"join", QStringLiteral("SELECT W.COD_EMPR FROM GN_WEBSE W JOIN GN_EMPRE E ON W.COD_EMPR = E.COD_EMPR"),
        QStringLiteral("S"), QStringLiteral("La consulta principal debe ser de una única tabla.")},

@@ -25,13 +25,17 @@ class ServerDb {
  public:
   ServerDb() {
     appserver::ServerSettings settings;
-    settings.databaseUrl = Postgres() ? NewPostgresDatabase() : QStringLiteral("sqlite:") + dir_.filePath("brivel.db");
+    settings.databaseUrl =
+        Postgres() ? NewPostgresDatabase() : QStringLiteral("sqlite:") + dir_.filePath("brivel.db");
     settings.keyFile = dir_.filePath(QStringLiteral("brivel.key"));
     settings.log = [](const QString&) {};
     core_ = std::make_unique<appserver::ServerCore>(settings);
-    core_->AddCompany(0, QStringLiteral("Todas las Empresas"), QStringLiteral("TODAS"), 0, QByteArray(), false);
-    core_->AddCompany(1, QStringLiteral("Miravel Andina"), QStringLiteral("MAN"), 900123456, QByteArray(), true);
-    core_->AddCompany(2, QStringLiteral("Miravel Caribe"), QStringLiteral("MCA"), 900654321, QByteArray(), false);
+    core_->AddCompany(0, QStringLiteral("Todas las Empresas"), QStringLiteral("TODAS"), 0, QByteArray(),
+                      false);
+    core_->AddCompany(1, QStringLiteral("Miravel Andina"), QStringLiteral("MAN"), 900123456, QByteArray(),
+                      true);
+    core_->AddCompany(2, QStringLiteral("Miravel Caribe"), QStringLiteral("MCA"), 900654321, QByteArray(),
+                      false);
   }
   ~ServerDb() {
     if (db_.isValid()) appserver::CloseConnection(db_);
@@ -83,10 +87,11 @@ class ServerDb {
 
   // Three settings rows: company 1 types G and A, company 2 type G.
   void SeedWebse() {
-    Exec(QStringLiteral("INSERT INTO GN_WEBSE (ACT_USUA, ACT_ESTA, COD_EMPR, TIP_SERV, WES_URLU, WES_SERV, BDE_PASS) "
-                        "VALUES ('BRIVEL', 'A', 1, 'G', 'http://uno/g', 'abc', 'secreta1'), "
-                        "('BRIVEL', 'A', 1, 'A', 'http://uno/a', 'ABC', 'secreta2'), "
-                        "('BRIVEL', 'A', 2, 'G', 'http://dos/g', 'abc', 'secreta3')"));
+    Exec(QStringLiteral(
+        "INSERT INTO GN_WEBSE (ACT_USUA, ACT_ESTA, COD_EMPR, TIP_SERV, WES_URLU, WES_SERV, BDE_PASS) "
+        "VALUES ('BRIVEL', 'A', 1, 'G', 'http://uno/g', 'abc', 'secreta1'), "
+        "('BRIVEL', 'A', 1, 'A', 'http://uno/a', 'ABC', 'secreta2'), "
+        "('BRIVEL', 'A', 2, 'G', 'http://dos/g', 'abc', 'secreta3')"));
   }
 
  private:

@@ -48,7 +48,8 @@ TEST_F(RecordCommandsTest, CalculatorStartsTheFirstOneFound) {
     brivel::IniciarCalculadora();
     ADD_FAILURE() << "sin calculadora";
   } catch (const rtl::Exception& e) {
-    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("No se encontró una calculadora"))) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("No se encontró una calculadora")))
+        << e.Message().toStdString();
   }
   EXPECT_EQ(desktop_->StartedPrograms().size(), 1u);
 }

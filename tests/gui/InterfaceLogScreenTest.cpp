@@ -424,8 +424,10 @@ TEST_F(InterfaceLogScreen, HostCriteriaOpenTheScreenOnTheirRowsAndTellTheAdminis
 
 TEST_F(InterfaceLogScreen, GroupCommandsOfAReadOnlyLogChangeNothing) {
   // Every right, group operations included: the log stays as it is.
-  AddUser(QStringLiteral("TODO"), QStringLiteral("c1"), QStringLiteral("C"), QStringLiteral("SSSSSSSSS"), {1});
-  ASSERT_NE(Show(Texts(QStringLiteral("TODO"), QStringLiteral("c1"), QStringLiteral("1CSSSSSSSSS"))), nullptr);
+  AddUser(QStringLiteral("TODO"), QStringLiteral("c1"), QStringLiteral("C"), QStringLiteral("SSSSSSSSS"),
+          {1});
+  ASSERT_NE(Show(Texts(QStringLiteral("TODO"), QStringLiteral("c1"), QStringLiteral("1CSSSSSSSSS"))),
+            nullptr);
   AddLogRow(1, 1, QStringLiteral("uno.pdf"), "uno");
   AddLogRow(1, 2, QStringLiteral("dos.pdf"), "dos");
   QueryLog(QStringLiteral("WHERE COD_EMPR = 1"));
@@ -437,7 +439,8 @@ TEST_F(InterfaceLogScreen, GroupCommandsOfAReadOnlyLogChangeNothing) {
     action->trigger();
     Pump();
   }
-  EXPECT_EQ((*desktop_)->MessageTexts(), QStringList(4, QStringLiteral("La consulta principal es de solo lectura.")));
+  EXPECT_EQ((*desktop_)->MessageTexts(),
+            QStringList(4, QStringLiteral("La consulta principal es de solo lectura.")));
   ASSERT_NE(LogDataSet(), nullptr);
   EXPECT_EQ(LogDataSet()->RecordCount(), 2);
   QueryLog(QStringLiteral("WHERE COD_EMPR = 1"));

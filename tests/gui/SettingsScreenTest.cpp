@@ -186,7 +186,8 @@ TEST_F(SettingsScreen, EditAndDeleteLeaveLogRowsAndAnInsertNone) {
   EXPECT_EQ(rows[0][1].toString(), QStringLiteral("WEB"));
   EXPECT_EQ(rows[0][2].toString(), QStringLiteral("GN_WEBSE"));
   const QString edit = rows[0][3].toString();
-  EXPECT_TRUE(edit.contains(QStringLiteral("Dirección del Servicio: Anterior = http://uno/a, Actual = http://nueva/a\r\n")))
+  EXPECT_TRUE(edit.contains(
+      QStringLiteral("Dirección del Servicio: Anterior = http://uno/a, Actual = http://nueva/a\r\n")))
       << edit.toStdString();
   EXPECT_TRUE(edit.contains(QStringLiteral("Empresa: Anterior = 1, Actual = 1")));
   EXPECT_TRUE(edit.contains(QStringLiteral("Hora: Anterior = , Actual = ")));  // stamped before the row
@@ -219,8 +220,9 @@ TEST_F(SettingsScreen, GroupUpdateAndDeleteByStatement) {
   ASSERT_EQ(rows.size(), 2);
   EXPECT_EQ(rows[0][0].toString(), QStringLiteral("E"));
   EXPECT_EQ(rows[0][2].toString(), QStringLiteral("GN_WEBSE"));
-  EXPECT_TRUE(rows[0][3].toString().startsWith(QStringLiteral("UPDATE GN_WEBSE SET WES_URLU = 'http://o''neil/g', "
-                                                              "ACT_USUA = 'WEB', ACT_HORA = :P_ACT_HORA")))
+  EXPECT_TRUE(
+      rows[0][3].toString().startsWith(QStringLiteral("UPDATE GN_WEBSE SET WES_URLU = 'http://o''neil/g', "
+                                                      "ACT_USUA = 'WEB', ACT_HORA = :P_ACT_HORA")))
       << rows[0][3].toString().toStdString();
   EXPECT_EQ(rows[1][0].toString(), QStringLiteral("D"));
   EXPECT_EQ(rows[1][3].toString(), QStringLiteral("DELETE \nGN_WEBSE WHERE COD_EMPR = 1"));
@@ -234,7 +236,8 @@ TEST_F(SettingsScreen, GroupUpdateAndDeleteRowByRow) {
   Trigger("LogRegistro2");
   EXPECT_EQ(Count(QStringLiteral("COD_EMPR = 1 AND WES_SERV = 'nuevo'")), 2);
   Query();
-  for (int i = 0; i < 3; ++i) (*desktop_)->QueueAnswer(brivel::MsgResult::Ok);  // the selection, then each row
+  for (int i = 0; i < 3; ++i)
+    (*desktop_)->QueueAnswer(brivel::MsgResult::Ok);  // the selection, then each row
   Trigger("LogRegistro1");
   EXPECT_EQ(Count(QStringLiteral("COD_EMPR = 1")), 0);
   QStringList kinds;
@@ -252,7 +255,9 @@ TEST_F(SettingsScreen, CopyAndPasteStampTheAuditFields) {
   ASSERT_EQ(ds->State(), TDataSetState::dsInsert);
   EXPECT_EQ(ds->FieldByName(QStringLiteral("ACT_USUA"))->AsString().trimmed(), QStringLiteral("WEB"));
   EXPECT_EQ(ds->FieldByName(QStringLiteral("ACT_ESTA"))->AsString(), QStringLiteral("A"));
-  EXPECT_LE(qAbs(ds->FieldByName(QStringLiteral("ACT_HORA"))->AsDateTime().secsTo(QDateTime::currentDateTime())), 60);
+  EXPECT_LE(
+      qAbs(ds->FieldByName(QStringLiteral("ACT_HORA"))->AsDateTime().secsTo(QDateTime::currentDateTime())),
+      60);
   EXPECT_EQ(ds->FieldByName(QStringLiteral("WES_URLU"))->AsString(), QStringLiteral("http://uno/a"));
   ds->FieldByName(QStringLiteral("TIP_SERV"))->SetAsString(QStringLiteral("C"));
   Click("nbPost");
@@ -286,10 +291,11 @@ TEST_F(SettingsScreen, PermissionLettersHideOrRefuse) {
   Trigger("LogRegistro1");
   Trigger("LogGeneral2");
   Trigger("LogRegistro2");
-  EXPECT_EQ((*desktop_)->MessageTexts(), (QStringList{QStringLiteral("Usuario No Tiene Permiso De Borrado"),
-                                                       QStringLiteral("Usuario No Tiene Permiso De Borrado"),
-                                                       QStringLiteral("Usuario No Tiene Permiso De Actualización en Grupo"),
-                                                       QStringLiteral("Usuario No Tiene Permiso De Actualización en Grupo")}));
+  EXPECT_EQ((*desktop_)->MessageTexts(),
+            (QStringList{QStringLiteral("Usuario No Tiene Permiso De Borrado"),
+                         QStringLiteral("Usuario No Tiene Permiso De Borrado"),
+                         QStringLiteral("Usuario No Tiene Permiso De Actualización en Grupo"),
+                         QStringLiteral("Usuario No Tiene Permiso De Actualización en Grupo")}));
   EXPECT_EQ(Count(QStringLiteral("1 = 1")), 3);
   EXPECT_EQ(db_->Scalar(QStringLiteral("SELECT COUNT(*) FROM GN_LOGBO")).toInt(), 0);
 }
@@ -305,7 +311,8 @@ TEST_F(SettingsScreen, ErrorsReachTheErrorLibraryWithTheirKind) {
     QString errorClass;
   };
   const std::vector<Case> cases = {
-      {"servidor", [&] {
+      {"servidor",
+       [&] {
          // A condition the database cannot run: the server's refusal is a database error.
          SetWhere(QStringLiteral(" WHERE NO_EXISTE = 1"));
          (*desktop_)->QueueAnswer(brivel::MsgResult::Yes);
@@ -313,14 +320,16 @@ TEST_F(SettingsScreen, ErrorsReachTheErrorLibraryWithTheirKind) {
        },
        QStringLiteral("Error al borrar los Registros seleccionados: "), QStringLiteral("(D)"),
        QStringLiteral("rtl::EDatabaseError")},
-      {"conversion", [&] {
+      {"conversion",
+       [&] {
          Query();
          QueueGrid(QStringLiteral("secuencial"), QStringLiteral("doce"));
          Trigger("LogGeneral2");
        },
        QStringLiteral("El valor 'doce' del campo CAS_CONT no es un número"), QStringLiteral("(C)"),
        QStringLiteral("rtl::EConvertError")},
-      {"consulta de varias tablas", [&] {
+      {"consulta de varias tablas",
+       [&] {
          SetWhere(QStringLiteral(" W, GN_EMPRE E WHERE W.COD_EMPR = E.COD_EMPR"));
          Trigger("LogGeneral2");
        },
@@ -338,7 +347,8 @@ TEST_F(SettingsScreen, ErrorsReachTheErrorLibraryWithTheirKind) {
     EXPECT_EQ(error.icon, brivel::MsgIcon::Error);
     EXPECT_TRUE(error.text.startsWith(c.text)) << error.text.toStdString();
     EXPECT_TRUE(error.informative.contains(c.kind)) << error.informative.toStdString();
-    EXPECT_TRUE(error.details.contains(QStringLiteral("Clase: ") + c.errorClass)) << error.details.toStdString();
+    EXPECT_TRUE(error.details.contains(QStringLiteral("Clase: ") + c.errorClass))
+        << error.details.toStdString();
   }
   EXPECT_EQ(Count(QStringLiteral("1 = 1")), 3);
 }
