@@ -4,10 +4,16 @@
 // masked, the employee code, and the group delete "Log General" with its general log row.
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QPushButton>
+#include <QTableWidget>
+
 #include "data/GroupDelete.h"
 #include "data/KDatasetLog.h"
 #include "data/USClientDataSet.h"
 #include "data/USDCOMConnection.h"
+#include "data/USQuery.h"
+#include "export/UGnUpdateComandos.h"
 #include "platform/ScriptedDesktopServices.h"
 #include "rtl/Exceptions.h"
 #include "tests/data/ServerDb.h"
@@ -278,6 +284,53 @@ TEST_F(GroupDeleteTest, LogRegistroStopsAtTheRowTheServerRefuses) {
   Command().LogRegistro1Click();
   EXPECT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM GN_WEBSE WHERE COD_EMPR = 1")).toInt(), 0);
   EXPECT_EQ(LogCount(), 2);
+}
+
+TEST_F(GroupDeleteTest, RowByRowUpdateStopsAtTheRefusedRowAndLeavesItAsStored) {
+  Attach();
+  log.SetUsuario(QStringLiteral("OTRO"));  // the server refuses every log row
+  std::vector<TArregloCampos> campos;
+  PLsGn_GenerarEstructura(ds, campos, false);
+  brivel::TActualizacionEnGrupo command(brivel::GroupUpdateScreen{
+      [this] { return static_cast<TDataSet*>(&ds); }, &connection, &scratch,
+      [] { return QStringLiteral("Servicios de Integración"); }, [] { return QStringLiteral("ANA"); },
+      [] { return QStringLiteral("S"); }, [] { return QStringLiteral("S"); }, [] { return false; }, &campos});
+  desktop->QueueModal([](QWidget& form) {
+    auto* grid = form.findChild<QTableWidget*>(QStringLiteral("StrngGrdUpdate"));
+    for (int r = 1; r < grid->rowCount(); ++r)
+      if (grid->item(r, 1)->text() == QLatin1String("WES_SERV"))
+        grid->item(r, 3)->setText(QStringLiteral("otro"));
+    form.findChild<QPushButton*>(QStringLiteral("BtnSi"))->click();
+    return static_cast<QDialog&>(form).result();
+  });
+  desktop->QueueAnswer(brivel::MsgResult::Ok);
+  EXPECT_THROW(command.LogRegistro2Click(), rtl::Exception);
+  EXPECT_EQ(ds.State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM GN_WEBSE WHERE WES_SERV = 'otro'")).toInt(), 0);
+  EXPECT_EQ(LogCount(), 0);
+}
+
+TEST_F(ChangeLogTest, DirectQueriesWriteTheirRowsWithTheWorkstationTime) {
+  QSqlDatabase direct = brivel::appserver::OpenConnection(db.Core().Url(), 5000);
+  {
+    SQuery query;
+    query.SetConnectionName(direct.connectionName());
+    query.SQL().SetText(
+        QStringLiteral("SELECT COD_EMPR, TIP_SERV, WES_URLU FROM GN_WEBSE WHERE COD_EMPR = 2"));
+    query.SetSMainTable(QStringLiteral("GN_WEBSE"));
+    TKDatasetLog direct_log;
+    direct_log.SetDataSet(&query);
+    direct_log.SetUsuario(QStringLiteral("ANA"));
+    query.Open();
+    query.Delete();
+    EXPECT_EQ(WebseCount(), 2);
+  }
+  brivel::appserver::CloseConnection(direct);
+  const QList<QVariantList> rows = LogRows();
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0][0].toString(), QStringLiteral("D"));
+  EXPECT_EQ(rows[0][3].toString(), QStringLiteral("GN_WEBSE"));
+  EXPECT_LE(qAbs(rows[0][2].toDateTime().secsTo(QDateTime::currentDateTime())), 60);
 }
 
 }  // namespace
