@@ -249,6 +249,13 @@ TEST_F(SettingsScreen, CopyAndPasteStampTheAuditFields) {
   Show(QStringLiteral("WEB"), kAll);
   Query();
   TClientDataSet* ds = DataSet();
+  // Without a copy: a new record with only the audit fields stamped.
+  Click("SpeedButton4");
+  ASSERT_EQ(ds->State(), TDataSetState::dsInsert);
+  EXPECT_EQ(ds->FieldByName(QStringLiteral("ACT_USUA"))->AsString().trimmed(), QStringLiteral("WEB"));
+  EXPECT_EQ(ds->FieldByName(QStringLiteral("ACT_ESTA"))->AsString(), QStringLiteral("A"));
+  EXPECT_TRUE(ds->FieldByName(QStringLiteral("WES_URLU"))->IsNull());
+  Click("nbCancel");
   ASSERT_TRUE(ds->Locate(QStringLiteral("TIP_SERV"), QStringLiteral("A")));
   Click("SpeedButton2");
   Click("SpeedButton4");
