@@ -49,6 +49,9 @@ class TFrmGnUpdate final : public QDialog {
   QString FCAmposBloqueo;
 };
 
+// pBoUpperCase (the QBE button's upper-case setting) is taken by all three for their callers;
+// typed values always go as typed, so the statement never changes what the user wrote.
+//
 // The updatable fields of `pQuery`: every data field except COD_EMPR and the audit fields.
 void PLsGn_GenerarEstructura(const TDataSet& pQuery, std::vector<TArregloCampos>& pLstCampos,
                              bool pBoUpperCase);
