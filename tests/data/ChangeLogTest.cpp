@@ -4,7 +4,9 @@
 // masked, the employee code, and the group delete "Log General" with its general log row.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -120,6 +122,12 @@ TEST_F(ChangeLogTest, DatasetHandlersRunFirstAndUnchangedPostListsKeysAndReporte
                                                   "WES_SERV: Anterior = ABC, Actual = ABC\r\n"));
   // The timer started with the first row and stops once CloseTime passes without another.
   EXPECT_TRUE(log.TimerActive());
+  log.SetCloseTime(20);
+  QElapsedTimer waited;
+  waited.start();
+  while (log.TimerActive() && waited.elapsed() < 2000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_FALSE(log.TimerActive());
 }
 
 TEST_F(ChangeLogTest, EveryRefusalComesBeforeTheOperation) {
