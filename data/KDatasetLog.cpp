@@ -81,7 +81,6 @@ void TKDatasetLog::SetDataSet(TDataSet* value) {
     case Clase::Query: {
       auto query = std::make_unique<SQuery>();
       query->SQL().SetText(kSqlLog);
-      query->UpdateTableName = QStringLiteral("GN_LOGBO");
       FCds = std::move(query);
       break;
     }
@@ -114,9 +113,14 @@ void TKDatasetLog::PrepararLog() {
       log.SetRemoteServer(static_cast<TClientDataSet*>(FDataSet)->RemoteServer());
       break;
     }
-    case Clase::Query:
-      static_cast<SQuery&>(*FCds).SetConnectionName(static_cast<SQuery*>(FDataSet)->ConnectionName());
+    case Clase::Query: {
+      auto& log = static_cast<SQuery&>(*FCds);
+      log.SetConnectionName(static_cast<SQuery*>(FDataSet)->ConnectionName());
+      // The query quotes the table it writes; PostgreSQL keeps unquoted names in lower case.
+      const bool postgres = log.Connection().driverName() == QLatin1String("QPSQL");
+      log.UpdateTableName = postgres ? QStringLiteral("gn_logbo") : QStringLiteral("GN_LOGBO");
       break;
+    }
     case Clase::Otra:
       throw rtl::Exception(QStringLiteral("El componente ") +
                            QString::fromLatin1(FDataSet->metaObject()->className()) +

@@ -326,6 +326,8 @@ TEST_F(ChangeLogTest, DirectQueriesWriteTheirRowsWithTheWorkstationTime) {
     query.SQL().SetText(
         QStringLiteral("SELECT COD_EMPR, TIP_SERV, WES_URLU FROM GN_WEBSE WHERE COD_EMPR = 2"));
     query.SetSMainTable(QStringLiteral("GN_WEBSE"));
+    // The direct query quotes the table it writes; PostgreSQL keeps unquoted names in lower case.
+    if (ServerDb::Postgres()) query.UpdateTableName = QStringLiteral("gn_webse");
     TKDatasetLog direct_log;
     direct_log.SetDataSet(&query);
     direct_log.SetUsuario(QStringLiteral("ANA"));
