@@ -184,7 +184,9 @@ TEST_F(ChangeLogTest, EveryRefusalComesBeforeTheOperation) {
 }
 
 TEST_F(ChangeLogTest, SecretColumnsAreMaskedAndTheEmployeeCodeIsKept) {
-  // A contact of a note: COD_EMPL goes to the eighth column.
+  // A contact of one of the user's notes: COD_EMPL goes to the eighth column.
+  db.Exec(QStringLiteral("INSERT INTO GN_NOTAS (FOR_NOTA, RMT_NOTA, TEM_NOTA, USU_NOTA) "
+                         "VALUES ('FrmGnWebse', 1, 'Contacto', 'ANA')"));
   db.Exec(
       QStringLiteral("INSERT INTO GN_CONOT (ACT_USUA, ACT_ESTA, FOR_NOTA, RMT_NOTA, COD_EMPR, COD_EMPL) "
                      "VALUES ('ANA', 'A', 'FrmGnWebse', 1, 1, 4711)"));
