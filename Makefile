@@ -20,7 +20,7 @@ test: build
 	@bash scripts/run-tests $(BUILD)
 
 demo: build
-	@DEMO_SCREENSHOT="$(DEMO_SCREENSHOT)" bash scripts/demo $(BUILD)
+	@DEMO_SCREENSHOT="$(DEMO_SCREENSHOT)" DEMO_MODULE="$(DEMO_MODULE)" bash scripts/demo $(BUILD)
 
 bench: build
 	@bash scripts/run-benchmarks $(BUILD)

@@ -1,6 +1,10 @@
 #include "framework/ErrorRouting.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <new>
+#include <typeinfo>
 
 #include "platform/BusyCursor.h"
 #include "platform/DesktopServices.h"
@@ -10,15 +14,26 @@
 namespace brivel {
 namespace {
 
-using ShowErrorFn = void (*)(HWND, const char16_t*, char16_t, const char16_t*, int);
+using ShowErrorFn = void (*)(HWND, const char16_t*, char16_t, const char16_t*, const char16_t*, int);
 
-// The error library, loaded once and kept.
-ShowErrorFn ErrorLibraryEntry() {
-  static ShowErrorFn entry = [] {
-    HMODULE library = LoadLibrary(QStringLiteral("Derlin.dll"));
-    return library ? reinterpret_cast<ShowErrorFn>(GetProcAddress(library, "PGnMostrarError")) : nullptr;
-  }();
-  return entry;
+struct ErrorLibrary {
+  HMODULE module = nullptr;
+  ShowErrorFn entry = nullptr;
+};
+
+// The error library, loaded on first use and kept; a failed load is tried again next time.
+const ErrorLibrary& LoadErrorLibrary() {
+  static ErrorLibrary library;
+  if (!library.module) {
+    library.module = LoadLibrary(QStringLiteral("Derlin.dll"));
+    if (library.module)
+      library.entry = reinterpret_cast<ShowErrorFn>(GetProcAddress(library.module, "PGnMostrarError"));
+  }
+  return library;
+}
+
+const char16_t* Wide(const QString& text) {
+  return reinterpret_cast<const char16_t*>(text.utf16());
 }
 
 QString MessageOf(const std::exception* error) {
@@ -28,6 +43,16 @@ QString MessageOf(const std::exception* error) {
 }
 
 }  // namespace
+
+QString ErrorClassName(const std::exception* error) {
+  if (!error) return QString();
+  const char* mangled = typeid(*error).name();
+  int status = 0;
+  char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  const QString name = QString::fromLatin1(status == 0 && plain ? plain : mangled);
+  std::free(plain);
+  return name;
+}
 
 QChar ErrorKind(const std::exception* error) {
   if (!error) return u'G';
@@ -45,11 +70,14 @@ void ShowApplicationError(const std::exception* error, const QString& title, HWN
     throw rtl::EOutOfMemory(MessageOf(error));
   }
   const QString message = MessageOf(error);
-  if (ShowErrorFn show = ErrorLibraryEntry()) {
-    show(owner, reinterpret_cast<const char16_t*>(title.utf16()), ErrorKind(error).unicode(),
-         reinterpret_cast<const char16_t*>(message.utf16()), 0);
+  const ErrorLibrary& library = LoadErrorLibrary();
+  if (library.entry) {
+    library.entry(owner, Wide(title), ErrorKind(error).unicode(), Wide(message), Wide(ErrorClassName(error)),
+                  0);
   } else {
-    Desktop().MessageBox(message, title, MsgIcon::Error, MsgButtons::Ok);
+    // The error itself is never lost with the library.
+    Desktop().MessageBox(library.module ? message : kLibreriaErrores + u'\r' + message, title, MsgIcon::Error,
+                         MsgButtons::Ok);
   }
   ResetCursor();
 }

@@ -19,16 +19,21 @@
 #include "controls/KsCmCod.h"
 #include "controls/UBrivelDBgrid.h"
 #include "controls/UKNavegador.h"
+#include "data/GroupDelete.h"
+#include "data/GroupStatements.h"
+#include "data/KDatasetLog.h"
 #include "data/USClientDataSet.h"
 #include "data/USDCOMConnection.h"
 #include "data/USDataSource.h"
 #include "export/ExportCommands.h"
+#include "export/UGnUpdateComandos.h"
 #include "framework/ColumnSum.h"
 #include "framework/ErrorRouting.h"
 #include "framework/HelpDocument.h"
 #include "framework/HostHandshake.h"
 #include "framework/MasterFormMenus.h"
 #include "framework/ToolbarFlow.h"
+#include "framework/RecordCommands.h"
 #include "framework/UGnAcerc.h"
 #include "framework/UserPermissions.h"
 #include "framework/WindowPlacement.h"
@@ -141,6 +146,7 @@ TfrmFormaMaestro::~TfrmFormaMaestro() {
   TApplication& app = Application();
   app.OnHint = nullptr;
   app.OnException = nullptr;
+  if (KDtstLgFrm) KDtstLgFrm->Soltar();
   if (DBQbe1 && DBQbe1->Dataset()) {
     DBQbe1->Dataset()->AfterOpen = FAfterOpenAnterior;
     DBQbe1->Dataset()->AfterClose = FAfterCloseAnterior;
@@ -175,6 +181,10 @@ void TfrmFormaMaestro::CrearComponentes() {
   CdsGnUempr = client("CdsGnUempr", "DtsPGnUempr");
   CdsGnUempr->SetCommandText(QStringLiteral("select * from gn_uempr where cod_usua = :P_COD_USUA"));
   CdsTmpExpExcel = client("CdsTmpExpExcel", "DtsPExpExcel");
+  KDtstLgFrm = new TKDatasetLog(this);
+  KDtstLgFrm->setObjectName(QStringLiteral("KDtstLgFrm"));
+  KDtstLgFrm->SetEnabled(true);
+  KDtstLgFrm->SetCloseTime(60000);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -184,6 +194,7 @@ void TfrmFormaMaestro::CrearComponentes() {
   CrearReportes();
   brivel::report::DwAsignarRptPreview({this});
   CrearBarra();
+  CrearOperaciones();
   layout->addWidget(GridPanel1);
   CrearArea();
   layout->addWidget(PnlFrmPrncpal, 1);
@@ -275,7 +286,7 @@ void TfrmFormaMaestro::CrearBarra() {
       SpeedButton(PnlMenu, "spAccessExport", 590, QStringLiteral("Exportar MS Access"), "ACCESS_TB");
   // Commands whose subsystems this screen does not carry yet; the print buttons wait for the
   // screen to bind its report.
-  for (QToolButton* later : {SpeedButton2, SpeedButton4, spbReporte, spbPreview})
+  for (QToolButton* later : {spbReporte, spbPreview})
     later->setEnabled(false);
   connect(SpBAyuda, &QToolButton::clicked, this, [this] { Application().Run([this] { SpBAyudaClick(); }); });
   CrearExportaciones();
@@ -356,7 +367,7 @@ void TfrmFormaMaestro::CrearArea() {
   DBGFrm->SetDataSource(dtsFrm);
   DBGFrm->installEventFilter(this);
   connect(DBGFrm, &TBrivelDBgrid::ColorsChanged, this, [this] { FColoresCambiados = true; });
-  connect(DBGFrm, &QAbstractItemView::doubleClicked, this, [this] { SpeedButton1Click(); });
+  connect(DBGFrm, &QAbstractItemView::doubleClicked, this, [this] { DBGFrmDblClick(); });
   grid->addWidget(DBGFrm);
   ScBFrm = new QScrollArea(PnlGrdFrm);
   ScBFrm->setObjectName(QStringLiteral("ScBFrm"));
@@ -477,8 +488,7 @@ void TfrmFormaMaestro::FormCreate() {
   const QVariantList d = IniciarSesion();
   auto at = [&d](int i) { return i < d.size() ? d.at(i) : QVariant(); };
   pnlPrograma->setText(gStNomProg);
-  Lista.clear();
-  ListaBeforePost.clear();
+  PLsGn_LiberarEstructura(Lista);
   gVaPortapapeles = rtl::VarArrayCreate(0, 1);
   Bandera = true;
   gStMaquina = brivel::Desktop().ComputerName().left(gWrTamano);
@@ -507,10 +517,14 @@ void TfrmFormaMaestro::FormCreate() {
     ConfigurarQbe();
     setCursor(QCursor(Qt::ArrowCursor));
     brivel::SetScreenCursor(5, brivel::LoadCursorResource(QStringLiteral("AYUDA")));  // the help cursor
-    gBoCopyPaste = false;
+    if (TDataSet* ds = dtsFrm->DataSet()) KDtstLgFrm->SetDataSet(ds);
+    KDtstLgFrm->SetEnabled(true);
+    KDtstLgFrm->SetUsuario(gStCodUsua);
+    FRegistro->SetCopyPaste(false);
     NotasBrivel->SetGlyph(NotasBrivel->ExistenNotas() ? QStringLiteral("NOTASB") : QStringLiteral("NOTAS"));
     brivel::AsignarBitmapsMenu(*this);
     brivel::CrearMenuHerramientas(*this);
+    if (TDataSet* ds = dtsFrm->DataSet()) PLsGn_GenerarEstructura(*ds, Lista, DBQbe1->SQLUpperCase());
     CrearPopupGrilla();
     gStSvrVersion = rtl::VarToStr(at(9));
     gStSvrDate = rtl::VarToStr(at(10));
@@ -1066,7 +1080,7 @@ void TfrmFormaMaestro::SumatoriaColumnaClick() {
 }
 
 void TfrmFormaMaestro::zzz1Click() {
-  brivel::Desktop().StartProgram(QStringLiteral("Calc.exe"));
+  brivel::IniciarCalculadora();
 }
 
 void TfrmFormaMaestro::MostrarAdmonTareas() {
@@ -1188,6 +1202,76 @@ void TfrmFormaMaestro::FormClose() {
 }
 
 void TfrmFormaMaestro::FormDestroy() {
-  Lista.clear();
-  ListaBeforePost.clear();
+  PLsGn_LiberarEstructura(Lista);
+  if (FRegistro) FRegistro->Olvidar();
+}
+
+// --- Record operations, group delete and group update (their commands live in their subsystems) ---
+
+void TfrmFormaMaestro::CrearOperaciones() {
+  auto dataSet = [this] { return dtsFrm->DataSet(); };
+  auto title = [this] { return TituloForma(); };
+  auto user = [] { return gStCodUsua; };
+  FRegistro =
+      std::make_unique<brivel::TOperacionesRegistro>(brivel::RecordScreen{dataSet, DCOMCnction, user});
+  FBorrado = std::make_unique<brivel::TBorradoEnGrupo>(brivel::GroupDeleteScreen{
+      dataSet, DCOMCnction, CdsTemporal, title, user, [] { return gStPermBorrar; }});
+  FActualizacion = std::make_unique<brivel::TActualizacionEnGrupo>(brivel::GroupUpdateScreen{
+      dataSet, DCOMCnction, CdsTemporal, title, user, [] { return gStPermUpdRegistro; },
+      [] { return gStPermUpdGeneral; }, [this] { return DBQbe1->SQLUpperCase(); }, &Lista});
+  auto bind = [this](QObject* sender, void (TfrmFormaMaestro::*handler)()) {
+    if (auto* button = qobject_cast<QToolButton*>(sender)) {
+      button->setEnabled(true);
+      connect(button, &QToolButton::clicked, this,
+              [this, handler] { Application().Run([this, handler] { (this->*handler)(); }); });
+    } else if (auto* item = qobject_cast<QAction*>(sender)) {
+      item->setEnabled(true);
+      connect(item, &QAction::triggered, this,
+              [this, handler] { Application().Run([this, handler] { (this->*handler)(); }); });
+    }
+  };
+  bind(SpeedButton2, &TfrmFormaMaestro::SpeedButton2Click);
+  bind(Copiar1, &TfrmFormaMaestro::SpeedButton2Click);
+  bind(SpeedButton4, &TfrmFormaMaestro::SpeedButton4Click);
+  bind(Pegar1, &TfrmFormaMaestro::SpeedButton4Click);
+  bind(Cortar1, &TfrmFormaMaestro::SpbCortarClick);
+  bind(LogRegistro1, &TfrmFormaMaestro::LogRegistro1Click);
+  bind(LogGeneral1, &TfrmFormaMaestro::LogGeneral1Click);
+  bind(LogRegistro2, &TfrmFormaMaestro::LogRegistro2Click);
+  bind(LogGeneral2, &TfrmFormaMaestro::LogGeneral2Click);
+}
+
+void TfrmFormaMaestro::SpeedButton2Click() {
+  FRegistro->Copiar();
+}
+void TfrmFormaMaestro::SpeedButton4Click() {
+  FRegistro->Pegar();
+}
+void TfrmFormaMaestro::SpbCortarClick() {
+  FRegistro->Cortar();
+}
+void TfrmFormaMaestro::BeforePostMaestro(TDataSet& dataSet) {
+  FRegistro->BeforePostMaestro(dataSet);
+}
+void TfrmFormaMaestro::RegistrarBeforePost(TDataSet& dataSet) {
+  FRegistro->RegistrarBeforePost(dataSet);
+}
+void TfrmFormaMaestro::GenerarSqlBorrado(QStringList& pStSql) {
+  auto* cds = dynamic_cast<SClientDataSet*>(dtsFrm->DataSet());
+  brivel::GenerarSqlBorrado(cds ? cds->CommandText() : QString(), pStSql);
+}
+void TfrmFormaMaestro::DBGFrmDblClick() {
+  SpeedButton1Click();
+}
+void TfrmFormaMaestro::LogRegistro1Click() {
+  FBorrado->LogRegistro1Click();
+}
+void TfrmFormaMaestro::LogGeneral1Click() {
+  FBorrado->LogGeneral1Click();
+}
+void TfrmFormaMaestro::LogRegistro2Click() {
+  FActualizacion->LogRegistro2Click();
+}
+void TfrmFormaMaestro::LogGeneral2Click() {
+  FActualizacion->LogGeneral2Click();
 }

@@ -13,6 +13,7 @@
 #include <QVariant>
 #include <memory>
 
+#include "export/UGnUpdate.h"
 #include "framework/StartupState.h"
 #include "framework/UCliAncestro.h"
 #include "platform/WindowHandles.h"
@@ -52,6 +53,12 @@ class TDtmGnArbol;
 namespace brivel {
 class ToolbarFlow;
 }
+namespace brivel {
+class TBorradoEnGrupo;
+class TActualizacionEnGrupo;
+class TOperacionesRegistro;
+}  // namespace brivel
+class TKDatasetLog;
 class TDataSource;
 class TField;
 class TDBEdit;
@@ -100,6 +107,21 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void Tabla1Click();
   void MostrarAdmonTareas();
   void AppException(const std::exception* error);
+  // Record operations, group delete and group update (their commands live in their subsystems).
+  void SpeedButton2Click();
+  void SpeedButton4Click();
+  void SpbCortarClick();
+  void BeforePostMaestro(TDataSet& dataSet);
+  void GenerarSqlBorrado(QStringList& pStSql);
+  void DBGFrmDblClick();
+  void LogRegistro1Click();
+  void LogGeneral1Click();
+  void LogRegistro2Click();
+  void LogGeneral2Click();
+  // Registers a dataset whose posts get ACT_HORA stamped with the server's time.
+  void RegistrarBeforePost(TDataSet& dataSet);
+  // The updatable fields of the screen's dataset, built at start-up.
+  const std::vector<TArregloCampos>& CamposActualizables() const { return Lista; }
   void AfterOpenMaestro(TDataSet& dataSet);
   void BeforeDeleteMaestro(TDataSet& dataSet);
   void dtsFrmDataChange(TDataSource& source, TField* field);
@@ -233,6 +255,7 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   SClientDataSet* CdsTmpExpExcel = nullptr;
   // The organisation-tree data module a screen assigns for level names in its export query.
   TDtmGnArbol* DtmGnArbol = nullptr;
+  TKDatasetLog* KDtstLgFrm = nullptr;
 
  protected:
   // The start-up of the form's first showing; errors go to the application's exception hook.
@@ -254,6 +277,7 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void CrearFiltros();
   void CrearReportes();
   void CrearExportaciones();
+  void CrearOperaciones();
   void AsignarGlyphs();
   void IniciarParametros();
   void InstalarHooks();
@@ -281,12 +305,10 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   QString gStSvrVersion;
   QString gStSvrDate;
   bool gBoTraza = false;
-  bool gBoCopyPaste = false;
   bool gBoActivarSound = false;
   int gWrTamano = 50;
   QString gStMaquina;
-  QStringList Lista;
-  QStringList ListaBeforePost;
+  std::vector<TArregloCampos> Lista;
   bool Bandera = false;
   unsigned BtnNavigator = 0;
   int gSmCantHilos = 0;
@@ -301,4 +323,7 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   std::unique_ptr<brivel::reports::DynamicReportCommands> FReportes;
   std::unique_ptr<brivel::reports::WordMergeCommands> FWord;
   std::unique_ptr<brivel::exporting::ExportCommands> FExportar;
+  std::unique_ptr<brivel::TOperacionesRegistro> FRegistro;
+  std::unique_ptr<brivel::TBorradoEnGrupo> FBorrado;
+  std::unique_ptr<brivel::TActualizacionEnGrupo> FActualizacion;
 };

@@ -44,6 +44,9 @@ struct MessageBoxRequest {
   MsgButtons buttons = MsgButtons::Ok;
   // The answer of Enter and of unattended runs; None means the first button.
   MsgResult defaultResult = MsgResult::None;
+  // A line under the text, and a text behind a details button (both optional, both copyable).
+  QString informative;
+  QString details;
 };
 
 // Returns the answer that Enter gives for `request` (its default, else the first button).

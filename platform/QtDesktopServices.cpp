@@ -198,6 +198,11 @@ MsgResult QtDesktopServices::MessageBox(const MessageBoxRequest& request) {
   QMessageBox box(IconOf(request.icon), request.caption, LineBreaks(request.text), ButtonsOf(request.buttons),
                   DialogParent());
   box.setDefaultButton(ToQt(fallback));
+  if (!request.informative.isEmpty()) box.setInformativeText(LineBreaks(request.informative));
+  if (!request.details.isEmpty()) {
+    box.setDetailedText(LineBreaks(request.details));
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  }
   return FromQt(box.exec());
 }
 

@@ -8,6 +8,7 @@
 #include <QTextStream>
 #include <cstdio>
 
+#include "appserver/core/Catalog.h"
 #include "appserver/core/Schema.h"
 #include "appserver/core/Session.h"
 #include "appserver/core/SqlValues.h"
@@ -42,6 +43,14 @@ ServerCore::ServerCore(ServerSettings settings) : settings_(std::move(settings))
                    [](Session&, const QVariantList&) { return QVariantList{QVariant(Now())}; });
   RegisterFunction(QStringLiteral("VersionServidor"),
                    [](Session&, const QVariantList&) { return QVariantList{QVariant(Version())}; });
+  // "TABLE.COLUMN" of every protected column, so clients can keep them out of their own logs.
+  RegisterFunction(QStringLiteral("ColumnasProtegidas"), [](Session&, const QVariantList&) {
+    QVariantList out;
+    for (const TableDef& table : Catalog::Current().Tables())
+      for (const ColumnDef& column : table.columns)
+        if (table.ProtectionOf(column.name) != Protection::None) out << table.name + u'.' + column.name;
+    return out;
+  });
 }
 
 ServerCore::~ServerCore() = default;

@@ -607,3 +607,28 @@ TEST_F(InterfaceLogScreen, HostCriteriaOpenTheScreenOnTheirRowsAndTellTheAdminis
   ASSERT_TRUE(registry.OpenKeyReadOnly(QStringLiteral("\\SOFTWARE\\BRIVEL")));
   EXPECT_EQ(registry.ReadString(QStringLiteral("VINCULOS")), QStringLiteral("BriveL"));
 }
+
+TEST_F(InterfaceLogScreen, GroupCommandsOfAReadOnlyLogChangeNothing) {
+  // Every right, group operations included: the log stays as it is.
+  AddUser(QStringLiteral("TODO"), QStringLiteral("c1"), QStringLiteral("C"), QStringLiteral("SSSSSSSSS"),
+          {1});
+  ASSERT_NE(Show(Texts(QStringLiteral("TODO"), QStringLiteral("c1"), QStringLiteral("1CSSSSSSSSS"))),
+            nullptr);
+  AddLogRow(1, 1, QStringLiteral("uno.pdf"), "uno");
+  AddLogRow(1, 2, QStringLiteral("dos.pdf"), "dos");
+  QueryLog(QStringLiteral("WHERE COD_EMPR = 1"));
+  (*desktop_)->ClearRecords();
+  // Refused before any question or grid.
+  for (const char* item : {"LogGeneral1", "LogRegistro1", "LogGeneral2", "LogRegistro2"}) {
+    auto* action = Child<QAction>(item);
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    Pump();
+  }
+  EXPECT_EQ((*desktop_)->MessageTexts(),
+            QStringList(4, QStringLiteral("La consulta principal es de solo lectura.")));
+  ASSERT_NE(LogDataSet(), nullptr);
+  EXPECT_EQ(LogDataSet()->RecordCount(), 2);
+  QueryLog(QStringLiteral("WHERE COD_EMPR = 1"));
+  EXPECT_EQ(LogDataSet()->RecordCount(), 2);
+}
