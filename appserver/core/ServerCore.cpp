@@ -8,6 +8,7 @@
 #include <QTextStream>
 #include <cstdio>
 
+#include "appserver/core/PostgresSecurity.h"
 #include "appserver/core/Schema.h"
 #include "appserver/core/Session.h"
 #include "appserver/core/SqlValues.h"
@@ -37,7 +38,11 @@ ServerCore::ServerCore(ServerSettings settings) : settings_(std::move(settings))
   if (url_.engine == Engine::Sqlite) QDir().mkpath(QFileInfo(url_.path).absolutePath());
   secrets_ = std::make_unique<SecretBox>(
       SecretBox::FromKeyFile(settings_.keyFile.isEmpty() ? DefaultKeyFile(url_) : settings_.keyFile));
-  WithConnection([this](QSqlDatabase& db) { Schema::Migrate(db, url_.engine); });
+  logins_ = std::make_unique<LoginGuard>(settings_.login);
+  WithConnection([this](QSqlDatabase& db) {
+    Schema::Migrate(db, url_.engine);
+    if (url_.engine == Engine::Postgres) PostgresSecurity::Apply(db, Tables());
+  });
   RegisterFunction(QStringLiteral("FechaServidor"),
                    [](Session&, const QVariantList&) { return QVariantList{QVariant(Now())}; });
   RegisterFunction(QStringLiteral("VersionServidor"),
@@ -122,7 +127,7 @@ void ServerCore::AddCompany(int code, const QString& name, const QString& initia
 void ServerCore::AddUser(const QString& code, const QString& name, const QString& password,
                          const QString& typeLetter, const QString& mailbox, const QString& mailPassword) {
   const QString hash = HashPassword(password);
-  const QVariant sealed = mailPassword.isEmpty() ? QVariant() : QVariant(secrets_->Seal(mailPassword));
+  const QVariant sealed = mailPassword.isEmpty() ? QVariant() : QVariant(secrets_->Seal(mailPassword, code));
   WithConnection([&](QSqlDatabase& db) {
     Run(db,
         QStringLiteral(
