@@ -81,9 +81,10 @@ struct EngineGuard::State {
           return Deny(QStringLiteral("La columna %1 no se puede leer.").arg(column.toUpper()));
         return SQLITE_IGNORE;
       case Protection::OwnerSecret:
-        if (inner) return SQLITE_OK;  // the session's view keeps it to its owner
-        if (mode == Mode::Group)
+        if (mode == Mode::Group && !inner)
           return Deny(QStringLiteral("La columna %1 no se puede leer.").arg(column.toUpper()));
+        // The session's view keeps it to its owner; a group statement never copies it.
+        if (inner && mode != Mode::Group) return SQLITE_OK;
         return SQLITE_IGNORE;
       case Protection::None:
         break;

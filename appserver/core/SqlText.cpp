@@ -149,6 +149,7 @@ class Analyser {
     }
     FindTables(targetIndex + 1);
     if (update) CheckAssignments(out.target, targetIndex + 1);
+    RefuseProtectedNames();
     Emit(out, targetIndex);
     return out;
   }
@@ -270,6 +271,17 @@ class Analyser {
       }
       if (t.upper == "COD_EMPR" && target->CompanyScoped()) {
         Refuse(QStringLiteral("La columna %1 no se puede modificar con esta operación.").arg(t.text));
+      }
+    }
+  }
+
+  // A group statement never names an owner's secret, not even to copy the owner's own.
+  void RefuseProtectedNames() const {
+    for (const SqlToken& t : tokens_) {
+      if (t.kind != SqlToken::Word) continue;
+      for (const TableDef& table : catalog_.Tables()) {
+        if (table.HasColumn(t.upper) && table.ProtectionOf(t.upper) == Protection::OwnerSecret)
+          Refuse(QStringLiteral("La columna %1 no se puede usar en esta operación.").arg(t.text));
       }
     }
   }
