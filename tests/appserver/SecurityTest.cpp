@@ -505,3 +505,22 @@ TEST(EngineLimits, EachLimitRefusesWithAClearMessage) {
   // The logged-in session is untouched by all of it.
   EXPECT_EQ(Fetch(*luis, "DtsPTemporal", "SELECT COUNT(*) FROM GN_LGPAV").rows[0][0].toInt(), 3);
 }
+
+TEST(EngineLimits, AStatementStopsWhenTheClientsDeadlinePasses) {
+  GrpcTestServer server([](appserver::ServerSettings& s) { s.engine.statementMs = 120000; });
+  wire::GrpcOptions impatient;
+  impatient.callTimeoutMs = 1000;
+  auto client = wire::ConnectGrpc(server.Address(), QString::fromLatin1(kNetClassId),
+                                  QString::fromLatin1(kNetProgId), impatient);
+  ASSERT_EQ(ProgramLogin(*client, "LUIS", "clave-LUIS", 0), 0);
+  const QString cross = QStringLiteral(
+      "SELECT COUNT(*) FROM GN_LGPAV A, GN_LGPAV B, GN_LGPAV C, GN_LGPAV D, GN_LGPAV E, GN_LGPAV F, "
+      "GN_LGPAV G, GN_LGPAV H, GN_LGPAV I, GN_LGPAV J, GN_LGPAV K, GN_LGPAV L, GN_LGPAV M, GN_LGPAV N, "
+      "GN_LGPAV O, GN_LGPAV P, GN_LGPAV Q, GN_LGPAV R, GN_LGPAV S, GN_LGPAV T, GN_LGPAV U, GN_LGPAV V");
+  EXPECT_FALSE(ErrorOf([&] { Fetch(*client, "DtsPTemporal", cross); }).isEmpty());
+  // The session's statement was stopped, not left running: the same session answers at once.
+  QElapsedTimer next;
+  next.start();
+  EXPECT_EQ(Fetch(*client, "DtsPTemporal", "SELECT COUNT(*) FROM GN_LGPAV").rows[0][0].toInt(), 3);
+  EXPECT_LT(next.elapsed(), 900);
+}
