@@ -524,3 +524,16 @@ TEST(EngineLimits, AStatementStopsWhenTheClientsDeadlinePasses) {
   EXPECT_EQ(Fetch(*client, "DtsPTemporal", "SELECT COUNT(*) FROM GN_LGPAV").rows[0][0].toInt(), 3);
   EXPECT_LT(next.elapsed(), 900);
 }
+
+TEST(EngineLimits, SessionsNotLoggedInAreClosedWhenIdle) {
+  GrpcTestServer server([](appserver::ServerSettings& s) {
+    s.maxPendingPerPeer = 1;
+    s.pendingIdleMs = 300;
+  });
+  auto idle = server.Connect();
+  EXPECT_TRUE(ErrorOf([&] { server.Connect(); }).startsWith("Demasiadas conexiones sin iniciar sesión"));
+  QThread::msleep(600);
+  auto next = server.Connect();  // the idle one was closed to make room
+  EXPECT_TRUE(ErrorOf([&] { ProgramLogin(*idle, "LUIS", "clave-LUIS", 0); }).startsWith("Sesión no válida"));
+  EXPECT_EQ(ProgramLogin(*next, "LUIS", "clave-LUIS", 0), 0);
+}
