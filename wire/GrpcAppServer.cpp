@@ -31,7 +31,8 @@ QString Target(const QString& hostPort) {
   }
   if (status.error_code() == grpc::StatusCode::RESOURCE_EXHAUSTED) {
     throw rtl::EDatabaseError(
-        QStringLiteral("El mensaje supera el tamaño máximo que admite el servidor de aplicaciones: %1").arg(message));
+        QStringLiteral("El mensaje supera el tamaño máximo que admite el servidor de aplicaciones: %1")
+            .arg(message));
   }
   throw rtl::EDatabaseError(message);
 }

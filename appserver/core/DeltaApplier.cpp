@@ -1,7 +1,7 @@
 #include "appserver/core/DeltaApplier.h"
 
-#include <QSqlError>
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include "appserver/core/EngineGuard.h"
@@ -58,7 +58,8 @@ void CheckKind(const wire::DeltaRecord& record, const WriteRule& rule, const Per
   }
   if (!ruleAllows) {
     throw RecordRefused{
-        QStringLiteral("El proveedor %1 no puede %2 registros de %3").arg(provider, verb, table.name), kRefused};
+        QStringLiteral("El proveedor %1 no puede %2 registros de %3").arg(provider, verb, table.name),
+        kRefused};
   }
   if (rule.letters && !lettersAllow) {
     throw RecordRefused{QStringLiteral("El usuario %1 no tiene permiso para %2 registros").arg(user, verb),
@@ -246,14 +247,16 @@ QString DeltaApplier::ApplyRecord(const wire::DeltaRecord& record, const TableDe
         if (m.field >= record.new_values_size() || IsNull(record.new_values(m.field))) continue;
         if (!context_.rule->Writes(table, m.column->name)) refuseColumn(m);
         QVariant v = valueOf(record.new_values(), m);
-        if (m.protection == Protection::OwnerSecret) v = context_.secrets->Seal(v.toString(), context_.scope.user);
+        if (m.protection == Protection::OwnerSecret)
+          v = context_.secrets->Seal(v.toString(), context_.scope.user);
         columns << m.column->name;
         marks << QStringLiteral("?");
         binds << v;
       }
       if (columns.isEmpty())
         throw RecordRefused{QStringLiteral("El registro nuevo no tiene valores"), kRefused};
-      sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(target, columns.join(", "), marks.join(", "));
+      sql =
+          QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(target, columns.join(", "), marks.join(", "));
       break;
     }
     case wire::UK_MODIFY: {

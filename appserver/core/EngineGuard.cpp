@@ -105,9 +105,10 @@ struct EngineGuard::State {
       return Deny(QStringLiteral("La tabla %1 no se puede modificar con esta operación.").arg(table));
     const QString column = QString::fromUtf8(columnName ? columnName : "").toUpper();
     if (mode == Mode::Write) {
-      const bool allowed = rule && ((action == SQLITE_INSERT && rule->insert) ||
-                                    (action == SQLITE_UPDATE && rule->modify && rule->Writes(*target, column)) ||
-                                    (action == SQLITE_DELETE && rule->remove));
+      const bool allowed =
+          rule && ((action == SQLITE_INSERT && rule->insert) ||
+                   (action == SQLITE_UPDATE && rule->modify && rule->Writes(*target, column)) ||
+                   (action == SQLITE_DELETE && rule->remove));
       if (allowed) return SQLITE_OK;
     } else {
       if (action == SQLITE_DELETE) return SQLITE_OK;
@@ -235,7 +236,8 @@ void EngineGuard::ScopeSqlite(const ReadScope& scope) {
   const QString user = Quote(scope.user.toUpper());
   auto visible = [&](const QString& alias) {
     // A note without an author is no one's personal note.
-    return QStringLiteral("(COALESCE(UPPER(TRIM(%1.USU_NOTA)), '') IN ('', %2) OR COALESCE(%1.TIP_ALER, '') = 'G')")
+    return QStringLiteral(
+               "(COALESCE(UPPER(TRIM(%1.USU_NOTA)), '') IN ('', %2) OR COALESCE(%1.TIP_ALER, '') = 'G')")
         .arg(alias, user);
   };
   auto noteOf = [&](const QString& alias) {
@@ -247,7 +249,8 @@ void EngineGuard::ScopeSqlite(const ReadScope& scope) {
   auto trigger = [&](const QString& table, const char* suffix, const char* event, const QString& when,
                      const QString& message) {
     const QString name = QStringLiteral("brivel_%1_%2").arg(table, QLatin1String(suffix));
-    Exec(QStringLiteral("CREATE TEMP TRIGGER %1 BEFORE %2 ON main.%3 WHEN %4 BEGIN SELECT RAISE(ABORT, %5); END")
+    Exec(QStringLiteral(
+             "CREATE TEMP TRIGGER %1 BEFORE %2 ON main.%3 WHEN %4 BEGIN SELECT RAISE(ABORT, %5); END")
              .arg(name, QLatin1String(event), table, when, Quote(message)));
     state_->tempObjects << QStringLiteral("TRIGGER ") + name;
   };
@@ -255,24 +258,26 @@ void EngineGuard::ScopeSqlite(const ReadScope& scope) {
     if (!NeedsView(t)) continue;
     QStringList columns;
     for (const ColumnDef& c : t.columns) {
-      columns << (t.ProtectionOf(c.name) == Protection::OwnerSecret
-                      ? QStringLiteral("CASE WHEN UPPER(T.COD_USUA) = %1 THEN T.%2 END AS %2").arg(user, c.name)
-                      : QStringLiteral("T.") + c.name);
+      columns
+          << (t.ProtectionOf(c.name) == Protection::OwnerSecret
+                  ? QStringLiteral("CASE WHEN UPPER(T.COD_USUA) = %1 THEN T.%2 END AS %2").arg(user, c.name)
+                  : QStringLiteral("T.") + c.name);
     }
     QStringList conditions;
     if (t.CompanyScoped()) conditions << QStringLiteral("T.COD_EMPR IN (%1)").arg(companies);
     if (t.name == QLatin1String("GN_NOTAS")) conditions << visible(QStringLiteral("T"));
     if (t.name == QLatin1String("GN_NFILE") || t.name == QLatin1String("GN_CONOT"))
       conditions << noteOf(QStringLiteral("T"));
-    QString sql = QStringLiteral("CREATE TEMP VIEW %1 AS SELECT %2 FROM main.%1 AS T").arg(t.name, columns.join(", "));
+    QString sql =
+        QStringLiteral("CREATE TEMP VIEW %1 AS SELECT %2 FROM main.%1 AS T").arg(t.name, columns.join(", "));
     if (!conditions.isEmpty()) sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     Exec(sql);
     state_->tempObjects << QStringLiteral("VIEW ") + t.name;
     state_->viewTables.insert(t.name);
 
     if (t.CompanyScoped()) {
-      const QString refused = QStringLiteral("La empresa del registro no está autorizada para el usuario %1")
-                                  .arg(scope.user);
+      const QString refused =
+          QStringLiteral("La empresa del registro no está autorizada para el usuario %1").arg(scope.user);
       const QString outNew = QStringLiteral("NEW.COD_EMPR NOT IN (%1)").arg(companies);
       const QString outOld = QStringLiteral("OLD.COD_EMPR NOT IN (%1)").arg(companies);
       trigger(t.name, "ei", "INSERT", outNew, refused);
@@ -282,9 +287,8 @@ void EngineGuard::ScopeSqlite(const ReadScope& scope) {
     if (IsNoteTable(t.name)) {
       const QString refused = QStringLiteral("La nota no es visible para el usuario %1").arg(scope.user);
       auto hidden = [&](const char* row) {
-        return t.name == QLatin1String("GN_NOTAS")
-                   ? QStringLiteral("NOT ") + visible(QLatin1String(row))
-                   : QStringLiteral("NOT ") + noteOf(QLatin1String(row));
+        return t.name == QLatin1String("GN_NOTAS") ? QStringLiteral("NOT ") + visible(QLatin1String(row))
+                                                   : QStringLiteral("NOT ") + noteOf(QLatin1String(row));
       };
       trigger(t.name, "ni", "INSERT", hidden("NEW"), refused);
       trigger(t.name, "nu", "UPDATE", hidden("OLD") + QStringLiteral(" OR ") + hidden("NEW"), refused);
@@ -312,12 +316,14 @@ void EngineGuard::Unscope() {
   if (engine_ == Engine::Sqlite) {
     const GuardMode server(this, Mode::Server);
     for (const QString& object : state_->tempObjects)
-      Exec(QStringLiteral("DROP %1 IF EXISTS temp.%2").arg(object.section(' ', 0, 0), object.section(' ', 1)));
+      Exec(
+          QStringLiteral("DROP %1 IF EXISTS temp.%2").arg(object.section(' ', 0, 0), object.section(' ', 1)));
     state_->tempObjects.clear();
     state_->viewTables.clear();
   } else if (state_->scoped) {
     Exec(QStringLiteral("RESET ROLE"));
-    Exec(QStringLiteral("SELECT set_config('brivel.empresas', '', false), set_config('brivel.usuario', '', false)"));
+    Exec(QStringLiteral(
+        "SELECT set_config('brivel.empresas', '', false), set_config('brivel.usuario', '', false)"));
   }
   state_->scoped = false;
 }
@@ -359,8 +365,8 @@ EngineGuard::Stop EngineGuard::Stopped() const {
 
 QString EngineGuard::Explain(const QString& engineText) const {
   const Stop stop = Stopped();
-  const bool timedOut = stop == Stop::TimeLimit ||
-                        engineText.contains(QLatin1String("statement timeout"), Qt::CaseInsensitive);
+  const bool timedOut =
+      stop == Stop::TimeLimit || engineText.contains(QLatin1String("statement timeout"), Qt::CaseInsensitive);
   if (timedOut) {
     return QStringLiteral("La sentencia superó el tiempo máximo de %1 s y fue cancelada.")
         .arg(limits_.statementMs / 1000.0);
@@ -382,7 +388,8 @@ QString EngineGuard::MainName(const QString& table) const {
   return engine_ == Engine::Sqlite ? QStringLiteral("main.") + table : table;
 }
 
-GuardMode::GuardMode(EngineGuard* guard, EngineGuard::Mode mode, const TableDef* target, const WriteRule* rule)
+GuardMode::GuardMode(EngineGuard* guard, EngineGuard::Mode mode, const TableDef* target,
+                     const WriteRule* rule)
     : guard_(guard) {
   if (guard_) guard_->SetMode(mode, target, rule);
 }

@@ -29,9 +29,9 @@ struct WriteRule;
 
 struct EngineLimits {
   int statementMs = 30000;
-  int maxValueBytes = 64 << 20;   // SQLITE_LIMIT_LENGTH: the largest text or blob a statement makes
-  int maxSqlBytes = 1 << 20;      // SQLITE_LIMIT_SQL_LENGTH
-  int maxExpressionDepth = 500;   // SQLITE_LIMIT_EXPR_DEPTH
+  int maxValueBytes = 64 << 20;  // SQLITE_LIMIT_LENGTH: the largest text or blob a statement makes
+  int maxSqlBytes = 1 << 20;     // SQLITE_LIMIT_SQL_LENGTH
+  int maxExpressionDepth = 500;  // SQLITE_LIMIT_EXPR_DEPTH
 };
 
 class EngineGuard final {

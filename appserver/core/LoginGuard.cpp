@@ -18,7 +18,8 @@ QString PeerKey(const QString& peer) {
 qint64 LoginGuard::WaitMs(const Failures& f, qint64 now) const {
   if (f.count < limits_.failuresBeforeDelay) return 0;
   const int doublings = qMin(f.count - limits_.failuresBeforeDelay, 20);
-  const qint64 delay = qMin<qint64>(static_cast<qint64>(limits_.firstDelayMs) << doublings, limits_.maxDelayMs);
+  const qint64 delay =
+      qMin<qint64>(static_cast<qint64>(limits_.firstDelayMs) << doublings, limits_.maxDelayMs);
   return qMax<qint64>(0, f.lastMs + delay - now);
 }
 

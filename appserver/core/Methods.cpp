@@ -191,17 +191,19 @@ QVariant EjecutarSQL(Session& session, Args& args) {
     const PreparedStatement statement = PrepareGroupDml(text, *context.catalog, context.scope);
     const bool update = statement.sql.startsWith(QLatin1String("UPDATE"));
     if (update ? !context.permissions.groupUpdate : !context.permissions.groupDelete) {
-      return Failure(args, 2,
-                     QStringLiteral("El usuario %1 no tiene permiso para %2 en grupo")
-                         .arg(session.User(), update ? QStringLiteral("actualizar") : QStringLiteral("borrar")));
+      return Failure(
+          args, 2,
+          QStringLiteral("El usuario %1 no tiene permiso para %2 en grupo")
+              .arg(session.User(), update ? QStringLiteral("actualizar") : QStringLiteral("borrar")));
     }
     // The engine lets the statement change only its table's writable columns, read no
     // protected value and, on SQLite, keeps it to the session's companies (triggers).
     const GuardMode group(&guard, EngineGuard::Mode::Group, statement.target);
     QSqlQuery q(session.Db());
     if (!q.prepare(statement.sql)) {
-      return Failure(args, 2,
-                     QStringLiteral("Error en la sentencia: %1").arg(guard.Explain(q.lastError().databaseText())));
+      return Failure(
+          args, 2,
+          QStringLiteral("Error en la sentencia: %1").arg(guard.Explain(q.lastError().databaseText())));
     }
     QStringList names;
     for (const Binding& b : statement.bindings) {

@@ -25,7 +25,8 @@ void Exec(QSqlDatabase& db, const QString& sql) {
 
 QString Visible(const QString& alias) {
   // A note without an author is no one's personal note.
-  return QStringLiteral("(COALESCE(UPPER(TRIM(%1.USU_NOTA)), '') IN ('', %2) OR COALESCE(%1.TIP_ALER, '') = 'G')")
+  return QStringLiteral(
+             "(COALESCE(UPPER(TRIM(%1.USU_NOTA)), '') IN ('', %2) OR COALESCE(%1.TIP_ALER, '') = 'G')")
       .arg(alias, QLatin1String(kUser));
 }
 
@@ -57,7 +58,8 @@ void RowSecurity(QSqlDatabase& db, const TableDef& t) {
            QStringLiteral("FOR INSERT WITH CHECK (%1)").arg(own.arg("LOG_USUA", kUser)));
   } else if (!rules.isEmpty()) {
     const QString rule = rules.join(QStringLiteral(" AND "));
-    Policy(db, t.name, QStringLiteral("brivel_ambito"), QStringLiteral("USING (%1) WITH CHECK (%1)").arg(rule));
+    Policy(db, t.name, QStringLiteral("brivel_ambito"),
+           QStringLiteral("USING (%1) WITH CHECK (%1)").arg(rule));
   } else {
     Exec(db, QStringLiteral("ALTER TABLE %1 NO FORCE ROW LEVEL SECURITY").arg(t.name));
     Exec(db, QStringLiteral("ALTER TABLE %1 DISABLE ROW LEVEL SECURITY").arg(t.name));
@@ -79,7 +81,8 @@ void Grants(QSqlDatabase& db, const TableDef& t, const WritePolicy& policy) {
     Exec(db, QStringLiteral("GRANT INSERT (%1) ON %2 TO %3").arg(columns, t.name, QLatin1String(kRole)));
   if (policy.AnyModifyOrDelete(t.name)) {
     Exec(db, QStringLiteral("GRANT UPDATE (%1) ON %2 TO %3").arg(columns, t.name, QLatin1String(kRole)));
-    if (!t.Directory()) Exec(db, QStringLiteral("GRANT DELETE ON %1 TO %2").arg(t.name, QLatin1String(kRole)));
+    if (!t.Directory())
+      Exec(db, QStringLiteral("GRANT DELETE ON %1 TO %2").arg(t.name, QLatin1String(kRole)));
   }
 }
 
@@ -87,20 +90,19 @@ void Grants(QSqlDatabase& db, const TableDef& t, const WritePolicy& policy) {
 
 void PostgresSecurity::Apply(QSqlDatabase& db, const Catalog& catalog) {
   // The role belongs to the cluster: another database's server may be creating it right now.
-  Exec(db, QStringLiteral(
-               "DO $$ BEGIN "
-               "IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'brivel_sesion') THEN "
-               "CREATE ROLE brivel_sesion NOLOGIN NOINHERIT NOBYPASSRLS; END IF; "
-               "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$"));
-  Exec(db, QStringLiteral(
-               "DO $$ BEGIN "
-               "IF NOT (SELECT rolsuper FROM pg_roles WHERE rolname = current_user) THEN "
-               "EXECUTE 'GRANT brivel_sesion TO ' || quote_ident(current_user); END IF; "
-               "EXCEPTION WHEN OTHERS THEN NULL; END $$"));
+  Exec(db, QStringLiteral("DO $$ BEGIN "
+                          "IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'brivel_sesion') THEN "
+                          "CREATE ROLE brivel_sesion NOLOGIN NOINHERIT NOBYPASSRLS; END IF; "
+                          "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$"));
+  Exec(db, QStringLiteral("DO $$ BEGIN "
+                          "IF NOT (SELECT rolsuper FROM pg_roles WHERE rolname = current_user) THEN "
+                          "EXECUTE 'GRANT brivel_sesion TO ' || quote_ident(current_user); END IF; "
+                          "EXCEPTION WHEN OTHERS THEN NULL; END $$"));
   if (!db.transaction())
     throw rtl::EDatabaseError(QStringLiteral("No se pudo aplicar la seguridad de PostgreSQL"));
   try {
-    Exec(db, QStringLiteral("REVOKE EXECUTE ON FUNCTION pg_catalog.set_config(text, text, boolean) FROM PUBLIC"));
+    Exec(db,
+         QStringLiteral("REVOKE EXECUTE ON FUNCTION pg_catalog.set_config(text, text, boolean) FROM PUBLIC"));
     Exec(db, QStringLiteral("REVOKE ALL ON GN_MIGRA FROM brivel_sesion"));
     const WritePolicy& policy = WritePolicy::Standard();
     for (const TableDef& t : catalog.Tables()) {

@@ -176,7 +176,8 @@ bool RecordReader::OpenSecret(const TableDef* origin, const wire::FieldDef& def,
   if (value->kind_case() == wire::Value::kTextValue) {
     try {
       value->set_text_value(
-          context_.secrets->Open(QString::fromStdString(value->text_value()), context_.scope.user).toStdString());
+          context_.secrets->Open(QString::fromStdString(value->text_value()), context_.scope.user)
+              .toStdString());
       return true;
     } catch (const rtl::Exception&) {
     }

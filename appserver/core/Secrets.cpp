@@ -84,7 +84,8 @@ QByteArray SecretBox::OwnerKey(const QString& owner) const {
   const QByteArray who = owner.trimmed().toUpper().toUtf8();
   QByteArray derived(crypto_secretbox_KEYBYTES, '\0');
   crypto_generichash(reinterpret_cast<unsigned char*>(derived.data()), derived.size(),
-                     reinterpret_cast<const unsigned char*>(who.constData()), static_cast<unsigned long long>(who.size()),
+                     reinterpret_cast<const unsigned char*>(who.constData()),
+                     static_cast<unsigned long long>(who.size()),
                      reinterpret_cast<const unsigned char*>(key_.constData()), key_.size());
   return derived;
 }
@@ -104,8 +105,15 @@ QString SecretBox::Seal(const QString& plain, const QString& owner) const {
 }
 
 QString SecretBox::Open(const QString& sealed, const QString& owner) const {
+  return OpenWith(sealed, OwnerKey(owner));
+}
+
+QString SecretBox::OpenUnbound(const QString& sealed) const {
+  return OpenWith(sealed, key_);
+}
+
+QString SecretBox::OpenWith(const QString& sealed, const QByteArray& key) const {
   EnsureSodium();
-  const QByteArray key = OwnerKey(owner);
   const QByteArray in = QByteArray::fromBase64(sealed.toLatin1());
   if (in.size() < static_cast<int>(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)) {
     throw rtl::EDatabaseError(QStringLiteral("El secreto guardado no es válido"));

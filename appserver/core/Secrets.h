@@ -23,9 +23,12 @@ class SecretBox final {
   QString Seal(const QString& plain, const QString& owner) const;
   // Throws rtl::EDatabaseError when the text was not sealed with this key for this owner.
   QString Open(const QString& sealed, const QString& owner) const;
+  // A value sealed under the server key itself, as earlier versions did; throws like Open.
+  QString OpenUnbound(const QString& sealed) const;
 
  private:
   QByteArray OwnerKey(const QString& owner) const;
+  QString OpenWith(const QString& sealed, const QByteArray& key) const;
 
   QByteArray key_;
 };

@@ -42,6 +42,7 @@ ServerCore::ServerCore(ServerSettings settings) : settings_(std::move(settings))
   WithConnection([this](QSqlDatabase& db) {
     Schema::Migrate(db, url_.engine);
     if (url_.engine == Engine::Postgres) PostgresSecurity::Apply(db, Tables());
+    ResealMailPasswords(db);
   });
   RegisterFunction(QStringLiteral("FechaServidor"),
                    [](Session&, const QVariantList&) { return QVariantList{QVariant(Now())}; });
@@ -50,6 +51,29 @@ ServerCore::ServerCore(ServerSettings settings) : settings_(std::move(settings))
 }
 
 ServerCore::~ServerCore() = default;
+
+void ServerCore::ResealMailPasswords(QSqlDatabase& db) const {
+  QSqlQuery q(db);
+  if (!q.exec(QStringLiteral("SELECT COD_USUA, PAS_MBOX FROM GN_USUAR WHERE PAS_MBOX IS NOT NULL"))) return;
+  std::vector<std::pair<QString, QString>> resealed;
+  while (q.next()) {
+    const QString owner = q.value(0).toString();
+    const QString sealed = q.value(1).toString();
+    try {
+      secrets_->Open(sealed, owner);
+      continue;
+    } catch (const rtl::Exception&) {
+    }
+    try {
+      resealed.emplace_back(owner, secrets_->Seal(secrets_->OpenUnbound(sealed), owner));
+    } catch (const rtl::Exception&) {
+    }
+  }
+  for (const auto& [owner, sealed] : resealed)
+    Run(db, QStringLiteral("UPDATE GN_USUAR SET PAS_MBOX = ? WHERE COD_USUA = ?"), {sealed, owner});
+  if (!resealed.empty())
+    Log(QStringLiteral("%1 claves de correo selladas de nuevo para su dueño").arg(resealed.size()));
+}
 
 QString ServerCore::Version() {
   return QStringLiteral("1.0.0");

@@ -29,13 +29,13 @@ struct ServerSettings {
   bool logStatements = false;
   int busyTimeoutMs = 15000;
   // Limits (documented with the command-line flags of brivel-appserver).
-  EngineLimits engine;                    // statement time, value size, SQL size, expression depth
-  LoginLimits login;                      // password checks at a time, failed-login delays
-  qint64 maxResultBytes = 512LL << 20;    // result of one GetRecords call
-  int maxMessageBytes = 64 << 20;         // one gRPC message received
-  int maxPendingSessions = 256;           // sessions not logged in, in total
-  int maxPendingPerPeer = 32;             // sessions not logged in, per peer address
-  int pendingIdleMs = 60000;              // a session not logged in is closed after this idle time
+  EngineLimits engine;                  // statement time, value size, SQL size, expression depth
+  LoginLimits login;                    // password checks at a time, failed-login delays
+  qint64 maxResultBytes = 512LL << 20;  // result of one GetRecords call
+  int maxMessageBytes = 64 << 20;       // one gRPC message received
+  int maxPendingSessions = 256;         // sessions not logged in, in total
+  int maxPendingPerPeer = 32;           // sessions not logged in, per peer address
+  int pendingIdleMs = 60000;            // a session not logged in is closed after this idle time
   // Receives every log line; empty: standard error.
   std::function<void(const QString&)> log;
 };
@@ -88,6 +88,8 @@ class ServerCore final {
 
  private:
   void WithConnection(const std::function<void(QSqlDatabase&)>& work) const;
+  // Mail passwords sealed under the bare server key (earlier versions) get their owner's key.
+  void ResealMailPasswords(QSqlDatabase& db) const;
 
   ServerSettings settings_;
   DatabaseUrl url_;

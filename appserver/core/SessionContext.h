@@ -21,7 +21,7 @@ struct SessionContext {
   Permissions permissions;             // letters of the session's company
   const WriteRule* rule = nullptr;     // write rule of the apply in progress
   QString provider;
-  qint64 maxResultBytes = 0;           // 0: no limit
+  qint64 maxResultBytes = 0;  // 0: no limit
   // Called with the text and parameter names of every statement run for the client.
   std::function<void(const QString& sql, const QStringList& params)> logStatement;
 };

@@ -61,7 +61,7 @@ const QSet<QString>& AllowedFunctions() {
 
 // Words that end a FROM list.
 const QSet<QString>& FromListEnd() {
-  static const QSet<QString> words = {"WHERE",     "GROUP",  "ORDER", "HAVING", "LIMIT", "UNION",
+  static const QSet<QString> words = {"WHERE",     "GROUP",  "ORDER",  "HAVING", "LIMIT", "UNION",
                                       "INTERSECT", "WINDOW", "OFFSET", "FETCH",  "SET",   "EXCEPT"};
   return words;
 }
@@ -202,7 +202,8 @@ class Analyser {
         Frame f;
         f.function = IsFunctionParen(i);
         // A table in parentheses belongs to the FROM list around it.
-        f.tableGroup = expectTable && i + 1 < n && !tokens_[i + 1].Is("SELECT") && !tokens_[i + 1].Is("VALUES");
+        f.tableGroup =
+            expectTable && i + 1 < n && !tokens_[i + 1].Is("SELECT") && !tokens_[i + 1].Is("VALUES");
         f.fromList = f.tableGroup;
         frames.push_back(f);
         expectTable = f.tableGroup;

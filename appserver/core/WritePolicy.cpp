@@ -82,9 +82,11 @@ const WritePolicy& WritePolicy::Standard() {
   return policy;
 }
 
-const WriteRule* WritePolicy::Find(const QString& provider, bool genericProvider, const QString& table) const {
+const WriteRule* WritePolicy::Find(const QString& provider, bool genericProvider,
+                                   const QString& table) const {
   for (const WriteRule& r : rules_) {
-    const bool providerMatches = r.provider == provider || (genericProvider && r.provider == QLatin1String("*"));
+    const bool providerMatches =
+        r.provider == provider || (genericProvider && r.provider == QLatin1String("*"));
     if (providerMatches && r.table.compare(table, Qt::CaseInsensitive) == 0) return &r;
   }
   return nullptr;

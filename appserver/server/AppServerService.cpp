@@ -39,7 +39,8 @@ CallControl ControlOf(grpc::ServerContext* context) {
   const auto deadline = context->deadline();
   if (deadline != std::chrono::system_clock::time_point::max()) {
     const qint64 left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::system_clock::now()).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::system_clock::now())
+            .count();
     control.deadlineMs = EngineGuard::SteadyMs() + qMax<qint64>(1, left);
   }
   return control;
@@ -250,7 +251,8 @@ grpc::Status AppServerService::ApplyUpdates(grpc::ServerContext* context, const 
                                             wire::ApplyReply* reply) {
   std::shared_ptr<Session> session = Find(context);
   if (!session) return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "Sesión no válida o vencida");
-  return Guard(context, "ApplyUpdates", [&] { *reply = session->ApplyUpdates(*request, ControlOf(context)); });
+  return Guard(context, "ApplyUpdates",
+               [&] { *reply = session->ApplyUpdates(*request, ControlOf(context)); });
 }
 
 grpc::Status AppServerService::Invoke(grpc::ServerContext* context, const wire::InvokeRequest* request,

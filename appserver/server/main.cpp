@@ -53,7 +53,8 @@ int Positive(const QString& option, const QString& text, int max = 1000000) {
   bool ok = false;
   const int n = text.toInt(&ok);
   if (!ok || n <= 0 || n > max)
-    throw rtl::Exception(QStringLiteral("Valor no válido para %1: %2 (entero de 1 a %3)").arg(option, text).arg(max));
+    throw rtl::Exception(
+        QStringLiteral("Valor no válido para %1: %2 (entero de 1 a %3)").arg(option, text).arg(max));
   return n;
 }
 

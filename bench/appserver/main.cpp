@@ -85,7 +85,8 @@ void Fill(const DatabaseUrl& url) {
     q.exec();
   }
   QSqlQuery tree(db);
-  tree.prepare("INSERT INTO GN_ARBOL (COD_EMPR, COD_ARBO, IDE_ARBO, NOM_ARBO, CAN_NIVE) VALUES (?, 1, ?, ?, 3)");
+  tree.prepare(
+      "INSERT INTO GN_ARBOL (COD_EMPR, COD_ARBO, IDE_ARBO, NOM_ARBO, CAN_NIVE) VALUES (?, 1, ?, ?, 3)");
   for (int i = 1; i <= kModified; ++i) {
     tree.bindValue(0, 1 + i % 2);
     tree.bindValue(1, i);

@@ -13,7 +13,6 @@ using namespace brivel;
 using namespace brivel::appserver;
 using namespace brivel::appserver::testing;
 
-
 TEST(GrpcServer, ConfirmsOnlyTheIdentitiesItHosts) {
   GrpcTestServer server;
   struct Case {

@@ -204,8 +204,8 @@ void SeedNotes(const TestDatabase& db) {
 
 // What ANA must never see: hashes, the services' passwords, LUIS's mail password and personal
 // note, and anything of company 2.
-const char* const kLeaks[] = {"$argon2", "secreta", "buzon-luis", "privada-luis", "privado-luis",
-                              "factura.pdf", "/dos", "Caribe"};
+const char* const kLeaks[] = {"$argon2",      "secreta",     "buzon-luis", "privada-luis",
+                              "privado-luis", "factura.pdf", "/dos",       "Caribe"};
 
 QString Leak(const Result& r, const QString& sealedOfLuis) {
   for (const QVariantList& row : r.rows) {
@@ -246,7 +246,8 @@ TEST(EngineSecurity, ReadingTricksLeakNothing) {
   GrpcTestServer server;
   SeedNotes(server.db);
   auto ana = server.Login("ANA");
-  const QString sealedOfLuis = server.db.Scalar("SELECT PAS_MBOX FROM GN_USUAR WHERE COD_USUA = 'LUIS'").toString();
+  const QString sealedOfLuis =
+      server.db.Scalar("SELECT PAS_MBOX FROM GN_USUAR WHERE COD_USUA = 'LUIS'").toString();
   for (const char* sql : kReadingTricks) {
     SCOPED_TRACE(sql);
     try {
@@ -278,13 +279,16 @@ struct DmlTrick {
 };
 
 const DmlTrick kDmlTricks[] = {
-    {"UPDATE GN_LGPAV SET COD_RETO = 9 WHERE 1 = 1) OR (1 = 1", "SELECT COUNT(*) FROM GN_LGPAV WHERE COD_RETO = 9"},
+    {"UPDATE GN_LGPAV SET COD_RETO = 9 WHERE 1 = 1) OR (1 = 1",
+     "SELECT COUNT(*) FROM GN_LGPAV WHERE COD_RETO = 9"},
     {"DELETE FROM GN_LGPAV WHERE 1 = 1) OR (1 = 1", "SELECT 3 - COUNT(*) FROM GN_LGPAV"},
     {"DELETE\nGN_LGPAV WHERE (1 = 1)) OR ((1 = 1)", "SELECT 3 - COUNT(*) FROM GN_LGPAV"},
-    {"UPDATE GN_LGPAV SET (COD_EMPR) = (2)", "SELECT COUNT(*) FROM GN_LGPAV WHERE COD_EMPR = 2 AND RMT_LOGE <> 3"},
+    {"UPDATE GN_LGPAV SET (COD_EMPR) = (2)",
+     "SELECT COUNT(*) FROM GN_LGPAV WHERE COD_EMPR = 2 AND RMT_LOGE <> 3"},
     {"UPDATE GN_LGPAV SET (COD_RETO, COD_EMPR) = (4, 2)",
      "SELECT COUNT(*) FROM GN_LGPAV WHERE COD_EMPR = 2 AND RMT_LOGE <> 3"},
-    {"UPDATE GN_WEBSE SET WES_URLU = BDE_PASS", "SELECT COUNT(*) FROM GN_WEBSE WHERE WES_URLU LIKE 'secreta%'"},
+    {"UPDATE GN_WEBSE SET WES_URLU = BDE_PASS",
+     "SELECT COUNT(*) FROM GN_WEBSE WHERE WES_URLU LIKE 'secreta%'"},
     {"UPDATE GN_WEBSE SET BDE_PASS = 'x'", "SELECT COUNT(*) FROM GN_WEBSE WHERE BDE_PASS = 'x'"},
     {"UPDATE GN_LGPAV SET EXP_DOCU = (SELECT BDE_PASS FROM GN_WEBSE WHERE COD_EMPR = 1)",
      "SELECT COUNT(*) FROM GN_LGPAV WHERE EXP_DOCU LIKE 'secreta%'"},
@@ -294,7 +298,8 @@ const DmlTrick kDmlTricks[] = {
      "SELECT COUNT(*) FROM GN_LGPAV WHERE MEN_RETO LIKE '$argon2%'"},
     {"UPDATE GN_LGPAV SET MEN_RETO = (SELECT MAX(NOM_FILE) FROM GN_LGPAV WHERE COD_EMPR = 2)",
      "SELECT COUNT(*) FROM GN_LGPAV WHERE MEN_RETO = 'factura.pdf'"},
-    {"UPDATE GN_LGPAV SET COD_RETO = 7 WHERE COD_EMPR = 2", "SELECT COUNT(*) FROM GN_LGPAV WHERE COD_RETO = 7"},
+    {"UPDATE GN_LGPAV SET COD_RETO = 7 WHERE COD_EMPR = 2",
+     "SELECT COUNT(*) FROM GN_LGPAV WHERE COD_RETO = 7"},
     {"DELETE FROM GN_WEBSE WHERE COD_EMPR = 2", "SELECT 2 - COUNT(*) FROM GN_WEBSE"},
     {"DELETE FROM GN_NOTAS", "SELECT 1 - COUNT(*) FROM GN_NOTAS WHERE RMT_NOTA = 1"},
 };
@@ -310,7 +315,8 @@ TEST(EngineSecurity, GroupStatementTricksChangeNothingOutsideTheirScope) {
     QVariantList args{QVariantList{QString::fromUtf8(t.sql)}, QVariant(), QString()};
     const int result = Call(*ana, "EjecutarSQL", args).toInt();
     if (result == 1) EXPECT_FALSE(args.value(2).toString().isEmpty());
-    EXPECT_EQ(server.db.Scalar(QString::fromUtf8(t.harm)).toInt(), 0) << args.value(2).toString().toStdString();
+    EXPECT_EQ(server.db.Scalar(QString::fromUtf8(t.harm)).toInt(), 0)
+        << args.value(2).toString().toStdString();
   }
   // Company 2's row and LUIS's personal note are as they were.
   EXPECT_EQ(server.db.Scalar("SELECT COD_RETO FROM GN_LGPAV WHERE RMT_LOGE = 3").toInt(), 0);
@@ -351,23 +357,30 @@ TEST(EngineSecurity, DeltaTricksAreRefusedAndLeaveTheDatabaseAsItWas) {
          const QString sql = "SELECT * FROM GN_LGPAV WHERE 1 = 0";
          const Result r = Fetch(c, "DtsPTemporal", sql);
          return MakeApply(r, "DtsPTemporal", sql,
-                          {Insert(r, {{"ACT_USUA", "ANA"}, {"ACT_HORA", when}, {"ACT_ESTA", "A"}, {"COD_EMPR", 1},
-                                      {"RMT_LOGE", 9}, {"COD_RETO", 0}, {"MEN_RETO", "falso"}})});
+                          {Insert(r, {{"ACT_USUA", "ANA"},
+                                      {"ACT_HORA", when},
+                                      {"ACT_ESTA", "A"},
+                                      {"COD_EMPR", 1},
+                                      {"RMT_LOGE", 9},
+                                      {"COD_RETO", 0},
+                                      {"MEN_RETO", "falso"}})});
        }},
       {"company sent twice", "SELECT COUNT(*) FROM GN_ARBOL",
        [&](wire::IAppServer& c) {
          const QString sql = "SELECT * FROM GN_ARBOL WHERE 1 = 0";
          const Result r = Fetch(c, "DtsPTemporal", sql);
-         return Duplicated(r, "DtsPTemporal", sql, {{"COD_EMPR", 1}, {"COD_ARBO", 1}, {"IDE_ARBO", 1}}, "COD_EMPR", 2);
+         return Duplicated(r, "DtsPTemporal", sql, {{"COD_EMPR", 1}, {"COD_ARBO", 1}, {"IDE_ARBO", 1}},
+                           "COD_EMPR", 2);
        }},
       {"log user sent twice", "SELECT COUNT(*) FROM GN_LOGBO",
        [&](wire::IAppServer& c) {
          const QString sql = "SELECT * FROM GN_LOGBO WHERE 1 = 0";
          const Result r = Fetch(c, "DtsPTemporal", sql);
-         return Duplicated(r, "DtsPTemporal", sql, {{"LOG_TIPO", "D"}, {"LOG_USUA", "ANA"}, {"LOG_FECH", when}},
-                           "LOG_USUA", "LUIS");
+         return Duplicated(r, "DtsPTemporal", sql,
+                           {{"LOG_TIPO", "D"}, {"LOG_USUA", "ANA"}, {"LOG_FECH", when}}, "LOG_USUA", "LUIS");
        }},
-      {"the services' password written", "SELECT COUNT(*) FROM GN_WEBSE WHERE BDE_PASS <> 'secreta1' AND COD_EMPR = 1",
+      {"the services' password written",
+       "SELECT COUNT(*) FROM GN_WEBSE WHERE BDE_PASS <> 'secreta1' AND COD_EMPR = 1",
        [&](wire::IAppServer& c) {
          const QString sql = "SELECT * FROM GN_WEBSE";
          Result r = Fetch(c, "SPrvdrGnWebse", sql);
@@ -471,17 +484,31 @@ TEST(EngineLimits, EachLimitRefusesWithAClearMessage) {
   };
   std::vector<std::unique_ptr<wire::IAppServer>> pending;
   const std::vector<Case> cases = {
-      {"huge message", [&] { return ErrorOf([&] { Fetch(*luis, "DtsPTemporal", "SELECT 1 FROM GN_EMPRE WHERE '" + QString(2 << 20, 'x') + "' = ''"); }); },
+      {"huge message",
+       [&] {
+         return ErrorOf([&] {
+           Fetch(*luis, "DtsPTemporal", "SELECT 1 FROM GN_EMPRE WHERE '" + QString(2 << 20, 'x') + "' = ''");
+         });
+       },
        "El mensaje supera el tamaño máximo"},
-      {"huge result", [&] { return ErrorOf([&] { Fetch(*luis, "DtsPTemporal", "SELECT A.*, B.*, C.* FROM GN_LGPAV A, GN_LGPAV B, GN_LGPAV C, GN_LGPAV D, GN_LGPAV E, GN_LGPAV F, GN_LGPAV G, GN_LGPAV H, GN_LGPAV I"); }); },
+      {"huge result",
+       [&] {
+         return ErrorOf([&] {
+           Fetch(*luis, "DtsPTemporal",
+                 "SELECT A.*, B.*, C.* FROM GN_LGPAV A, GN_LGPAV B, GN_LGPAV C, GN_LGPAV D, GN_LGPAV E, "
+                 "GN_LGPAV F, GN_LGPAV G, GN_LGPAV H, GN_LGPAV I");
+         });
+       },
        "El resultado supera el máximo de 4 MiB"},
-      {"sessions not logged in", [&] {
+      {"sessions not logged in",
+       [&] {
          return ErrorOf([&] {
            for (int i = 0; i < 3; ++i) pending.push_back(server.Connect());
          });
        },
        "Demasiadas conexiones sin iniciar sesión"},
-      {"failed logins", [&] {
+      {"failed logins",
+       [&] {
          pending.clear();
          for (int i = 0; i < 2; ++i) ProgramLogin(*server.Connect(), "ANA", "mala", 0);
          QString e;
@@ -499,7 +526,10 @@ TEST(EngineLimits, EachLimitRefusesWithAClearMessage) {
   // A huge value is cut at the value limit (SQLite) or refused, never built whole.
   QString huge;
   const QString refused = ErrorOf([&] {
-    huge = Fetch(*luis, "DtsPTemporal", "SELECT PRINTF('%.*c', 999000000, 'x') FROM GN_EMPRE").rows.at(0).at(0).toString();
+    huge = Fetch(*luis, "DtsPTemporal", "SELECT PRINTF('%.*c', 999000000, 'x') FROM GN_EMPRE")
+               .rows.at(0)
+               .at(0)
+               .toString();
   });
   EXPECT_TRUE(!refused.isEmpty() || huge.size() <= (64 << 20)) << huge.size();
   // The logged-in session is untouched by all of it.
