@@ -62,6 +62,7 @@ struct EngineGuard::State {
   sqlite3* sqlite = nullptr;
   std::mutex cancelMutex;
   PGcancel* cancel = nullptr;
+  int backendPid = 0;
 
   int Deny(const QString& reason) {
     if (denial.isEmpty()) denial = reason;
@@ -176,8 +177,9 @@ qint64 EngineGuard::SteadyMs() {
       .count();
 }
 
-EngineGuard::EngineGuard(QSqlDatabase& db, Engine engine, const Catalog& catalog, const EngineLimits& limits)
-    : db_(db), engine_(engine), limits_(limits), state_(std::make_unique<State>()) {
+EngineGuard::EngineGuard(QSqlDatabase& db, const DatabaseUrl& url, const Catalog& catalog,
+                         const EngineLimits& limits)
+    : db_(db), url_(url), engine_(url.engine), limits_(limits), state_(std::make_unique<State>()) {
   state_->catalog = &catalog;
   state_->statementMs = limits.statementMs;
   if (engine_ == Engine::Sqlite) {
@@ -191,6 +193,9 @@ EngineGuard::EngineGuard(QSqlDatabase& db, Engine engine, const Catalog& catalog
     sqlite3_progress_handler(handle, 4000, Progress, state_.get());
   } else {
     if (PGconn* conn = DriverHandle<PGconn*>(db_, "PGconn*")) state_->cancel = PQgetCancel(conn);
+    QSqlQuery pid(db_);
+    if (pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next())
+      state_->backendPid = pid.value(0).toInt();
     Exec(QStringLiteral("SET statement_timeout = %1").arg(limits.statementMs));
   }
 }
@@ -353,9 +358,18 @@ void EngineGuard::Interrupt(Stop why) {
     return;
   }
   std::lock_guard lock(state_->cancelMutex);
-  if (state_->cancel) {
-    char reason[256];
-    PQcancel(state_->cancel, reason, sizeof reason);
+  char reason[256];
+  if (state_->cancel && PQcancel(state_->cancel, reason, sizeof reason)) return;
+  if (state_->backendPid == 0) return;
+  // Through a connection of this thread's own, as the server's database user.
+  try {
+    QSqlDatabase other = OpenConnection(url_, 2000);
+    {
+      QSqlQuery q(other);
+      q.exec(QStringLiteral("SELECT pg_cancel_backend(%1)").arg(state_->backendPid));
+    }
+    CloseConnection(other);
+  } catch (const rtl::Exception&) {
   }
 }
 

@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "appserver/core/Catalog.h"
+#include "appserver/core/Database.h"
 #include "appserver/core/SqlText.h"
 
 namespace brivel::appserver {
@@ -39,7 +40,8 @@ class EngineGuard final {
   enum class Mode { Server, Read, Write, Group };
   enum class Stop { None, TimeLimit, Cancelled };
 
-  EngineGuard(QSqlDatabase& db, Engine engine, const Catalog& catalog, const EngineLimits& limits);
+  // url: where a PostgreSQL cancel goes when the driver's own cancel handle is not at hand.
+  EngineGuard(QSqlDatabase& db, const DatabaseUrl& url, const Catalog& catalog, const EngineLimits& limits);
   ~EngineGuard();
   EngineGuard(const EngineGuard&) = delete;
   EngineGuard& operator=(const EngineGuard&) = delete;
@@ -77,6 +79,7 @@ class EngineGuard final {
   void ScopePostgres(const ReadScope& scope);
 
   QSqlDatabase& db_;
+  DatabaseUrl url_;
   Engine engine_;
   EngineLimits limits_;
   std::unique_ptr<State> state_;

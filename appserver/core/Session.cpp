@@ -86,8 +86,7 @@ Session::Session(ServerCore& core, QString id, bool trusted)
   thread_->Run([this] {
     db_ = OpenConnection(core_.Url(), core_.Settings().busyTimeoutMs);
     try {
-      guard_ =
-          std::make_unique<EngineGuard>(db_, core_.Url().engine, core_.Tables(), core_.Settings().engine);
+      guard_ = std::make_unique<EngineGuard>(db_, core_.Url(), core_.Tables(), core_.Settings().engine);
     } catch (...) {
       CloseConnection(db_);
       throw;
