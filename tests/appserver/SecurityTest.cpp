@@ -350,6 +350,7 @@ struct DeltaTrick {
 TEST(EngineSecurity, DeltaTricksAreRefusedAndLeaveTheDatabaseAsItWas) {
   GrpcTestServer server;
   SeedNotes(server.db);
+  server.db.Exec("INSERT INTO GN_ARBOL (COD_EMPR, COD_ARBO, IDE_ARBO, NOM_ARBO) VALUES (1, 5, 1, 'Raíz')");
   const QDateTime when(QDate(2026, 2, 1), QTime(9, 0));
   const std::vector<DeltaTrick> tricks = {
       {"the log through the generic provider", "SELECT COUNT(*) - 3 FROM GN_LGPAV",
@@ -365,7 +366,7 @@ TEST(EngineSecurity, DeltaTricksAreRefusedAndLeaveTheDatabaseAsItWas) {
                                       {"COD_RETO", 0},
                                       {"MEN_RETO", "falso"}})});
        }},
-      {"company sent twice", "SELECT COUNT(*) FROM GN_ARBOL",
+      {"company sent twice", "SELECT COUNT(*) FROM GN_ARBOL WHERE COD_ARBO = 1",
        [&](wire::IAppServer& c) {
          const QString sql = "SELECT * FROM GN_ARBOL WHERE 1 = 0";
          const Result r = Fetch(c, "DtsPTemporal", sql);
@@ -409,6 +410,12 @@ TEST(EngineSecurity, DeltaTricksAreRefusedAndLeaveTheDatabaseAsItWas) {
          const QString sql = "SELECT * FROM GN_WEBSE";
          const Result r = Fetch(c, "SPrvdrGnWebse", sql);
          return MakeApply(r, "SPrvdrGnWebse", sql, {Insert(r, {{"COD_EMPR", 2}, {"TIP_SERV", "X"}})});
+       }},
+      {"a delete without the delete letter", "SELECT 1 - COUNT(*) FROM GN_ARBOL WHERE COD_ARBO = 5",
+       [&](wire::IAppServer& c) {
+         const QString sql = "SELECT * FROM GN_ARBOL WHERE COD_ARBO = 5";
+         const Result r = Fetch(c, "DtsPTemporal", sql);
+         return MakeApply(r, "DtsPTemporal", sql, {Delete(r, 0)});
        }},
       {"an auditor repoints the service", "SELECT COUNT(*) FROM GN_WEBSE WHERE WES_URLU = 'http://auditor'",
        [&](wire::IAppServer& c) {
