@@ -574,3 +574,27 @@ TEST(EngineLimits, SessionsNotLoggedInAreClosedWhenIdle) {
   EXPECT_TRUE(ErrorOf([&] { ProgramLogin(*idle, "LUIS", "clave-LUIS", 0); }).startsWith("Sesión no válida"));
   EXPECT_EQ(ProgramLogin(*next, "LUIS", "clave-LUIS", 0), 0);
 }
+
+TEST(EngineSecurity, PostgresSessionsRunUnderARoleThatCannotLeaveItsScope) {
+  if (!UsingPostgres()) GTEST_SKIP() << "PostgreSQL only";
+  GrpcTestServer server;
+  auto ana = server.Login("ANA");
+  EXPECT_EQ(Fetch(*ana, "DtsPTemporal", "SELECT CURRENT_USER FROM GN_EMPRE").rows.at(0).at(0).toString(),
+            "brivel_sesion");
+  const char* const facts[] = {
+      "SELECT NOT rolbypassrls AND NOT rolsuper AND NOT rolcanlogin FROM pg_roles WHERE rolname = "
+      "'brivel_sesion'",
+      "SELECT NOT has_function_privilege('brivel_sesion', 'set_config(text,text,boolean)', 'EXECUTE')",
+      "SELECT NOT has_column_privilege('brivel_sesion', 'gn_usuar', 'pas_usua', 'SELECT')",
+      "SELECT NOT has_column_privilege('brivel_sesion', 'gn_webse', 'bde_pass', 'SELECT')",
+      "SELECT NOT has_column_privilege('brivel_sesion', 'gn_webse', 'bde_pass', 'UPDATE')",
+      "SELECT NOT has_table_privilege('brivel_sesion', 'gn_migra', 'SELECT')",
+      "SELECT NOT has_table_privilege('brivel_sesion', 'gn_uempr', 'UPDATE')",
+      "SELECT relrowsecurity AND relforcerowsecurity FROM pg_class WHERE relname = 'gn_lgpav'",
+      "SELECT relrowsecurity AND relforcerowsecurity FROM pg_class WHERE relname = 'gn_notas'",
+  };
+  for (const char* fact : facts) {
+    SCOPED_TRACE(fact);
+    EXPECT_TRUE(server.db.Scalar(QString::fromUtf8(fact)).toBool());
+  }
+}
