@@ -29,6 +29,11 @@ QString Target(const QString& hostPort) {
         QStringLiteral("No se pudo conectar con el servidor de aplicaciones en %1: %2")
             .arg(target, message.isEmpty() ? QStringLiteral("sin respuesta") : message));
   }
+  if (status.error_code() == grpc::StatusCode::RESOURCE_EXHAUSTED) {
+    throw rtl::EDatabaseError(
+        QStringLiteral("El mensaje supera el tamaño máximo que admite el servidor de aplicaciones: %1")
+            .arg(message));
+  }
   throw rtl::EDatabaseError(message);
 }
 

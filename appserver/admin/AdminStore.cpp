@@ -223,9 +223,9 @@ void AdminStore::SetMailbox(const QString& code, const QString& address, const Q
   if (!mail.match(address).hasMatch() || address.size() > 100)
     throw rtl::Exception(QStringLiteral("Dirección de correo no válida: '%1'").arg(address));
   if (password.isEmpty()) throw rtl::Exception(QStringLiteral("La clave del buzón no puede estar vacía"));
-  const QString sealed = core_.Secrets().Seal(password);
   InTransaction([&](QSqlDatabase& db) {
     const QString user = RequireUser(db, code);
+    const QString sealed = core_.Secrets().Seal(password, user);
     Run(db,
         QStringLiteral("UPDATE GN_USUAR SET USU_MBOX = ?, PAS_MBOX = ?, ACT_HORA = ?, ACT_ESTA = 'M' "
                        "WHERE COD_USUA = ?"),
@@ -248,7 +248,8 @@ int AdminStore::RotateKey(const QString& newKeyFile) {
         const QString sealed = q.value(1).toString().trimmed();
         if (sealed.isEmpty()) continue;
         // Open throws for a secret not sealed with the current key: nothing changes then.
-        resealed.append({q.value(0).toString(), fresh.Seal(core_.Secrets().Open(sealed))});
+        const QString user = q.value(0).toString().trimmed();
+        resealed.append({user, fresh.Seal(core_.Secrets().Open(sealed, user), user)});
       }
       for (const auto& [user, sealed] : resealed) {
         Run(db, QStringLiteral("UPDATE GN_USUAR SET PAS_MBOX = ? WHERE COD_USUA = ?"), {sealed, user});

@@ -1,8 +1,10 @@
 #include "appserver/core/DeltaApplier.h"
 
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "appserver/core/EngineGuard.h"
 #include "appserver/core/SqlValues.h"
 #include "rtl/Exceptions.h"
 #include "wire/Conversions.h"
@@ -29,11 +31,40 @@ bool Comparable(const ColumnDef& c) {
   return c.kind != ColumnKind::Blob;
 }
 
-// Columns of GN_USUAR a user may change on their own row.
-bool IsSelfServiceColumn(const TableDef& table, const ColumnDef& column) {
-  if (table.name != QLatin1String("GN_USUAR")) return true;
-  return column.name == "NOM_USUA" || column.name == "USU_MBOX" || column.name == "PAS_MBOX" ||
-         column.name.startsWith(QLatin1String("ACT_"));
+// The rule's kind and the session's letters for one record.
+void CheckKind(const wire::DeltaRecord& record, const WriteRule& rule, const Permissions& letters,
+               const QString& provider, const TableDef& table, const QString& user) {
+  QString verb;
+  bool ruleAllows = false;
+  bool lettersAllow = true;
+  switch (record.kind()) {
+    case wire::UK_INSERT:
+      verb = QStringLiteral("agregar");
+      ruleAllows = rule.insert;
+      lettersAllow = letters.insert;
+      break;
+    case wire::UK_MODIFY:
+      verb = QStringLiteral("modificar");
+      ruleAllows = rule.modify;
+      lettersAllow = letters.modify;
+      break;
+    case wire::UK_DELETE:
+      verb = QStringLiteral("eliminar");
+      ruleAllows = rule.remove;
+      lettersAllow = letters.remove;
+      break;
+    default:
+      return;
+  }
+  if (!ruleAllows) {
+    throw RecordRefused{
+        QStringLiteral("El proveedor %1 no puede %2 registros de %3").arg(provider, verb, table.name),
+        kRefused};
+  }
+  if (rule.letters && !lettersAllow) {
+    throw RecordRefused{QStringLiteral("El usuario %1 no tiene permiso para %2 registros").arg(user, verb),
+                        kRefused};
+  }
 }
 
 }  // namespace
@@ -48,15 +79,24 @@ QSqlQuery& DeltaApplier::Prepared(const QString& sql) {
   auto it = prepared_.find(sql);
   if (it != prepared_.end()) return *it->second;
   auto query = std::make_unique<QSqlQuery>(context_.db);
-  if (!query->prepare(sql)) throw RecordRefused{query->lastError().databaseText(), kDatabaseFailure};
+  if (!query->prepare(sql)) {
+    const QString reason = query->lastError().databaseText();
+    throw RecordRefused{context_.guard ? context_.guard->Explain(reason) : reason, kDatabaseFailure};
+  }
   return *prepared_.emplace(sql, std::move(query)).first->second;
 }
 
 std::vector<DeltaApplier::Mapped> DeltaApplier::MapFields(const wire::ApplyRequest& request,
                                                           const TableDef& table) const {
   std::vector<Mapped> mapped;
+  QSet<QString> names;
   for (int i = 0; i < request.fields_size(); ++i) {
     const wire::FieldDef& f = request.fields(i);
+    // One copy of a field would be checked and the other stored.
+    const QString name = QString::fromStdString(f.name()).trimmed().toUpper();
+    if (names.contains(name))
+      throw rtl::EDatabaseError(QStringLiteral("El campo %1 viene repetido en los cambios").arg(name));
+    names.insert(name);
     const ColumnDef* column = table.Column(QString::fromStdString(f.name()));
     if (!column || f.read_only()) continue;
     const Protection protection = table.ProtectionOf(column->name);
@@ -191,8 +231,13 @@ QString DeltaApplier::ApplyRecord(const wire::DeltaRecord& record, const TableDe
     return m.field < values.size() ? ToBindValue(values[m.field], m.column->FieldType(), context_.engine)
                                    : QVariant();
   };
+  CheckKind(record, *context_.rule, context_.permissions, context_.provider, table, context_.scope.user);
   CheckRowOwner(record, table, mapped);
   if (table.AppendOnly()) CheckAuditRow(record, table, mapped);
+  auto refuseColumn = [&](const Mapped& m) {
+    throw RecordRefused{QStringLiteral("La columna %1 no se puede modificar").arg(m.column->name), kRefused};
+  };
+  const QString target = context_.guard ? context_.guard->MainName(table.name) : table.name;
   switch (record.kind()) {
     case wire::UK_INSERT: {
       if (company) CheckCompany(valueOf(record.new_values(), *company));
@@ -200,16 +245,18 @@ QString DeltaApplier::ApplyRecord(const wire::DeltaRecord& record, const TableDe
       QStringList marks;
       for (const Mapped& m : mapped) {
         if (m.field >= record.new_values_size() || IsNull(record.new_values(m.field))) continue;
+        if (!context_.rule->Writes(table, m.column->name)) refuseColumn(m);
         QVariant v = valueOf(record.new_values(), m);
-        if (m.protection == Protection::OwnerSecret) v = context_.secrets->Seal(v.toString());
+        if (m.protection == Protection::OwnerSecret)
+          v = context_.secrets->Seal(v.toString(), context_.scope.user);
         columns << m.column->name;
         marks << QStringLiteral("?");
         binds << v;
       }
       if (columns.isEmpty())
         throw RecordRefused{QStringLiteral("El registro nuevo no tiene valores"), kRefused};
-      sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(table.name, columns.join(", "), marks.join(", "));
+      sql =
+          QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(target, columns.join(", "), marks.join(", "));
       break;
     }
     case wire::UK_MODIFY: {
@@ -221,25 +268,22 @@ QString DeltaApplier::ApplyRecord(const wire::DeltaRecord& record, const TableDe
                            : (m.field >= record.old_values_size() ||
                               !SameValue(record.old_values(m.field), record.new_values(m.field)));
         if (!changed) continue;
-        if (!IsSelfServiceColumn(table, *m.column)) {
-          throw RecordRefused{QStringLiteral("La columna %1 no se puede modificar").arg(m.column->name),
-                              kRefused};
-        }
+        if (!context_.rule->Writes(table, m.column->name)) refuseColumn(m);
         QVariant v = valueOf(record.new_values(), m);
         if (m.protection == Protection::OwnerSecret && !v.isNull()) {
-          v = context_.secrets->Seal(v.toString());
+          v = context_.secrets->Seal(v.toString(), context_.scope.user);
         }
         if (&m == company) CheckCompany(v);
         sets << QStringLiteral("%1 = ?").arg(m.column->name);
         binds << v;
       }
       if (sets.isEmpty()) return QString();
-      sql = QStringLiteral("UPDATE %1 SET %2 WHERE ").arg(table.name, sets.join(", "));
+      sql = QStringLiteral("UPDATE %1 SET %2 WHERE ").arg(target, sets.join(", "));
       sql += KeyCondition(record, table, mapped, true, binds);
       break;
     }
     case wire::UK_DELETE:
-      sql = QStringLiteral("DELETE FROM %1 WHERE ").arg(table.name) +
+      sql = QStringLiteral("DELETE FROM %1 WHERE ").arg(target) +
             KeyCondition(record, table, mapped, false, binds);
       break;
     default:
@@ -249,7 +293,9 @@ QString DeltaApplier::ApplyRecord(const wire::DeltaRecord& record, const TableDe
   QSqlQuery& q = Prepared(sql);
   for (int i = 0; i < binds.size(); ++i) q.bindValue(i, binds[i]);
   if (!q.exec()) {
-    throw RecordRefused{QStringLiteral("No se pudo aplicar el cambio: %1").arg(q.lastError().databaseText()),
+    const QString reason = q.lastError().databaseText();
+    throw RecordRefused{QStringLiteral("No se pudo aplicar el cambio: %1")
+                            .arg(context_.guard ? context_.guard->Explain(reason) : reason),
                         kDatabaseFailure};
   }
   if (record.kind() != wire::UK_INSERT) {
@@ -271,6 +317,8 @@ wire::ApplyReply DeltaApplier::Apply(const wire::ApplyRequest& request, const Ta
         QStringLiteral("La tabla %1 no se puede modificar desde el cliente").arg(table.name));
   }
   const std::vector<Mapped> mapped = MapFields(request, table);
+  // The engine lets through the writes of this rule only.
+  const GuardMode writing(context_.guard, EngineGuard::Mode::Write, &table, context_.rule);
   wire::ApplyReply reply;
   Exec(context_.engine == Engine::Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
   try {

@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <map>
 
+#include "appserver/core/EngineGuard.h"
 #include "appserver/core/RecordReader.h"
 #include "appserver/core/Secrets.h"
 #include "appserver/core/Session.h"
@@ -54,6 +55,13 @@ QVariant ProgramLogin(Session& session, Args& args) {
   const QString program = p.size() > 5 ? p[5].toString() : QString();
   const QString ip = p.size() > 6 ? p[6].toString() : QString();
   ServerCore& core = session.Core();
+  // A new login starts from nothing: a failed one leaves the session logged out.
+  session.Logout();
+  const QString refusal = core.Logins().Refusal(user, session.Peer());
+  if (!refusal.isEmpty()) {
+    core.Log(QStringLiteral("inicio de sesión demorado: usuario '%1' desde %2").arg(user, session.Peer()));
+    return Failure(args, 2, refusal);
+  }
 
   QSqlQuery q(session.Db());
   q.prepare(QStringLiteral(
@@ -65,8 +73,13 @@ QVariant ProgramLogin(Session& session, Args& args) {
   const QString storedHash = found ? q.value(1).toString() : QString();
   // An unknown user costs the same check as a wrong password.
   static const QString unknownUserHash = HashPassword(RandomPassword(16));
-  const bool valid = VerifyPassword(found ? storedHash : unknownUserHash, password) && found;
+  bool valid = false;
+  {
+    const LoginGuard::Check place(core.Logins());
+    valid = VerifyPassword(found ? storedHash : unknownUserHash, password) && found;
+  }
   if (!valid) {
+    core.Logins().Failed(user, session.Peer());
     core.Log(QStringLiteral("inicio de sesión rechazado: usuario '%1' desde %2").arg(user, ip));
     return Failure(args, 2, QStringLiteral("Usuario o clave no válidos"));
   }
@@ -113,7 +126,8 @@ QVariant ProgramLogin(Session& session, Args& args) {
     << core.Settings().dateFormat << QVariant(static_cast<int>(1)) << false;
   SetArg(args, 1, d);
   if (denial.isEmpty()) {
-    session.SetLogin(code, companies, company);
+    core.Logins().Succeeded(user, session.Peer());
+    session.SetLogin(code, companies, company, typeText);
     core.Log(QStringLiteral("inicio de sesión: usuario '%1' programa '%2' desde %3").arg(code, program, ip));
   } else {
     core.Log(QStringLiteral("acceso denegado: usuario '%1': %2").arg(code, denial));
@@ -172,11 +186,24 @@ QVariant EjecutarSQL(Session& session, Args& args) {
   SetArg(args, 2, QString());
   const QString text = request.isEmpty() ? Arg(args, 0).toString() : request.first().toString();
   SessionContext context = session.Context();
+  EngineGuard& guard = session.Guard();
   try {
     const PreparedStatement statement = PrepareGroupDml(text, *context.catalog, context.scope);
+    const bool update = statement.sql.startsWith(QLatin1String("UPDATE"));
+    if (update ? !context.permissions.groupUpdate : !context.permissions.groupDelete) {
+      return Failure(
+          args, 2,
+          QStringLiteral("El usuario %1 no tiene permiso para %2 en grupo")
+              .arg(session.User(), update ? QStringLiteral("actualizar") : QStringLiteral("borrar")));
+    }
+    // The engine lets the statement change only its table's writable columns, read no
+    // protected value and, on SQLite, keeps it to the session's companies (triggers).
+    const GuardMode group(&guard, EngineGuard::Mode::Group, statement.target);
     QSqlQuery q(session.Db());
     if (!q.prepare(statement.sql)) {
-      return Failure(args, 2, QStringLiteral("Error en la sentencia: %1").arg(q.lastError().databaseText()));
+      return Failure(
+          args, 2,
+          QStringLiteral("Error en la sentencia: %1").arg(guard.Explain(q.lastError().databaseText())));
     }
     QStringList names;
     for (const Binding& b : statement.bindings) {
@@ -196,7 +223,7 @@ QVariant EjecutarSQL(Session& session, Args& args) {
     if (!session.Db().transaction())
       return Failure(args, 2, QStringLiteral("No se pudo iniciar la transacción"));
     if (!q.exec()) {
-      const QString reason = q.lastError().databaseText();
+      const QString reason = guard.Explain(q.lastError().databaseText());
       session.Db().rollback();
       return Failure(args, 2, QStringLiteral("Error al ejecutar la sentencia: %1").arg(reason));
     }

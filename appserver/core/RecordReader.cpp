@@ -176,7 +176,8 @@ bool RecordReader::OpenSecret(const TableDef* origin, const wire::FieldDef& def,
   if (value->kind_case() == wire::Value::kTextValue) {
     try {
       value->set_text_value(
-          context_.secrets->Open(QString::fromStdString(value->text_value())).toStdString());
+          context_.secrets->Open(QString::fromStdString(value->text_value()), context_.scope.user)
+              .toStdString());
       return true;
     } catch (const rtl::Exception&) {
     }
@@ -211,8 +212,8 @@ namespace {
 class PacketWriter {
  public:
   PacketWriter(const std::vector<wire::FieldDef>& defs, int packetRows,
-               const RecordReader::PacketSink& onPacket)
-      : defs_(defs), packetRows_(packetRows), onPacket_(onPacket) {
+               const RecordReader::PacketSink& onPacket, qint64 maxBytes)
+      : defs_(defs), packetRows_(packetRows), onPacket_(onPacket), maxBytes_(maxBytes) {
     Start();
     for (const wire::FieldDef& d : defs_) *packet_->add_fields() = d;
   }
@@ -237,6 +238,12 @@ class PacketWriter {
     packet_ = google::protobuf::Arena::CreateMessage<wire::RecordPacket>(arena_.get());
   }
   void Flush() {
+    total_ += static_cast<qint64>(arena_->SpaceAllocated());
+    if (maxBytes_ > 0 && total_ > maxBytes_) {
+      throw rtl::EDatabaseError(
+          QStringLiteral("El resultado supera el máximo de %1 MiB por llamada; restrinja la consulta.")
+              .arg(maxBytes_ >> 20));
+    }
     onPacket_(std::shared_ptr<const wire::RecordPacket>(arena_, packet_));
     sent_ = true;
     Start();
@@ -245,6 +252,8 @@ class PacketWriter {
   const std::vector<wire::FieldDef>& defs_;
   int packetRows_;
   const RecordReader::PacketSink& onPacket_;
+  qint64 maxBytes_;
+  qint64 total_ = 0;
   std::shared_ptr<google::protobuf::Arena> arena_;
   wire::RecordPacket* packet_ = nullptr;
   bool sent_ = false;
@@ -281,7 +290,8 @@ void RecordReader::ReadSqlite(const PreparedStatement& statement, const wire::Ge
   std::vector<const TableDef*> origins;
   const std::vector<wire::FieldDef> defs = Describe(names, runtime, statement, mainTable, &origins);
   const std::vector<const TableDef*> secrets = SecretColumns(defs, origins);
-  PacketWriter writer(defs, request.packet_rows() > 0 ? request.packet_rows() : kDefaultPacketRows, onPacket);
+  PacketWriter writer(defs, request.packet_rows() > 0 ? request.packet_rows() : kDefaultPacketRows, onPacket,
+                      context_.maxResultBytes);
   const int columns = static_cast<int>(defs.size());
   for (; row; row = query.Step()) {
     wire::Row* out = writer.NewRow();
@@ -318,7 +328,8 @@ void RecordReader::ReadQt(const PreparedStatement& statement, const wire::GetRec
   std::vector<const TableDef*> origins;
   const std::vector<wire::FieldDef> defs = Describe(names, runtime, statement, mainTable, &origins);
   const std::vector<const TableDef*> secrets = SecretColumns(defs, origins);
-  PacketWriter writer(defs, request.packet_rows() > 0 ? request.packet_rows() : kDefaultPacketRows, onPacket);
+  PacketWriter writer(defs, request.packet_rows() > 0 ? request.packet_rows() : kDefaultPacketRows, onPacket,
+                      context_.maxResultBytes);
   const int columns = static_cast<int>(defs.size());
   while (query.next()) {
     wire::Row* out = writer.NewRow();

@@ -80,8 +80,19 @@ SecretBox SecretBox::FromKeyFile(const QString& keyFile) {
 
 SecretBox::SecretBox(QByteArray key) : key_(std::move(key)) {}
 
-QString SecretBox::Seal(const QString& plain) const {
+QByteArray SecretBox::OwnerKey(const QString& owner) const {
+  const QByteArray who = owner.trimmed().toUpper().toUtf8();
+  QByteArray derived(crypto_secretbox_KEYBYTES, '\0');
+  crypto_generichash(reinterpret_cast<unsigned char*>(derived.data()), derived.size(),
+                     reinterpret_cast<const unsigned char*>(who.constData()),
+                     static_cast<unsigned long long>(who.size()),
+                     reinterpret_cast<const unsigned char*>(key_.constData()), key_.size());
+  return derived;
+}
+
+QString SecretBox::Seal(const QString& plain, const QString& owner) const {
   EnsureSodium();
+  const QByteArray key = OwnerKey(owner);
   const QByteArray message = plain.toUtf8();
   QByteArray out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + message.size(), '\0');
   auto* nonce = reinterpret_cast<unsigned char*>(out.data());
@@ -89,11 +100,19 @@ QString SecretBox::Seal(const QString& plain) const {
   crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
                         reinterpret_cast<const unsigned char*>(message.constData()),
                         static_cast<unsigned long long>(message.size()), nonce,
-                        reinterpret_cast<const unsigned char*>(key_.constData()));
+                        reinterpret_cast<const unsigned char*>(key.constData()));
   return QString::fromLatin1(out.toBase64());
 }
 
-QString SecretBox::Open(const QString& sealed) const {
+QString SecretBox::Open(const QString& sealed, const QString& owner) const {
+  return OpenWith(sealed, OwnerKey(owner));
+}
+
+QString SecretBox::OpenUnbound(const QString& sealed) const {
+  return OpenWith(sealed, key_);
+}
+
+QString SecretBox::OpenWith(const QString& sealed, const QByteArray& key) const {
   EnsureSodium();
   const QByteArray in = QByteArray::fromBase64(sealed.toLatin1());
   if (in.size() < static_cast<int>(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)) {
@@ -105,7 +124,7 @@ QString SecretBox::Open(const QString& sealed) const {
   if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
                                  nonce + crypto_secretbox_NONCEBYTES,
                                  static_cast<unsigned long long>(cipherSize), nonce,
-                                 reinterpret_cast<const unsigned char*>(key_.constData())) != 0) {
+                                 reinterpret_cast<const unsigned char*>(key.constData())) != 0) {
     throw rtl::EDatabaseError(QStringLiteral("El secreto guardado no es válido"));
   }
   return QString::fromUtf8(plain);

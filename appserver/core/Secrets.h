@@ -18,12 +18,18 @@ class SecretBox final {
   static SecretBox FromKeyFile(const QString& keyFile);
   explicit SecretBox(QByteArray key);
 
-  // base64(nonce + ciphertext)
-  QString Seal(const QString& plain) const;
-  // Throws rtl::EDatabaseError when the text was not sealed with this key.
-  QString Open(const QString& sealed) const;
+  // base64(nonce + ciphertext), under a key of the owner's own (derived from the server key and
+  // the owner's code), so a sealed value opens for its owner only, however it was read.
+  QString Seal(const QString& plain, const QString& owner) const;
+  // Throws rtl::EDatabaseError when the text was not sealed with this key for this owner.
+  QString Open(const QString& sealed, const QString& owner) const;
+  // A value sealed under the server key itself, as earlier versions did; throws like Open.
+  QString OpenUnbound(const QString& sealed) const;
 
  private:
+  QByteArray OwnerKey(const QString& owner) const;
+  QString OpenWith(const QString& sealed, const QByteArray& key) const;
+
   QByteArray key_;
 };
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "appserver/core/Catalog.h"
+#include "appserver/core/PostgresSecurity.h"
 #include "appserver/core/Schema.h"
 #include "appserver/core/Session.h"
 #include "appserver/core/SqlValues.h"
@@ -38,7 +39,12 @@ ServerCore::ServerCore(ServerSettings settings) : settings_(std::move(settings))
   if (url_.engine == Engine::Sqlite) QDir().mkpath(QFileInfo(url_.path).absolutePath());
   secrets_ = std::make_unique<SecretBox>(
       SecretBox::FromKeyFile(settings_.keyFile.isEmpty() ? DefaultKeyFile(url_) : settings_.keyFile));
-  WithConnection([this](QSqlDatabase& db) { Schema::Migrate(db, url_.engine); });
+  logins_ = std::make_unique<LoginGuard>(settings_.login);
+  WithConnection([this](QSqlDatabase& db) {
+    Schema::Migrate(db, url_.engine);
+    if (url_.engine == Engine::Postgres) PostgresSecurity::Apply(db, Tables());
+    ResealMailPasswords(db);
+  });
   RegisterFunction(QStringLiteral("FechaServidor"),
                    [](Session&, const QVariantList&) { return QVariantList{QVariant(Now())}; });
   RegisterFunction(QStringLiteral("VersionServidor"),
@@ -54,6 +60,29 @@ ServerCore::ServerCore(ServerSettings settings) : settings_(std::move(settings))
 }
 
 ServerCore::~ServerCore() = default;
+
+void ServerCore::ResealMailPasswords(QSqlDatabase& db) const {
+  QSqlQuery q(db);
+  if (!q.exec(QStringLiteral("SELECT COD_USUA, PAS_MBOX FROM GN_USUAR WHERE PAS_MBOX IS NOT NULL"))) return;
+  std::vector<std::pair<QString, QString>> resealed;
+  while (q.next()) {
+    const QString owner = q.value(0).toString();
+    const QString sealed = q.value(1).toString();
+    try {
+      secrets_->Open(sealed, owner);
+      continue;
+    } catch (const rtl::Exception&) {
+    }
+    try {
+      resealed.emplace_back(owner, secrets_->Seal(secrets_->OpenUnbound(sealed), owner));
+    } catch (const rtl::Exception&) {
+    }
+  }
+  for (const auto& [owner, sealed] : resealed)
+    Run(db, QStringLiteral("UPDATE GN_USUAR SET PAS_MBOX = ? WHERE COD_USUA = ?"), {sealed, owner});
+  if (!resealed.empty())
+    Log(QStringLiteral("%1 claves de correo selladas de nuevo para su dueño").arg(resealed.size()));
+}
 
 QString ServerCore::Version() {
   return QStringLiteral("1.0.0");
@@ -131,7 +160,7 @@ void ServerCore::AddCompany(int code, const QString& name, const QString& initia
 void ServerCore::AddUser(const QString& code, const QString& name, const QString& password,
                          const QString& typeLetter, const QString& mailbox, const QString& mailPassword) {
   const QString hash = HashPassword(password);
-  const QVariant sealed = mailPassword.isEmpty() ? QVariant() : QVariant(secrets_->Seal(mailPassword));
+  const QVariant sealed = mailPassword.isEmpty() ? QVariant() : QVariant(secrets_->Seal(mailPassword, code));
   WithConnection([&](QSqlDatabase& db) {
     Run(db,
         QStringLiteral(

@@ -11,6 +11,8 @@
 
 #include "appserver/core/Catalog.h"
 #include "appserver/core/Database.h"
+#include "appserver/core/EngineGuard.h"
+#include "appserver/core/LoginGuard.h"
 #include "appserver/core/Providers.h"
 #include "appserver/core/Secrets.h"
 
@@ -26,6 +28,14 @@ struct ServerSettings {
   QString keyFile;
   bool logStatements = false;
   int busyTimeoutMs = 15000;
+  // Limits (documented with the command-line flags of brivel-appserver).
+  EngineLimits engine;                  // statement time, value size, SQL size, expression depth
+  LoginLimits login;                    // password checks at a time, failed-login delays
+  qint64 maxResultBytes = 512LL << 20;  // result of one GetRecords call
+  int maxMessageBytes = 64 << 20;       // one gRPC message received
+  int maxPendingSessions = 256;         // sessions not logged in, in total
+  int maxPendingPerPeer = 32;           // sessions not logged in, per peer address
+  int pendingIdleMs = 60000;            // a session not logged in is closed after this idle time
   // Receives every log line; empty: standard error.
   std::function<void(const QString&)> log;
 };
@@ -54,6 +64,7 @@ class ServerCore final {
   const Catalog& Tables() const { return Catalog::Current(); }
   const Providers& ProviderList() const { return Providers::Standard(); }
   const SecretBox& Secrets() const { return *secrets_; }
+  LoginGuard& Logins() { return *logins_; }
   static QString Version();
 
   // Throws rtl::EDatabaseError("Clase no registrada ...") for an identity this server does not host.
@@ -77,10 +88,13 @@ class ServerCore final {
 
  private:
   void WithConnection(const std::function<void(QSqlDatabase&)>& work) const;
+  // Mail passwords sealed under the bare server key (earlier versions) get their owner's key.
+  void ResealMailPasswords(QSqlDatabase& db) const;
 
   ServerSettings settings_;
   DatabaseUrl url_;
   std::unique_ptr<SecretBox> secrets_;
+  std::unique_ptr<LoginGuard> logins_;
   std::map<QString, GenericFunction> functions_;
   mutable std::mutex logMutex_;
 };

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "appserver/core/DeltaApplier.h"
+#include "appserver/core/EngineGuard.h"
 #include "appserver/core/Methods.h"
 #include "appserver/core/RecordReader.h"
 #include "appserver/core/SqlText.h"
@@ -28,7 +29,8 @@ class SessionThread final {
     thread_.join();
   }
 
-  void Run(const std::function<void()>& task) {
+  // poll: called about every 50 ms on the waiting thread while the task runs.
+  void Run(const std::function<void()>& task, const std::function<void()>& poll = {}) {
     std::exception_ptr failure;
     bool done = false;
     std::condition_variable finished;
@@ -47,7 +49,12 @@ class SessionThread final {
     }
     wake_.notify_all();
     std::unique_lock lock(mutex_);
-    finished.wait(lock, [&] { return done; });
+    while (!finished.wait_for(lock, std::chrono::milliseconds(50), [&] { return done; })) {
+      if (!poll) continue;
+      lock.unlock();
+      poll();
+      lock.lock();
+    }
     if (failure) std::rethrow_exception(failure);
   }
 
@@ -76,12 +83,43 @@ class SessionThread final {
 Session::Session(ServerCore& core, QString id, bool trusted)
     : core_(core), id_(std::move(id)), trusted_(trusted), thread_(std::make_unique<SessionThread>()) {
   Touch();
-  thread_->Run([this] { db_ = OpenConnection(core_.Url(), core_.Settings().busyTimeoutMs); });
+  thread_->Run([this] {
+    db_ = OpenConnection(core_.Url(), core_.Settings().busyTimeoutMs);
+    try {
+      guard_ = std::make_unique<EngineGuard>(db_, core_.Url(), core_.Tables(), core_.Settings().engine);
+    } catch (...) {
+      CloseConnection(db_);
+      throw;
+    }
+  });
   if (trusted_) loggedIn_ = true;
 }
 
 Session::~Session() {
-  thread_->Run([this] { CloseConnection(db_); });
+  thread_->Run([this] {
+    guard_.reset();
+    CloseConnection(db_);
+  });
+}
+
+void Session::RunCall(const CallControl& control, const std::function<void()>& task) {
+  const qint64 deadline = guard_->CallDeadline(control.deadlineMs);
+  thread_->Run(
+      [&] {
+        guard_->BeginCall(deadline);
+        try {
+          task();
+        } catch (const rtl::EDatabaseError& e) {
+          throw rtl::EDatabaseError(guard_->Explain(e.Message()));
+        }
+      },
+      [&] {
+        if (control.cancelled && control.cancelled()) {
+          guard_->Interrupt(EngineGuard::Stop::Cancelled);
+        } else if (EngineGuard::SteadyMs() > deadline) {
+          guard_->Interrupt(EngineGuard::Stop::TimeLimit);
+        }
+      });
 }
 
 void Session::Touch() {
@@ -101,15 +139,46 @@ SessionContext Session::Context() {
   c.scope.allCompanies = trusted_;
   c.scope.companies = companies_;
   c.scope.user = user_;
+  c.scope.engineScoped = c.engine == Engine::Sqlite && guard_ && guard_->Scoped();
+  c.scope.mainPrefix = c.engine == Engine::Sqlite ? QStringLiteral("main.") : QString();
+  c.guard = guard_.get();
+  c.maxResultBytes = core_.Settings().maxResultBytes;
+  if (!trusted_) {
+    // The letters of the session's company; with every company chosen, those all grants share.
+    Permissions p;
+    for (const auto& [company, text] : typeTexts_) {
+      if (company_ != 0 && company != company_) continue;
+      const Permissions one = Permissions::FromTypeText(text);
+      p.modify &= one.modify;
+      p.insert &= one.insert;
+      p.remove &= one.remove;
+      p.groupUpdate &= one.groupUpdate;
+      p.groupDelete &= one.groupDelete;
+    }
+    c.permissions = p;
+  }
   c.logStatement = [this](const QString& sql, const QStringList& params) { core_.LogStatement(sql, params); };
   return c;
 }
 
-void Session::SetLogin(const QString& user, const QList<int>& companies, int company) {
-  loggedIn_ = true;
+void Session::SetLogin(const QString& user, const QList<int>& companies, int company,
+                       const std::map<int, QString>& typeTexts) {
   user_ = user;
   companies_ = companies;
   company_ = company;
+  typeTexts_ = typeTexts;
+  guard_->Scope(Context().scope);
+  loggedIn_ = true;
+}
+
+void Session::Logout() {
+  loggedIn_ = trusted_;
+  if (trusted_) return;
+  user_.clear();
+  companies_.clear();
+  typeTexts_.clear();
+  company_ = 0;
+  guard_->Unscope();
 }
 
 void Session::SetClient(const QString& protocol, const QString& computer) {
@@ -143,48 +212,69 @@ void Session::GetRecords(const wire::GetRecordsRequest& request,
 }
 
 void Session::StreamRecords(const wire::GetRecordsRequest& request,
-                            const std::function<void(std::shared_ptr<const wire::RecordPacket>)>& onPacket) {
+                            const std::function<void(std::shared_ptr<const wire::RecordPacket>)>& onPacket,
+                            const CallControl& control) {
   Touch();
   RequireLogin("los proveedores");
-  thread_->Run([&] {
+  RunCall(control, [&] {
     const TableDef* main = MainTable(QString::fromStdString(request.provider()),
                                      QString::fromStdString(request.command_text()), false);
     SessionContext context = Context();
-    const bool sqlite = context.engine == Engine::Sqlite;
-    // Reading runs with the database itself refusing writes, beside the text checks.
+    if (context.engine == Engine::Sqlite) {
+      // The authorizer lets a read do nothing but read.
+      const GuardMode reading(guard_.get(), trusted_ ? EngineGuard::Mode::Server : EngineGuard::Mode::Read);
+      RecordReader(context).Read(request, main, onPacket);
+      return;
+    }
+    // A read-only transaction: the role's rights and settings stay as the server set them.
     QSqlQuery guard(db_);
-    guard.exec(sqlite ? QStringLiteral("PRAGMA query_only = 1")
-                      : QStringLiteral("START TRANSACTION READ ONLY"));
+    guard.exec(QStringLiteral("START TRANSACTION READ ONLY"));
     try {
       RecordReader(context).Read(request, main, onPacket);
     } catch (...) {
-      guard.exec(sqlite ? QStringLiteral("PRAGMA query_only = 0") : QStringLiteral("ROLLBACK"));
+      guard.exec(QStringLiteral("ROLLBACK"));
       throw;
     }
-    guard.exec(sqlite ? QStringLiteral("PRAGMA query_only = 0") : QStringLiteral("COMMIT"));
+    guard.exec(QStringLiteral("COMMIT"));
   });
 }
 
-wire::ApplyReply Session::ApplyUpdates(const wire::ApplyRequest& request) {
+const WriteRule* Session::RuleFor(const QString& providerName, const TableDef& table) const {
+  const ProviderDef* provider = core_.ProviderList().Find(providerName);
+  const WriteRule* rule =
+      WritePolicy::Standard().Find(providerName, provider && provider->mainTable.isEmpty(), table.name);
+  if (rule || !trusted_) return rule;
+  // In-process trusted use writes every table as the server itself.
+  static const WriteRule everything{QString(), QString(), true, true, true, {}, false};
+  return &everything;
+}
+
+wire::ApplyReply Session::ApplyUpdates(const wire::ApplyRequest& request, const CallControl& control) {
   Touch();
   RequireLogin("los proveedores");
   wire::ApplyReply reply;
-  thread_->Run([&] {
-    const TableDef* main = MainTable(QString::fromStdString(request.provider()),
-                                     QString::fromStdString(request.command_text()), true);
+  RunCall(control, [&] {
+    const QString provider = QString::fromStdString(request.provider());
+    const TableDef* main = MainTable(provider, QString::fromStdString(request.command_text()), true);
     if (!main) throw rtl::EDatabaseError(QStringLiteral("No se encontró la tabla principal del proveedor"));
     SessionContext context = Context();
+    context.provider = provider;
+    context.rule = RuleFor(provider, *main);
+    if (!context.rule) {
+      throw rtl::EDatabaseError(
+          QStringLiteral("El proveedor %1 no puede modificar la tabla %2").arg(provider, main->name));
+    }
     reply = DeltaApplier(context).Apply(request, *main);
   });
   return reply;
 }
 
-wire::InvokeReply Session::Invoke(const wire::InvokeRequest& request) {
+wire::InvokeReply Session::Invoke(const wire::InvokeRequest& request, const CallControl& control) {
   Touch();
   const QString method = QString::fromStdString(request.method());
   if (!Methods::AllowedBeforeLogin(method)) RequireLogin("el método remoto");
   wire::InvokeReply reply;
-  thread_->Run([&] { reply = Methods::Invoke(*this, request); });
+  RunCall(control, [&] { reply = Methods::Invoke(*this, request); });
   return reply;
 }
 

@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "appserver/core/ServerCore.h"
@@ -16,6 +17,14 @@
 namespace brivel::appserver {
 
 class SessionThread;
+class EngineGuard;
+struct WriteRule;
+
+// What the caller knows of a call's life: whether the client gave up, and its deadline.
+struct CallControl {
+  std::function<bool()> cancelled;  // empty: never
+  qint64 deadlineMs = 0;            // steady milliseconds; 0: none
+};
 
 class Session final {
  public:
@@ -29,14 +38,17 @@ class Session final {
   const QString& Id() const { return id_; }
   ServerCore& Core() { return core_; }
 
+  // Each call ends at the statement time limit or the client's deadline, whichever comes first,
+  // or when the client gives up; the running statement is stopped then.
   void GetRecords(const wire::GetRecordsRequest& request,
                   const std::function<void(const wire::RecordPacket&)>& onPacket);
   // The same, handing each packet over (called on the session's thread), so the caller can send
   // one packet while the next is read.
   void StreamRecords(const wire::GetRecordsRequest& request,
-                     const std::function<void(std::shared_ptr<const wire::RecordPacket>)>& onPacket);
-  wire::ApplyReply ApplyUpdates(const wire::ApplyRequest& request);
-  wire::InvokeReply Invoke(const wire::InvokeRequest& request);
+                     const std::function<void(std::shared_ptr<const wire::RecordPacket>)>& onPacket,
+                     const CallControl& control = {});
+  wire::ApplyReply ApplyUpdates(const wire::ApplyRequest& request, const CallControl& control = {});
+  wire::InvokeReply Invoke(const wire::InvokeRequest& request, const CallControl& control = {});
 
   // State for the methods (REQUIRES: running on the session's thread).
   QSqlDatabase& Db() { return db_; }
@@ -45,7 +57,14 @@ class Session final {
   const QString& User() const { return user_; }
   int Company() const { return company_; }
   const QList<int>& Companies() const { return companies_; }
-  void SetLogin(const QString& user, const QList<int>& companies, int company);
+  // typeTexts: per company, the type letter and permission letters of the grant.
+  void SetLogin(const QString& user, const QList<int>& companies, int company,
+                const std::map<int, QString>& typeTexts);
+  // Back to not logged in, with the server's own rights on the connection.
+  void Logout();
+  EngineGuard& Guard() { return *guard_; }
+  const QString& Peer() const { return peer_; }
+  void SetPeer(const QString& peer) { peer_ = peer; }
   void SetCompany(int company) { company_ = company; }
   void SetClient(const QString& protocol, const QString& computer);
   const QString& Computer() const { return computer_; }
@@ -56,6 +75,8 @@ class Session final {
   void RequireLogin(const char* what) const;
   void Touch();
   const TableDef* MainTable(const QString& provider, const QString& commandText, bool forApply);
+  const WriteRule* RuleFor(const QString& provider, const TableDef& table) const;
+  void RunCall(const CallControl& control, const std::function<void()>& task);
 
   ServerCore& core_;
   QString id_;
@@ -65,6 +86,9 @@ class Session final {
   QString user_;
   QList<int> companies_;
   int company_ = 0;
+  std::map<int, QString> typeTexts_;
+  QString peer_ = QStringLiteral("local");
+  std::unique_ptr<EngineGuard> guard_;
   QString protocol_;
   QString computer_;
   std::atomic<qint64> lastUse_;

@@ -7,6 +7,7 @@
 #include "appserver/core/Catalog.h"
 #include "appserver/core/Secrets.h"
 #include "appserver/core/SqlText.h"
+#include "appserver/core/WritePolicy.h"
 
 namespace brivel::appserver {
 
@@ -16,6 +17,11 @@ struct SessionContext {
   const Catalog* catalog = nullptr;
   const SecretBox* secrets = nullptr;
   ReadScope scope;
+  class EngineGuard* guard = nullptr;  // the engine's judge of this session's statements
+  Permissions permissions;             // letters of the session's company
+  const WriteRule* rule = nullptr;     // write rule of the apply in progress
+  QString provider;
+  qint64 maxResultBytes = 0;  // 0: no limit
   // Called with the text and parameter names of every statement run for the client.
   std::function<void(const QString& sql, const QStringList& params)> logStatement;
 };

@@ -61,8 +61,8 @@ const QSet<QString>& AllowedFunctions() {
 
 // Words that end a FROM list.
 const QSet<QString>& FromListEnd() {
-  static const QSet<QString> words = {"WHERE",     "GROUP", "ORDER", "HAVING", "LIMIT",  "UNION", "EXCEPT",
-                                      "INTERSECT", "ON",    "USING", "WINDOW", "OFFSET", "FETCH", "SET"};
+  static const QSet<QString> words = {"WHERE",     "GROUP",  "ORDER",  "HAVING", "LIMIT", "UNION",
+                                      "INTERSECT", "WINDOW", "OFFSET", "FETCH",  "SET",   "EXCEPT"};
   return words;
 }
 
@@ -95,6 +95,7 @@ int SkipString(const QString& s, int i) {
 struct Frame {
   bool function = false;  // parentheses of a function call (FROM inside means EXTRACT/SUBSTRING)
   bool fromList = false;
+  bool tableGroup = false;  // "(" where a table was expected: "(T)", "(T JOIN U ON ...)"
 };
 
 struct TableSite {
@@ -148,6 +149,7 @@ class Analyser {
     }
     FindTables(targetIndex + 1);
     if (update) CheckAssignments(out.target, targetIndex + 1);
+    RefuseProtectedNames();
     Emit(out, targetIndex);
     return out;
   }
@@ -158,6 +160,12 @@ class Analyser {
     while (!tokens_.empty() && tokens_.back().IsSymbol(";")) tokens_.pop_back();
     if (tokens_.empty()) Refuse(QStringLiteral("La sentencia SQL está vacía."));
     const int n = static_cast<int>(tokens_.size());
+    int depth = 0;
+    for (const SqlToken& t : tokens_) {
+      if (t.IsSymbol("(")) ++depth;
+      if (t.IsSymbol(")") && --depth < 0) break;
+    }
+    if (depth != 0) Refuse(QStringLiteral("Los paréntesis de la sentencia SQL no están balanceados."));
     for (int i = 0; i < n; ++i) {
       const SqlToken& t = tokens_[i];
       if (t.IsSymbol(";")) Refuse(QStringLiteral("Solo se permite una sentencia por solicitud."));
@@ -168,6 +176,9 @@ class Analyser {
       }
       if (i == 0 && ForbiddenWords().contains(t.upper) && t.upper != "UPDATE" && t.upper != "DELETE") {
         Refuse(QStringLiteral("Sentencia no permitida: %1.").arg(t.text));
+      }
+      if (t.upper == "SET" && call) {
+        Refuse(QStringLiteral("No se permite asignar varias columnas a la vez (SET (...))."));
       }
       if (call && !StructuralWords().contains(t.upper) && !AllowedFunctions().contains(t.upper)) {
         Refuse(QStringLiteral("Función no permitida: %1.").arg(t.text));
@@ -190,8 +201,12 @@ class Analyser {
       if (t.IsSymbol("(")) {
         Frame f;
         f.function = IsFunctionParen(i);
+        // A table in parentheses belongs to the FROM list around it.
+        f.tableGroup =
+            expectTable && i + 1 < n && !tokens_[i + 1].Is("SELECT") && !tokens_[i + 1].Is("VALUES");
+        f.fromList = f.tableGroup;
         frames.push_back(f);
-        expectTable = false;
+        expectTable = f.tableGroup;
         continue;
       }
       if (t.IsSymbol(")")) {
@@ -202,7 +217,9 @@ class Analyser {
       if (expectTable) {
         expectTable = false;
         if (t.kind == SqlToken::Word) {
-          AddSite(i, static_cast<int>(frames.size()) - 1);
+          int depth = static_cast<int>(frames.size()) - 1;
+          for (size_t f = frames.size() - 1; f > 0 && frames[f].tableGroup; --f) --depth;
+          AddSite(i, depth);
           continue;
         }
         if (t.kind != SqlToken::Symbol) Refuse(QStringLiteral("Tabla no permitida: %1.").arg(t.text));
@@ -255,6 +272,17 @@ class Analyser {
       }
       if (t.upper == "COD_EMPR" && target->CompanyScoped()) {
         Refuse(QStringLiteral("La columna %1 no se puede modificar con esta operación.").arg(t.text));
+      }
+    }
+  }
+
+  // A group statement never names an owner's secret, not even to copy the owner's own.
+  void RefuseProtectedNames() const {
+    for (const SqlToken& t : tokens_) {
+      if (t.kind != SqlToken::Word) continue;
+      for (const TableDef& table : catalog_.Tables()) {
+        if (table.HasColumn(t.upper) && table.ProtectionOf(t.upper) == Protection::OwnerSecret)
+          Refuse(QStringLiteral("La columna %1 no se puede usar en esta operación.").arg(t.text));
       }
     }
   }
@@ -387,6 +415,7 @@ class Analyser {
 
   QString ScopedSource(const TableSite& site, std::vector<Binding>& bindings) const {
     const TableDef& table = *site.table;
+    if (scope_.engineScoped) return table.name;
     const bool scoped = table.CompanyScoped() && !scope_.allCompanies;
     bool protectedColumns = false;
     for (const ColumnDef& c : table.columns)
@@ -454,6 +483,10 @@ class Analyser {
           continue;
         }
       }
+      if (i == target) {
+        append(scope_.mainPrefix + t.upper, glue);
+        continue;
+      }
       if (t.kind == SqlToken::Param) {
         append(QStringLiteral("?"), glue);
         out.bindings.push_back({t.upper, QVariant()});
@@ -481,6 +514,10 @@ class Analyser {
 };
 
 }  // namespace
+
+bool AllowedSqlFunction(const QString& upperName) {
+  return AllowedFunctions().contains(upperName);
+}
 
 std::vector<SqlToken> TokenizeSql(const QString& s) {
   std::vector<SqlToken> out;

@@ -32,7 +32,14 @@ struct ReadScope {
   bool allCompanies = false;  // in-process trusted use only
   QList<int> companies;       // granted companies
   QString user;               // owner of the owner-only secrets
+  // The engine keeps the session to its scope (SQLite views): table names stay as written.
+  bool engineScoped = false;
+  // Written before the table a group operation changes ("main." on SQLite, past the views).
+  QString mainPrefix;
 };
+
+// True when client SQL may call the function (upper-case name).
+bool AllowedSqlFunction(const QString& upperName);
 
 // One value to bind: a client parameter by name, or a value the server supplies.
 struct Binding {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <thread>
 
+#include "appserver/core/EngineGuard.h"
 #include "rtl/Exceptions.h"
 #include "wire/GrpcAppServer.h"
 
@@ -22,6 +23,27 @@ std::string NewSessionId() {
 
 QString Peer(grpc::ServerContext* context) {
   return QString::fromStdString(context->peer());
+}
+
+// The address of a peer without its port ("ipv4:127.0.0.1:5000" -> "127.0.0.1").
+QString PeerHost(grpc::ServerContext* context) {
+  QString peer = Peer(context);
+  peer = peer.mid(peer.indexOf(':') + 1);
+  const int colon = peer.lastIndexOf(':');
+  return colon > 0 ? peer.left(colon) : peer;
+}
+
+CallControl ControlOf(grpc::ServerContext* context) {
+  CallControl control;
+  control.cancelled = [context] { return context->IsCancelled(); };
+  const auto deadline = context->deadline();
+  if (deadline != std::chrono::system_clock::time_point::max()) {
+    const qint64 left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::system_clock::now())
+            .count();
+    control.deadlineMs = EngineGuard::SteadyMs() + qMax<qint64>(1, left);
+  }
+  return control;
 }
 
 // Packets between the reading session thread and the sending handler thread; a few in flight.
@@ -75,7 +97,25 @@ class PacketQueue {
 }  // namespace
 
 AppServerService::AppServerService(ServerCore& core, qint64 idleLimitMs)
-    : core_(core), idleLimitMs_(idleLimitMs) {}
+    : core_(core), idleLimitMs_(idleLimitMs), reaper_([this] { Reap(); }) {}
+
+AppServerService::~AppServerService() {
+  {
+    std::lock_guard lock(reaperMutex_);
+    stopping_ = true;
+  }
+  reaperWake_.notify_all();
+  reaper_.join();
+}
+
+void AppServerService::Reap() {
+  std::unique_lock lock(reaperMutex_);
+  while (!reaperWake_.wait_for(lock, std::chrono::seconds(5), [this] { return stopping_; })) {
+    lock.unlock();
+    CloseIdle();
+    lock.lock();
+  }
+}
 
 size_t AppServerService::SessionCount() const {
   std::lock_guard lock(mutex_);
@@ -97,7 +137,8 @@ void AppServerService::CloseIdle() {
   {
     std::lock_guard lock(mutex_);
     for (auto it = sessions_.begin(); it != sessions_.end();) {
-      if (it->second->IdleMs() > idleLimitMs_) {
+      const qint64 limit = it->second->LoggedIn() ? idleLimitMs_ : core_.Settings().pendingIdleMs;
+      if (it->second->IdleMs() > limit) {
         idle.push_back(it->second);
         it = sessions_.erase(it);
       } else {
@@ -129,8 +170,11 @@ grpc::Status AppServerService::Connect(grpc::ServerContext* context, const wire:
     const QString classId = QString::fromStdString(request->class_id());
     const QString progId = QString::fromStdString(request->prog_id());
     ServerCore::ConfirmIdentity(classId, progId);
+    const QString peer = PeerHost(context);
+    CheckPending(peer);
     const std::string id = NewSessionId();
     auto session = std::make_shared<Session>(core_, QString::fromStdString(id));
+    session->SetPeer(peer);
     {
       std::lock_guard lock(mutex_);
       sessions_[id] = session;
@@ -138,6 +182,28 @@ grpc::Status AppServerService::Connect(grpc::ServerContext* context, const wire:
     reply->set_session(id);
     core_.Log(QStringLiteral("conexión %1 %2 desde %3").arg(classId, progId, Peer(context)));
   });
+}
+
+void AppServerService::CheckPending(const QString& peer) const {
+  const ServerSettings& settings = core_.Settings();
+  int total = 0;
+  int fromPeer = 0;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, session] : sessions_) {
+      if (session->LoggedIn()) continue;
+      ++total;
+      if (session->Peer() == peer) ++fromPeer;
+    }
+  }
+  if (fromPeer >= settings.maxPendingPerPeer || total >= settings.maxPendingSessions) {
+    core_.Log(QStringLiteral("conexión rechazada desde %1: %2 sesiones sin iniciar (%3 en total)")
+                  .arg(peer)
+                  .arg(fromPeer)
+                  .arg(total));
+    throw rtl::EDatabaseError(
+        QStringLiteral("Demasiadas conexiones sin iniciar sesión; intente de nuevo en un momento"));
+  }
 }
 
 grpc::Status AppServerService::Disconnect(grpc::ServerContext* context, const wire::Empty*, wire::Empty*) {
@@ -158,10 +224,13 @@ grpc::Status AppServerService::GetRecords(grpc::ServerContext* context,
   PacketQueue queue;
   std::thread reader([&] {
     try {
-      session->StreamRecords(*request, [&](std::shared_ptr<const wire::RecordPacket> packet) {
-        if (!queue.Push(std::move(packet)))
-          throw rtl::EDatabaseError(QStringLiteral("El cliente canceló la lectura"));
-      });
+      session->StreamRecords(
+          *request,
+          [&](std::shared_ptr<const wire::RecordPacket> packet) {
+            if (!queue.Push(std::move(packet)))
+              throw rtl::EDatabaseError(QStringLiteral("El cliente canceló la lectura"));
+          },
+          ControlOf(context));
       queue.Close(nullptr);
     } catch (...) {
       queue.Close(std::current_exception());
@@ -182,14 +251,15 @@ grpc::Status AppServerService::ApplyUpdates(grpc::ServerContext* context, const 
                                             wire::ApplyReply* reply) {
   std::shared_ptr<Session> session = Find(context);
   if (!session) return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "Sesión no válida o vencida");
-  return Guard(context, "ApplyUpdates", [&] { *reply = session->ApplyUpdates(*request); });
+  return Guard(context, "ApplyUpdates",
+               [&] { *reply = session->ApplyUpdates(*request, ControlOf(context)); });
 }
 
 grpc::Status AppServerService::Invoke(grpc::ServerContext* context, const wire::InvokeRequest* request,
                                       wire::InvokeReply* reply) {
   std::shared_ptr<Session> session = Find(context);
   if (!session) return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "Sesión no válida o vencida");
-  return Guard(context, "Invoke", [&] { *reply = session->Invoke(*request); });
+  return Guard(context, "Invoke", [&] { *reply = session->Invoke(*request, ControlOf(context)); });
 }
 
 }  // namespace brivel::appserver

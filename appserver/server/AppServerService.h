@@ -5,9 +5,11 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "appserver/core/ServerCore.h"
 #include "appserver/core/Session.h"
@@ -18,7 +20,10 @@ namespace brivel::appserver {
 class AppServerService final : public wire::AppServer::Service {
  public:
   // Sessions unused for longer than idleLimitMs are closed.
+  // Sessions not logged in are closed after the settings' pending idle time and are limited in
+  // number per peer and in total.
   explicit AppServerService(ServerCore& core, qint64 idleLimitMs = 8LL * 3600 * 1000);
+  ~AppServerService() override;
 
   grpc::Status Connect(grpc::ServerContext* context, const wire::ConnectRequest* request,
                        wire::ConnectReply* reply) override;
@@ -36,6 +41,9 @@ class AppServerService final : public wire::AppServer::Service {
  private:
   std::shared_ptr<Session> Find(grpc::ServerContext* context) const;
   void CloseIdle();
+  void Reap();
+  // Throws rtl::EDatabaseError when the peer or the server has too many sessions not logged in.
+  void CheckPending(const QString& peer) const;
   template <typename Work>
   grpc::Status Guard(grpc::ServerContext* context, const char* what, Work&& work);
 
@@ -43,6 +51,10 @@ class AppServerService final : public wire::AppServer::Service {
   qint64 idleLimitMs_;
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<Session>> sessions_;
+  std::mutex reaperMutex_;
+  std::condition_variable reaperWake_;
+  bool stopping_ = false;
+  std::thread reaper_;  // last: starts once the rest is built
 };
 
 }  // namespace brivel::appserver

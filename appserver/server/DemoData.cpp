@@ -298,6 +298,13 @@ void DemoData::Write(const QString& dir, const QString& server, const QString& d
   if (QFile::exists(dbPath)) {
     throw rtl::EInOutError(QStringLiteral("init-demo: %1 ya existe; use una carpeta nueva").arg(dbPath));
   }
+  // Only the owner reads the database (password hashes, sealed secrets); SQLite gives its
+  // journal files the same mode.
+  {
+    QFile file(dbPath);
+    Check(file.open(QIODevice::WriteOnly | QIODevice::NewOnly), dbPath);
+    Check(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner), dbPath);
+  }
   ServerSettings settings;
   settings.databaseUrl = databaseUrl.isEmpty() ? QStringLiteral("sqlite:") + dbPath : databaseUrl;
   if (!databaseUrl.isEmpty()) settings.keyFile = QDir(dir).filePath(QStringLiteral("brivel.key"));

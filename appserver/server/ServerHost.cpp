@@ -55,7 +55,7 @@ ServerHost::ServerHost(ServerCore& core, const ListenOptions& options) : core_(c
   grpc::ServerBuilder builder;
   builder.AddListeningPort(options.listen.toStdString(), credentials, &port_);
   builder.RegisterService(service_.get());
-  builder.SetMaxReceiveMessageSize(-1);
+  builder.SetMaxReceiveMessageSize(core_.Settings().maxMessageBytes);
   builder.SetMaxSendMessageSize(-1);
   server_ = builder.BuildAndStart();
   if (!server_ || port_ == 0) {

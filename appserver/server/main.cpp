@@ -17,7 +17,7 @@ namespace {
 const char* kUsage =
     "uso: brivel-appserver [--listen HOST:PUERTO] [--db sqlite:RUTA|postgresql://USUARIO@HOST:PUERTO/BASE]\n"
     "                      [--tls-cert ARCHIVO --tls-key ARCHIVO] [--key-file ARCHIVO]\n"
-    "                      [--date-format FORMATO] [--log-statements]\n"
+    "                      [--date-format FORMATO] [--log-statements] [LÍMITES]\n"
     "       brivel-appserver init-demo DIR [--db URL] [--listen HOST:PUERTO] [--docsim URL]\n"
     "       brivel-appserver admin --db URL [--key-file ARCHIVO] ORDEN ...   (admin --help)\n"
     "\n"
@@ -27,6 +27,18 @@ const char* kUsage =
     "  --key-file        llave de los secretos guardados (por omisión RUTA.key junto al SQLite)\n"
     "  --date-format     formato en que la base compara fechas escritas como texto (yyyy-mm-dd)\n"
     "  --log-statements  escribe cada sentencia (texto y nombres de parámetros) en el registro\n"
+    "\n"
+    "  Límites (valor por omisión entre paréntesis):\n"
+    "  --statement-seconds N      tiempo máximo de una llamada; después se cancela la sentencia (30)\n"
+    "  --max-message-mib N        tamaño máximo de un mensaje recibido (64)\n"
+    "  --max-result-mib N         tamaño máximo del resultado de una lectura (512)\n"
+    "  --max-value-mib N          tamaño máximo de un texto o binario que produce una sentencia (64)\n"
+    "  --max-pending N            sesiones sin iniciar sesión en total (256)\n"
+    "  --max-pending-per-peer N   sesiones sin iniciar sesión por dirección (32)\n"
+    "  --pending-idle-seconds N   se cierra una sesión sin iniciar tras N s sin uso (60)\n"
+    "  --password-checks N        verificaciones de clave a la vez; las demás esperan (4)\n"
+    "  --failed-logins N          intentos fallidos por usuario o dirección antes de esperar (5);\n"
+    "                             la espera empieza en 1 s y se duplica hasta 300 s\n"
     "  init-demo DIR     crea DIR/brivel.db (o llena la base vacía de --db, con la llave en\n"
     "                    DIR/brivel.key), DIR/documents y DIR/demo-profile.ini; --listen es el\n"
     "                    servidor que anota el perfil y --docsim la dirección del servicio de\n"
@@ -40,6 +52,15 @@ struct Options {
   QString docsimUrl = QStringLiteral("http://127.0.0.1:52057/SHTTPRIOServiceManager.svc");
   bool help = false;
 };
+
+int Positive(const QString& option, const QString& text, int max = 1000000) {
+  bool ok = false;
+  const int n = text.toInt(&ok);
+  if (!ok || n <= 0 || n > max)
+    throw rtl::Exception(
+        QStringLiteral("Valor no válido para %1: %2 (entero de 1 a %3)").arg(option, text).arg(max));
+  return n;
+}
 
 Options Parse(const QStringList& args) {
   Options o;
@@ -66,6 +87,24 @@ Options Parse(const QStringList& args) {
       o.settings.dateFormat = value();
     } else if (a == "--log-statements") {
       o.settings.logStatements = true;
+    } else if (a == "--statement-seconds") {
+      o.settings.engine.statementMs = Positive(a, value()) * 1000;
+    } else if (a == "--max-message-mib") {
+      o.settings.maxMessageBytes = Positive(a, value(), 2047) << 20;
+    } else if (a == "--max-result-mib") {
+      o.settings.maxResultBytes = static_cast<qint64>(Positive(a, value())) << 20;
+    } else if (a == "--max-value-mib") {
+      o.settings.engine.maxValueBytes = Positive(a, value(), 1000) << 20;
+    } else if (a == "--max-pending") {
+      o.settings.maxPendingSessions = Positive(a, value());
+    } else if (a == "--max-pending-per-peer") {
+      o.settings.maxPendingPerPeer = Positive(a, value());
+    } else if (a == "--pending-idle-seconds") {
+      o.settings.pendingIdleMs = Positive(a, value()) * 1000;
+    } else if (a == "--password-checks") {
+      o.settings.login.concurrentChecks = Positive(a, value());
+    } else if (a == "--failed-logins") {
+      o.settings.login.failuresBeforeDelay = Positive(a, value());
     } else if (a == "--docsim") {
       o.docsimUrl = value();
     } else if (a == "init-demo") {

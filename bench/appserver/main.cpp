@@ -1,6 +1,7 @@
 // bench-appserver: 100,000 GN_LGPAV rows opened through the server (gRPC on 127.0.0.1) into an
 // SClientDataSet against the sqlite3 shell reading the same SELECT into /dev/null; ApplyUpdates
-// of 1,000 modified rows against the same UPDATEs run by sqlite3 in one transaction. Same file,
+// of 1,000 modified GN_ARBOL rows (the log itself is read-only) against the same UPDATEs run by
+// sqlite3 in one transaction. Same file,
 // same run; each figure is the best of a few rounds. Last line: "ratios: fetch=X apply=Y".
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -83,8 +84,18 @@ void Fill(const DatabaseUrl& url) {
     for (int v = 0; v < values.size(); ++v) q.bindValue(v, values[v]);
     q.exec();
   }
+  QSqlQuery tree(db);
+  tree.prepare(
+      "INSERT INTO GN_ARBOL (COD_EMPR, COD_ARBO, IDE_ARBO, NOM_ARBO, CAN_NIVE) VALUES (?, 1, ?, ?, 3)");
+  for (int i = 1; i <= kModified; ++i) {
+    tree.bindValue(0, 1 + i % 2);
+    tree.bindValue(1, i);
+    tree.bindValue(2, QStringLiteral("Nodo %1").arg(i));
+    tree.exec();
+  }
   db.commit();
   q = QSqlQuery();
+  tree = QSqlQuery();
   CloseConnection(db);
 }
 
@@ -106,8 +117,8 @@ QByteArray UpdateScript(int round) {
   QByteArray script = "BEGIN;\n";
   for (int i = 1; i <= kModified; ++i) {
     script += QStringLiteral(
-                  "UPDATE GN_LGPAV SET MEN_RETO = 'Reintento %1 del documento %2' WHERE COD_EMPR = %3 AND "
-                  "RMT_LOGE = %2;\n")
+                  "UPDATE GN_ARBOL SET NOM_ARBO = 'Reintento %1 del nodo %2' WHERE COD_EMPR = %3 AND "
+                  "COD_ARBO = 1 AND IDE_ARBO = %2;\n")
                   .arg(round)
                   .arg(i)
                   .arg(1 + i % 2)
@@ -169,15 +180,15 @@ int main(int argc, char** argv) {
     data.SetRemoteServer(&connection);
     data.SetProviderName("DtsPTemporal");
     data.SetAutoApply(false);
-    data.SetCommandText(QStringLiteral("SELECT * FROM GN_LGPAV WHERE RMT_LOGE <= %1").arg(kModified));
+    data.SetCommandText(QStringLiteral("SELECT * FROM GN_ARBOL WHERE IDE_ARBO <= %1").arg(kModified));
     data.Open();
     ++round;
     for (data.First(); !data.Eof(); data.Next()) {
       data.Edit();
-      data.FieldByName("MEN_RETO")
-          ->SetAsString(QStringLiteral("Reintento %1 del documento %2")
+      data.FieldByName("NOM_ARBO")
+          ->SetAsString(QStringLiteral("Reintento %1 del nodo %2")
                             .arg(round)
-                            .arg(data.FieldByName("RMT_LOGE")->AsString()));
+                            .arg(data.FieldByName("IDE_ARBO")->AsString()));
       data.Post();
     }
     QElapsedTimer t;

@@ -194,8 +194,8 @@ TEST_F(AdminTest, KeyRotationResealsEveryMailboxForItsOwnUser) {
   for (const auto& [user, mailbox] : {std::pair{"ANA", "buzon-ana"}, std::pair{"LUIS", "buzon-luis"}}) {
     const QString sealed =
         db.Scalar(QStringLiteral("SELECT PAS_MBOX FROM GN_USUAR WHERE COD_USUA = '%1'").arg(user)).toString();
-    EXPECT_EQ(fresh.Open(sealed), mailbox);
-    EXPECT_ANY_THROW(old.Open(sealed));
+    EXPECT_EQ(fresh.Open(sealed, user), mailbox);
+    EXPECT_ANY_THROW(old.Open(sealed, user));
   }
 
   // The server on the new key gives ANA her own mailbox password and nobody else's.

@@ -104,8 +104,11 @@ TEST(InitDemo, WritesDatabaseDocumentsAndProfileThatAgree) {
   const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                           QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                           QFileDevice::WriteOther | QFileDevice::ExeOther;
-  EXPECT_EQ(QFile::permissions(profile) & others, QFileDevice::Permissions());
-  EXPECT_TRUE(QFile::permissions(profile) & QFileDevice::ReadOwner);
+  for (const QString& own : {profile, demo.Path("brivel.db"), demo.Path("brivel.db.key")}) {
+    SCOPED_TRACE(own.toStdString());
+    EXPECT_EQ(QFile::permissions(own) & others, QFileDevice::Permissions());
+    EXPECT_TRUE(QFile::permissions(own) & QFileDevice::ReadOwner);
+  }
   rtl::IniFile ini(profile);
   for (const char* key :
        {"Protocolo", "Sesion", "Servidor", "Usuario", "Clave", "TipoUsuario", "Criterio", "Version"}) {

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "rtl/Exceptions.h"
+
 namespace brivel::appserver::testing {
 
 int Result::Index(const char* name) const {
@@ -99,6 +101,15 @@ QVariant Call(wire::IAppServer& server, const char* method, QVariantList& args) 
   args.clear();
   for (const wire::Variant& v : reply.args()) args.append(wire::FromWire(v));
   return wire::FromWire(reply.result());
+}
+
+QString ErrorOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const ::rtl::EDatabaseError& e) {
+    return e.Message();
+  }
+  return QString();
 }
 
 }  // namespace brivel::appserver::testing

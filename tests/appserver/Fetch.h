@@ -2,6 +2,7 @@
 // Small client-side helpers for the server tests: read a provider into plain rows, build deltas.
 
 #include <QVariant>
+#include <functional>
 #include <vector>
 
 #include "wire/Conversions.h"
@@ -35,6 +36,9 @@ wire::DeltaRecord Insert(const Result& r, const std::vector<std::pair<const char
 wire::DeltaRecord Delete(const Result& r, int row, int64_t id = 1);
 wire::ApplyRequest MakeApply(const Result& r, const char* provider, const QString& sql,
                              std::vector<wire::DeltaRecord> records, int maxErrors = -1);
+
+// The message of the rtl::EDatabaseError the call raises; empty when it raises none.
+QString ErrorOf(const std::function<void()>& call);
 
 // Invokes a method; returns the result and the arguments after the call.
 QVariant Call(wire::IAppServer& server, const char* method, QVariantList& args);

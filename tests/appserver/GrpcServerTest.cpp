@@ -13,19 +13,6 @@ using namespace brivel;
 using namespace brivel::appserver;
 using namespace brivel::appserver::testing;
 
-namespace {
-
-QString ErrorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const rtl::EDatabaseError& e) {
-    return e.Message();
-  }
-  return QString();
-}
-
-}  // namespace
-
 TEST(GrpcServer, ConfirmsOnlyTheIdentitiesItHosts) {
   GrpcTestServer server;
   struct Case {

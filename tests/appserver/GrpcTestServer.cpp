@@ -6,7 +6,7 @@
 
 namespace brivel::appserver::testing {
 
-GrpcTestServer::GrpcTestServer() {
+GrpcTestServer::GrpcTestServer(const std::function<void(ServerSettings&)>& adjust) : db(true, adjust) {
   ListenOptions options;
   options.listen = QStringLiteral("127.0.0.1:0");
   host = std::make_unique<ServerHost>(*db.core, options);

@@ -13,7 +13,7 @@ inline constexpr const char* kNetClassId = "{907B211F-16A9-4557-B3AA-A2F27DB79C1
 inline constexpr const char* kNetProgId = "KGnLgpavBD.KGnLgpav";
 
 struct GrpcTestServer {
-  GrpcTestServer();
+  explicit GrpcTestServer(const std::function<void(ServerSettings&)>& adjust = {});
   // Connected with the networked identity, not logged in.
   std::unique_ptr<wire::IAppServer> Connect() const;
   // Connected and logged in as user (password "clave-" + user).

@@ -1,7 +1,11 @@
 // The provider core in process: field definitions from the schema, bound parameters, delta
-// apply with conflicts and error limits, company scope and protected columns.
+// apply with conflicts and error limits, company scope and protected columns; the login limits.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "appserver/core/LoginGuard.h"
 #include "rtl/Exceptions.h"
 #include "tests/appserver/Fetch.h"
 #include "tests/appserver/TestDatabase.h"
@@ -228,4 +232,33 @@ TEST(ProviderCore, TrustedLocalServerNeedsNoLogin) {
   EXPECT_EQ(Fetch(*server, "SPrvdrGnLgpav", kLogSql).rows.size(), 3u);
   LocalAppServer gated(*db.core);
   EXPECT_THROW(Fetch(gated, "SPrvdrGnLgpav", kLogSql), rtl::EDatabaseError);
+}
+
+TEST(LoginLimits, PasswordChecksWaitTheirTurnAndFailuresDelayTheUserAndThePeer) {
+  LoginGuard guard(LoginLimits{.concurrentChecks = 2, .failuresBeforeDelay = 3, .firstDelayMs = 60000});
+  std::atomic<int> inside{0};
+  std::atomic<int> most{0};
+  std::vector<std::thread> logins;
+  for (int i = 0; i < 8; ++i) {
+    logins.emplace_back([&] {
+      const LoginGuard::Check place(guard);
+      const int now = ++inside;
+      for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      --inside;
+    });
+  }
+  for (std::thread& t : logins) t.join();
+  EXPECT_EQ(most.load(), 2);
+
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(guard.Refusal("ANA", "10.0.0.1").isEmpty());
+    guard.Failed("ANA", "10.0.0.1");
+  }
+  EXPECT_TRUE(guard.Refusal("ana", "10.0.0.9").startsWith("Demasiados intentos fallidos"));   // the user
+  EXPECT_TRUE(guard.Refusal("LUIS", "10.0.0.1").startsWith("Demasiados intentos fallidos"));  // the peer
+  EXPECT_TRUE(guard.Refusal("LUIS", "10.0.0.9").isEmpty());
+  guard.Succeeded("ANA", "10.0.0.1");
+  EXPECT_TRUE(guard.Refusal("ANA", "10.0.0.1").isEmpty());
 }

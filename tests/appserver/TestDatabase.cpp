@@ -39,13 +39,14 @@ QString PostgresUrl() {
 
 }  // namespace
 
-TestDatabase::TestDatabase(bool seed) {
+TestDatabase::TestDatabase(bool seed, const std::function<void(ServerSettings&)>& adjust) {
   url =
       UsingPostgres() ? PostgresUrl() : QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("brivel.db"));
   ServerSettings settings;
   settings.databaseUrl = url;
   settings.keyFile = dir.filePath(QStringLiteral("server.key"));
   settings.log = [](const QString&) {};
+  if (adjust) adjust(settings);
   core = std::make_unique<ServerCore>(settings);
   if (!seed) return;
   core->AddCompany(1, QStringLiteral("Miravel Andina"), QStringLiteral("MAN"), 900123456, QByteArray("PNG1"),

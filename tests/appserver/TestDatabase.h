@@ -3,6 +3,7 @@
 // of BRIVEL_PG_URL (a new database per fixture) when the test runs under the pg label.
 
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 #include "appserver/core/LocalAppServer.h"
@@ -14,7 +15,8 @@ struct TestDatabase {
   // Two companies (1 and 2), users ANA (type C, company 1 only, mail password "buzon-ana"),
   // LUIS (type D, both companies), AUDI (type A, company 2); every password is "clave-" + code.
   // Three log rows: company 1 sequences 1 and 2, company 2 sequence 3.
-  explicit TestDatabase(bool seed = true);
+  // adjust: changes the server settings (limits) before the server starts.
+  explicit TestDatabase(bool seed = true, const std::function<void(ServerSettings&)>& adjust = {});
   ~TestDatabase();
 
   std::unique_ptr<LocalAppServer> Login(const QString& user) const;

@@ -208,6 +208,7 @@ TEST_F(NotesWindowTest, AUserSeesOwnAndGenericNotesOfTheScreenOrRecord) {
     SCOPED_TRACE(std::string(c.user) + " " + c.form + " " + c.field + " " + c.key);
     const QString user = QString::fromLatin1(c.user), screen = QString::fromLatin1(c.form);
     const QString field = QString::fromLatin1(c.field), key = QString::fromLatin1(c.key);
+    ConnectAs(user.toUpper());  // the server shows a session the notes its own user may see
     TFrmNotas check;
     EXPECT_EQ(check.PExistenNotas(nullptr, &connection, user, screen, field, key, key),
               !c.expected.isEmpty());
