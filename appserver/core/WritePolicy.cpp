@@ -23,6 +23,7 @@ constexpr Row kRules[] = {
     {"DtsPGnNfile", "GN_NFILE", "IMD", "", false},
     {"DtsPDRepo", "GN_DREPO", "IMD", "", false},
     {"DtsPCWord", "GN_CWORD", "IMD", "", false},
+    {"DtsPGnDgraf", "GN_DGRAF", "IMD", "", false},
     {"*", "GN_LOGBO", "I", "", false},
     {"*", "GN_NOTAS", "IMD", "", false},
     {"*", "GN_CONOT", "IMD", "", false},

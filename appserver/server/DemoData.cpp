@@ -295,12 +295,12 @@ void DemoData::Write(const QString& dir, const QString& server, const QString& d
                      const QString& databaseUrl) {
   Check(QDir().mkpath(dir), dir);
   const QString dbPath = QDir(dir).filePath(QStringLiteral("brivel.db"));
-  if (QFile::exists(dbPath)) {
-    throw rtl::EInOutError(QStringLiteral("init-demo: %1 ya existe; use una carpeta nueva").arg(dbPath));
-  }
-  // Only the owner reads the database (password hashes, sealed secrets); SQLite gives its
-  // journal files the same mode.
-  {
+  if (databaseUrl.isEmpty()) {
+    if (QFile::exists(dbPath)) {
+      throw rtl::EInOutError(QStringLiteral("init-demo: %1 ya existe; use una carpeta nueva").arg(dbPath));
+    }
+    // Only the owner reads the database (password hashes, sealed secrets); SQLite gives its
+    // journal files the same mode.
     QFile file(dbPath);
     Check(file.open(QIODevice::WriteOnly | QIODevice::NewOnly), dbPath);
     Check(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner), dbPath);
