@@ -80,6 +80,7 @@ DocumentPreviewPane::DocumentPreviewPane(QWidget* parent) : QWidget(parent) {
   layout->addWidget(PgcPrevia);
 
   FPagMensaje = new QWidget(PgcPrevia);
+  FPagMensaje->setObjectName(QStringLiteral("PagPrvMensaje"));
   auto* message = new QVBoxLayout(FPagMensaje);
   message->addStretch(1);
   LblPrvMensaje = Etiqueta(FPagMensaje, "LblPrvMensaje");
@@ -129,6 +130,7 @@ DocumentPreviewPane::~DocumentPreviewPane() {
 
 QWidget* DocumentPreviewPane::CrearPaginaPdf() {
   auto* page = new QWidget(PgcPrevia);
+  page->setObjectName(QStringLiteral("PagPrvPdf"));
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
   auto* bar = new QHBoxLayout;
@@ -170,6 +172,7 @@ QWidget* DocumentPreviewPane::CrearPaginaPdf() {
 
 QWidget* DocumentPreviewPane::CrearPaginaOtro() {
   auto* page = new QWidget(PgcPrevia);
+  page->setObjectName(QStringLiteral("PagPrvOtro"));
   auto* layout = new QVBoxLayout(page);
   layout->addStretch(1);
   LblPrvNombre = Etiqueta(page, "LblPrvNombre");
