@@ -161,7 +161,8 @@ void TFrmResumenFallos::LlenarGraficas() {
   for (int i = bars - 1; i >= 0; --i) {
     const CauseStats& s = FResumen.causes[static_cast<std::size_t>(i)];
     *set << s.count;
-    names << (s.cause.size() > 40 ? s.cause.left(39) + u'…' : s.cause);
+    // Axis labels are rich text: the masks' angle brackets must be escaped.
+    names << (s.cause.size() > 40 ? s.cause.left(39) + u'…' : s.cause).toHtmlEscaped();
   }
   auto* bySeries = new QHorizontalBarSeries;
   bySeries->append(set);
@@ -185,6 +186,7 @@ void TFrmResumenFallos::LlenarGraficas() {
   months->legend()->hide();
   auto* line = new QLineSeries;
   line->setName(QStringLiteral("Fallos"));
+  line->setPointsVisible(true);
   QStringList labels;
   int x = 0, top = 0;
   for (auto it = FResumen.perMonth.cbegin(); it != FResumen.perMonth.cend(); ++it, ++x) {
@@ -197,7 +199,7 @@ void TFrmResumenFallos::LlenarGraficas() {
   monthAxis->append(labels);
   months->addAxis(monthAxis, Qt::AlignBottom);
   auto* valueAxis = new QValueAxis;
-  valueAxis->setRange(0, std::max(1, top));
+  valueAxis->setRange(0, top + 1);
   valueAxis->setLabelFormat(QStringLiteral("%d"));
   valueAxis->applyNiceNumbers();
   months->addAxis(valueAxis, Qt::AlignLeft);

@@ -49,6 +49,12 @@ QByteArray Png() {
   return bytes;
 }
 
+// With BRIVEL_SCREENSHOTS set, `w` goes to a PNG there.
+void Picture(QWidget* w, const char* name) {
+  if (const QString folder = qEnvironmentVariable("BRIVEL_SCREENSHOTS"); !folder.isEmpty() && w)
+    w->grab().save(folder + u'/' + QLatin1String(name) + QStringLiteral(".png"));
+}
+
 bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
   QElapsedTimer clock;
   clock.start();
@@ -145,6 +151,7 @@ TEST_F(ScreenInsight, PreviewPaneShowsEachKindOfDocumentAndKeepsTheLastOnes) {
   GoTo(1);
   ASSERT_EQ(Page(), QStringLiteral("PagPrvPdf")) << PaneMessage().toStdString();
   EXPECT_EQ(Child<QLabel>("LblPrvPagina")->text(), QStringLiteral("Página 1 de 2"));
+  Picture(screen_, "vista-previa-pdf");
   QTest::mouseClick(Child<QToolButton>("BtnPrvSiguiente"), Qt::LeftButton);
   EXPECT_EQ(Child<QLabel>("LblPrvPagina")->text(), QStringLiteral("Página 2 de 2"));
   EXPECT_FALSE(Child("BtnPrvSiguiente")->isEnabled());
@@ -223,6 +230,7 @@ TEST_F(ScreenInsight, FailureSummaryGroupsCausesAndFiltersTheGridToOne) {
   EXPECT_FALSE(cell(0, 4).isEmpty());
   EXPECT_NE(window->findChild<QWidget*>(QStringLiteral("ChrtCausas")), nullptr);
   EXPECT_NE(window->findChild<QWidget*>(QStringLiteral("ChrtMeses")), nullptr);
+  Picture(window, "resumen-fallos");
 
   struct Case {
     int row;
@@ -278,6 +286,7 @@ TEST_F(ScreenInsight, DocumentCheckTellsAvailableMissingAndFailedRowsAndExportsT
                   ->text()
                   .startsWith(QStringLiteral("12 registros: 9 disponibles, 2 no encontrados, 1 errores")));
 
+  Picture(window, "verificar-documentos");
   // Filtered to the missing ones, exported, and the grid taken to one of them.
   auto* filter = window->findChild<QComboBox*>(QStringLiteral("CmbFiltro"));
   filter->setCurrentIndex(filter->findText(QStringLiteral("No encontrado")));
