@@ -35,8 +35,8 @@ QString SqlLiteral(const QString& text) {
 QString CauseExpression(const QString& column, const CauseStats& cause, const QSet<QString>& excluded) {
   QString term = u'(' + column + QStringLiteral(" like ") + SqlLiteral(cause.pattern) + u')';
   if (!cause.unmatched.isEmpty())
-    term = u'(' + term + QStringLiteral(" OR ") + column + QStringLiteral(" IN ") + LiteralList(cause.unmatched) +
-           u')';
+    term = u'(' + term + QStringLiteral(" OR ") + column + QStringLiteral(" IN ") +
+           LiteralList(cause.unmatched) + u')';
   if (!excluded.isEmpty())
     term += QStringLiteral(" AND ") + column + QStringLiteral(" NOT IN ") + LiteralList(excluded);
   return QStringLiteral("EXPR(") + term + u')';

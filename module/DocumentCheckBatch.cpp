@@ -36,8 +36,8 @@ CheckedDocument Failure(const QString& text) {
 
 }  // namespace
 
-DocumentCheckBatch::DocumentCheckBatch(std::shared_ptr<DocumentService> service, std::vector<DocumentKey> keys,
-                                       int parallel)
+DocumentCheckBatch::DocumentCheckBatch(std::shared_ptr<DocumentService> service,
+                                       std::vector<DocumentKey> keys, int parallel)
     : state_(std::make_shared<State>()), count_(static_cast<int>(keys.size())) {
   state_->service = std::move(service);
   state_->keys = std::move(keys);

@@ -96,7 +96,8 @@ void DocumentCheckCommands::Verificar() {
     r.identificador = FDataSet.ValueAt(at, *ide).toString();
     if (radicado.isNull() || FDataSet.ValueAt(at, *exp).isNull() || FDataSet.ValueAt(at, *ide).isNull()) {
       r.clase = TResultadoVerificacion::kNoEncontrado;
-      r.resultado = QStringLiteral("Sin documento: el registro no tiene radicado, expediente e identificador");
+      r.resultado =
+          QStringLiteral("Sin documento: el registro no tiene radicado, expediente e identificador");
     } else {
       keys.push_back({url, radicado.toDouble(), r.expediente, r.identificador});
       enviado.push_back(static_cast<int>(resultados.size()));
@@ -110,13 +111,15 @@ void DocumentCheckCommands::Verificar() {
     TFrmInfoP50 info(FOwner);
     info.setObjectName(QStringLiteral("FrmInfoP50Verificar"));
     info.Inicializar(static_cast<int>(keys.size()), true);
-    info.MensajeDelProceso(QStringLiteral("Verificando %1 documentos en el servicio de integración")
-                               .arg(keys.size()));
+    info.MensajeDelProceso(
+        QStringLiteral("Verificando %1 documentos en el servicio de integración").arg(keys.size()));
     DocumentCheckBatch batch(brivel::docservice::CurrentDocumentService(), keys);
     auto collect = [&] {
       for (int i : batch.TakeFinished()) {
-        TResultadoVerificacion& r = resultados[static_cast<std::size_t>(enviado[static_cast<std::size_t>(i)])];
-        info.NombreItemActual(QStringLiteral("Radicado %1 (secuencial %2)").arg(r.radicado).arg(r.secuencial));
+        TResultadoVerificacion& r =
+            resultados[static_cast<std::size_t>(enviado[static_cast<std::size_t>(i)])];
+        info.NombreItemActual(
+            QStringLiteral("Radicado %1 (secuencial %2)").arg(r.radicado).arg(r.secuencial));
         Anotar(r, batch.Result(i));
         if (r.clase == TResultadoVerificacion::kError) {
           ++errores;
@@ -170,7 +173,8 @@ void DocumentCheckCommands::IrAlRegistro(const TResultadoVerificacion& result) {
   if (!FDataSet.Active() ||
       !FDataSet.Locate(QStringLiteral("RMT_LOGE;COD_EMPR"), QVariantList{result.secuencial, result.empresa}))
     throw rtl::Exception(
-        QStringLiteral("El registro con secuencial %1 de la empresa %2 ya no está en la consulta de la pantalla")
+        QStringLiteral(
+            "El registro con secuencial %1 de la empresa %2 ya no está en la consulta de la pantalla")
             .arg(result.secuencial)
             .arg(result.empresa));
   if (QWidget* window = FGrid.window()) window->activateWindow();

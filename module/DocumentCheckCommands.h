@@ -20,7 +20,8 @@ struct TResultadoVerificacion;
 class DocumentCheckCommands final {
  public:
   // `url` gives the company's service address at the time of the check.
-  DocumentCheckCommands(QWidget* owner, TDataSet& dataSet, QAbstractItemView& grid, std::function<QString()> url);
+  DocumentCheckCommands(QWidget* owner, TDataSet& dataSet, QAbstractItemView& grid,
+                        std::function<QString()> url);
   ~DocumentCheckCommands();
 
   // Runs the check and shows its results. Raises rtl::Exception when there is nothing to check.

@@ -1,6 +1,5 @@
 #include "module/DocumentPreviewCache.h"
 
-
 DocumentPreviewCache::DocumentPreviewCache(int documents, qint64 bytes)
     : maxDocuments_(documents), maxBytes_(bytes) {}
 

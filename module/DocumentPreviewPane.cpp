@@ -140,11 +140,13 @@ QWidget* DocumentPreviewPane::CrearPaginaPdf() {
   BtnPrvSiguiente = Boton(page, "BtnPrvSiguiente", QStringLiteral("▶"), QStringLiteral("Página siguiente"));
   BtnPrvAlejar = Boton(page, "BtnPrvAlejar", QStringLiteral("−"), QStringLiteral("Alejar"));
   BtnPrvAcercar = Boton(page, "BtnPrvAcercar", QStringLiteral("+"), QStringLiteral("Acercar"));
-  BtnPrvAjustar = Boton(page, "BtnPrvAjustar", QStringLiteral("Ajustar al ancho"), QStringLiteral("Ajustar al ancho"));
+  BtnPrvAjustar =
+      Boton(page, "BtnPrvAjustar", QStringLiteral("Ajustar al ancho"), QStringLiteral("Ajustar al ancho"));
   for (QWidget* w : std::initializer_list<QWidget*>{BtnPrvAnterior, LblPrvPagina, BtnPrvSiguiente})
     bar->addWidget(w);
   bar->addStretch(1);
-  for (QWidget* w : std::initializer_list<QWidget*>{BtnPrvAlejar, BtnPrvAcercar, BtnPrvAjustar}) bar->addWidget(w);
+  for (QWidget* w : std::initializer_list<QWidget*>{BtnPrvAlejar, BtnPrvAcercar, BtnPrvAjustar})
+    bar->addWidget(w);
   layout->addLayout(bar);
   PdfPrvVista = new QPdfView(page);
   PdfPrvVista->setObjectName(QStringLiteral("PdfPrvVista"));
@@ -230,8 +232,9 @@ void DocumentPreviewPane::MostrarMensaje(const QString& texto) {
 void DocumentPreviewPane::MostrarDocumento(const std::optional<DocumentKey>& key, const QString& nombre) {
   Cancelar();
   if (!key) {
-    MostrarMensaje(QStringLiteral("El registro no tiene radicado, expediente e identificador: no hay documento "
-                                  "para mostrar"));
+    MostrarMensaje(
+        QStringLiteral("El registro no tiene radicado, expediente e identificador: no hay documento "
+                       "para mostrar"));
     return;
   }
   FKey = *key;
@@ -298,7 +301,8 @@ void DocumentPreviewPane::MostrarPdf(const QByteArray& bytes, const QString& nom
   FPdf->load(FPdfBuffer);
   if (FPdf->status() == QPdfDocument::Status::Error || FPdf->pageCount() < 1) {
     FPdf->close();
-    MostrarMensaje(QStringLiteral("El documento %1 no es un PDF que se pueda mostrar").arg(QFileInfo(nombre).fileName()));
+    MostrarMensaje(QStringLiteral("El documento %1 no es un PDF que se pueda mostrar")
+                       .arg(QFileInfo(nombre).fileName()));
     return;
   }
   PdfPrvVista->setZoomMode(QPdfView::ZoomMode::FitToWidth);

@@ -69,8 +69,8 @@ qsizetype NumberAt(QStringView s, qsizetype i) {
 qsizetype TokenEnd(QStringView s, qsizetype i) {
   qsizetype k = i;
   while (k < s.size() && !s[k].isSpace() && s[k] != u'\'' && s[k] != u'"') ++k;
-  while (k > i + 1 && (s[k - 1] == u'.' || s[k - 1] == u',' || s[k - 1] == u';' || s[k - 1] == u':' ||
-                       s[k - 1] == u')'))
+  while (k > i + 1 &&
+         (s[k - 1] == u'.' || s[k - 1] == u',' || s[k - 1] == u';' || s[k - 1] == u':' || s[k - 1] == u')'))
     --k;
   return k;
 }

@@ -20,11 +20,11 @@ struct CauseStats {
   QString cause;
   QString pattern;  // CausePattern(cause)
   int count = 0;
-  double share = 0;  // count / all failures, 0..1
-  QList<int> codes;  // distinct return codes, ascending
+  double share = 0;          // count / all failures, 0..1
+  QList<int> codes;          // distinct return codes, ascending
   std::int64_t firstMs = 0;  // civil milliseconds since 1970; 0 when no row had a time
   std::int64_t lastMs = 0;
-  QList<int> companies;  // ascending
+  QList<int> companies;     // ascending
   QMap<int, int> perMonth;  // year * 100 + month -> count
   QSet<QString> unmatched;  // messages of the cause that its pattern does not match
 };

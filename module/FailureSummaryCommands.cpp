@@ -32,8 +32,8 @@ void FailureSummaryCommands::Mostrar() {
     FVentana->OnTodos = [this] { Todos(); };
   }
   FVentana->Mostrar(summary);
-  FVentana->MostrarEstado(FAnterior ? QStringLiteral("La grilla muestra una causa; \"Todos\" vuelve a la consulta")
-                                    : QString());
+  FVentana->MostrarEstado(
+      FAnterior ? QStringLiteral("La grilla muestra una causa; \"Todos\" vuelve a la consulta") : QString());
   FVentana->BtnTodos->setEnabled(FAnterior.has_value());
   FVentana->show();
   FVentana->raise();
@@ -44,7 +44,8 @@ TCampoQBE& FailureSummaryCommands::Campo(const char* field) const {
   const QString name = QString::fromLatin1(field);
   for (const auto& campo : FQbe.gArCampos) {
     const QString& c = campo->Campo;
-    if (c.compare(name, Qt::CaseInsensitive) == 0 || c.endsWith(u'.' + name, Qt::CaseInsensitive)) return *campo;
+    if (c.compare(name, Qt::CaseInsensitive) == 0 || c.endsWith(u'.' + name, Qt::CaseInsensitive))
+      return *campo;
   }
   throw rtl::Exception(QStringLiteral("El campo %1 no está entre los criterios de la consulta").arg(name));
 }
@@ -96,7 +97,7 @@ void FailureSummaryCommands::Todos() {
   FDataSet.Open();
   if (FVentana) {
     FVentana->BtnTodos->setEnabled(false);
-    FVentana->MostrarEstado(QStringLiteral("La grilla muestra toda la consulta (%1 registros)")
-                                .arg(FDataSet.RecordCount()));
+    FVentana->MostrarEstado(
+        QStringLiteral("La grilla muestra toda la consulta (%1 registros)").arg(FDataSet.RecordCount()));
   }
 }

@@ -6,8 +6,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStyle>
@@ -16,12 +16,12 @@
 #include <QVBoxLayout>
 
 #include "controls/UBrivelDBgrid.h"
-#include "framework/ToolbarFlow.h"
 #include "data/USClientDataSet.h"
 #include "data/USDCOMConnection.h"
 #include "data/USDataSource.h"
 #include "docservice/MTOMClientLibrary.h"
 #include "framework/TempDocumentName.h"
+#include "framework/ToolbarFlow.h"
 #include "module/DGnLgpav.h"
 #include "module/DocumentCheckCommands.h"
 #include "module/DocumentFetchMessages.h"
@@ -204,12 +204,11 @@ void TFrmGnLgpav::CrearVistaPrevia() {
 }
 
 void TFrmGnLgpav::CrearComandos() {
-  FResumenFallos =
-      std::make_unique<FailureSummaryCommands>(this, *DBQbe1, *DtmGnLgpav->SClntDtStGnLgpav);
+  FResumenFallos = std::make_unique<FailureSummaryCommands>(this, *DBQbe1, *DtmGnLgpav->SClntDtStGnLgpav);
   // Several rows may be chosen for "Verificar documentos".
   DBGFrm->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  FVerificarDocumentos = std::make_unique<DocumentCheckCommands>(
-      this, *DtmGnLgpav->SClntDtStGnLgpav, *DBGFrm, [this] { return FURLHTTPRIO; });
+  FVerificarDocumentos = std::make_unique<DocumentCheckCommands>(this, *DtmGnLgpav->SClntDtStGnLgpav, *DBGFrm,
+                                                                 [this] { return FURLHTTPRIO; });
   MnuResumenFallos = new QAction(QStringLiteral("Resumen de fallos"), this);
   MnuResumenFallos->setObjectName(QStringLiteral("MnuResumenFallos"));
   connect(MnuResumenFallos, &QAction::triggered, this,
@@ -271,7 +270,8 @@ void TFrmGnLgpav::ActualizarVistaPrevia() {
     PnlVistaPrevia->MostrarMensaje(QStringLiteral("No hay un registro seleccionado"));
     return;
   }
-  PnlVistaPrevia->MostrarDocumento(DocumentKeyOfRow(), ds->FieldByName(QStringLiteral("NOM_FILE"))->AsString());
+  PnlVistaPrevia->MostrarDocumento(DocumentKeyOfRow(),
+                                   ds->FieldByName(QStringLiteral("NOM_FILE"))->AsString());
 }
 
 void TFrmGnLgpav::MnuResumenFallosClick() {

@@ -15,7 +15,7 @@
 
 namespace {
 
-const char* const kTitulos[] = {"Secuencial", "Empresa",   "Radicado", "Expediente",
+const char* const kTitulos[] = {"Secuencial",    "Empresa",   "Radicado",        "Expediente",
                                 "Identificador", "Resultado", "Nombre informado"};
 
 // The filter entries: caption and the classes it shows (-1: all).
@@ -30,8 +30,13 @@ const Filtro kFiltros[] = {{"Todos", -1},
                            {"Sin verificar", TResultadoVerificacion::kSinVerificar}};
 
 QStringList Celdas(const TResultadoVerificacion& r) {
-  return {QString::number(r.secuencial), QString::number(r.empresa), r.radicado, r.expediente,
-          r.identificador, r.resultado, r.nombre};
+  return {QString::number(r.secuencial),
+          QString::number(r.empresa),
+          r.radicado,
+          r.expediente,
+          r.identificador,
+          r.resultado,
+          r.nombre};
 }
 
 // A cell of the exported text: tabs and line breaks would split the line.
@@ -79,7 +84,8 @@ TFrmVerificarDocumentos::TFrmVerificarDocumentos(QWidget* owner) : QDialog(owner
   bottom->addStretch(1);
   BtnIrRegistro = new QPushButton(QStringLiteral("Ir al registro"), this);
   BtnIrRegistro->setObjectName(QStringLiteral("BtnIrRegistro"));
-  connect(BtnIrRegistro, &QPushButton::clicked, this, [this] { Application().Run([this] { IrAlRegistro(); }); });
+  connect(BtnIrRegistro, &QPushButton::clicked, this,
+          [this] { Application().Run([this] { IrAlRegistro(); }); });
   BtnExportar = new QPushButton(QStringLiteral("Exportar..."), this);
   BtnExportar->setObjectName(QStringLiteral("BtnExportar"));
   connect(BtnExportar, &QPushButton::clicked, this, [this] { Application().Run([this] { Exportar(); }); });
@@ -90,7 +96,8 @@ TFrmVerificarDocumentos::TFrmVerificarDocumentos(QWidget* owner) : QDialog(owner
   layout->addLayout(bottom);
 }
 
-void TFrmVerificarDocumentos::Mostrar(std::vector<TResultadoVerificacion> resultados, const QString& resumen) {
+void TFrmVerificarDocumentos::Mostrar(std::vector<TResultadoVerificacion> resultados,
+                                      const QString& resumen) {
   FResultados = std::move(resultados);
   LblResumen->setText(resumen);
   Filtrar();
@@ -108,7 +115,8 @@ void TFrmVerificarDocumentos::Filtrar() {
   const std::vector<int> shown = Visibles();
   TblResultados->setRowCount(static_cast<int>(shown.size()));
   for (int r = 0; r < static_cast<int>(shown.size()); ++r) {
-    const TResultadoVerificacion& res = FResultados[static_cast<std::size_t>(shown[static_cast<std::size_t>(r)])];
+    const TResultadoVerificacion& res =
+        FResultados[static_cast<std::size_t>(shown[static_cast<std::size_t>(r)])];
     const QStringList cells = Celdas(res);
     for (int c = 0; c < cells.size(); ++c) {
       auto* item = new QTableWidgetItem(cells[c]);
@@ -125,7 +133,8 @@ void TFrmVerificarDocumentos::Filtrar() {
 void TFrmVerificarDocumentos::ExportarA(const QString& file) const {
   QSaveFile out(file);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
-    throw rtl::EInOutError(QStringLiteral("No se puede crear el archivo %1: %2").arg(file, out.errorString()));
+    throw rtl::EInOutError(
+        QStringLiteral("No se puede crear el archivo %1: %2").arg(file, out.errorString()));
   QStringList titles;
   for (const char* t : kTitulos) titles << QString::fromUtf8(t);
   QByteArray text = titles.join(u'\t').toUtf8() + '\n';
@@ -135,7 +144,8 @@ void TFrmVerificarDocumentos::ExportarA(const QString& file) const {
     text += cells.join(u'\t').toUtf8() + '\n';
   }
   if (out.write(text) != text.size() || !out.commit())
-    throw rtl::EInOutError(QStringLiteral("No se puede escribir el archivo %1: %2").arg(file, out.errorString()));
+    throw rtl::EInOutError(
+        QStringLiteral("No se puede escribir el archivo %1: %2").arg(file, out.errorString()));
 }
 
 void TFrmVerificarDocumentos::Exportar() {

@@ -122,9 +122,10 @@ int main(int argc, char** argv) {
   }
   docsim.kill();
   docsim.waitForFinished(3000);
-  std::printf("doccheck: %d checks, %d available, %d not found, %d failed: %.3f s; reference (200 / other): %s: "
-              "%.3f s\n",
-              kChecks, available, missing, failed, ours, counts.constData(), reference);
+  std::printf(
+      "doccheck: %d checks, %d available, %d not found, %d failed: %.3f s; reference (200 / other): %s: "
+      "%.3f s\n",
+      kChecks, available, missing, failed, ours, counts.constData(), reference);
   std::printf("ratios: doccheck=%.2f\n", ours / reference);
   return 0;
 }

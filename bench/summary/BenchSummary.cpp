@@ -34,23 +34,30 @@ Row MakeRow(int i, QRandomGenerator& r) {
   switch (r.bounded(6)) {
     case 0:
       row.code = 504;
-      row.message = QStringLiteral("Timeout after %1 s on 10.1.%2.%3").arg(25 + r.bounded(10)).arg(r.bounded(255)).arg(r.bounded(255));
+      row.message = QStringLiteral("Timeout after %1 s on 10.1.%2.%3")
+                        .arg(25 + r.bounded(10))
+                        .arg(r.bounded(255))
+                        .arg(r.bounded(255));
       break;
     case 1:
       row.code = 404;
-      row.message = QStringLiteral("El expediente 'EXP-%1-%2' no existe en Pavik").arg(r.bounded(3)).arg(r.bounded(100000));
+      row.message = QStringLiteral("El expediente 'EXP-%1-%2' no existe en Pavik")
+                        .arg(r.bounded(3))
+                        .arg(r.bounded(100000));
       break;
     case 2:
       row.code = 500;
-      row.message = QStringLiteral("Error interno del servicio Pavik al guardar el archivo /pavik/almacen/2026/%1.pdf")
-                        .arg(r.bounded(1000000), 6, 10, QChar(u'0'));
+      row.message =
+          QStringLiteral("Error interno del servicio Pavik al guardar el archivo /pavik/almacen/2026/%1.pdf")
+              .arg(r.bounded(1000000), 6, 10, QChar(u'0'));
       break;
     case 3:
       row.code = 409;
-      row.message = QStringLiteral("El documento %1-0000-4000-8000-%2 ya estaba radicado el %3")
-                        .arg(r.bounded(0x7fffffff), 8, 16, QChar(u'0'))
-                        .arg(r.bounded(0x7fffffff), 12, 16, QChar(u'0'))
-                        .arg(QDate(2026, 1, 1).addDays(r.bounded(365)).toString(QStringLiteral("yyyy-MM-dd")));
+      row.message =
+          QStringLiteral("El documento %1-0000-4000-8000-%2 ya estaba radicado el %3")
+              .arg(r.bounded(0x7fffffff), 8, 16, QChar(u'0'))
+              .arg(r.bounded(0x7fffffff), 12, 16, QChar(u'0'))
+              .arg(QDate(2026, 1, 1).addDays(r.bounded(365)).toString(QStringLiteral("yyyy-MM-dd")));
       break;
     case 4:
       row.code = 401;
@@ -113,14 +120,16 @@ int main(int argc, char** argv) {
 
   sqlite3* db = nullptr;
   Check(sqlite3_open(":memory:", &db), db, "open");
-  Check(sqlite3_exec(db,
-                     "CREATE TABLE GN_LGPAV (ACT_HORA TEXT, COD_EMPR INTEGER, COD_RETO INTEGER, MEN_RETO TEXT, "
-                     "FEC_TRAN TEXT)",
-                     nullptr, nullptr, nullptr),
-        db, "create");
+  Check(
+      sqlite3_exec(db,
+                   "CREATE TABLE GN_LGPAV (ACT_HORA TEXT, COD_EMPR INTEGER, COD_RETO INTEGER, MEN_RETO TEXT, "
+                   "FEC_TRAN TEXT)",
+                   nullptr, nullptr, nullptr),
+      db, "create");
   Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
   sqlite3_stmt* insert = nullptr;
-  Check(sqlite3_prepare_v2(db, "INSERT INTO GN_LGPAV VALUES (?, ?, ?, ?, ?)", -1, &insert, nullptr), db, "prepare");
+  Check(sqlite3_prepare_v2(db, "INSERT INTO GN_LGPAV VALUES (?, ?, ?, ?, ?)", -1, &insert, nullptr), db,
+        "prepare");
   for (const Row& r : rows) {
     const QByteArray when = r.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
     const QByteArray message = r.message.toUtf8();
@@ -147,7 +156,8 @@ int main(int argc, char** argv) {
   long long groups = 0;
   const double reference = Best([&] {
     sqlite3_stmt* q = nullptr;
-    Check(sqlite3_prepare_v2(db, "SELECT MEN_RETO, COUNT(*) FROM GN_LGPAV WHERE COD_RETO <> 0 GROUP BY MEN_RETO",
+    Check(sqlite3_prepare_v2(db,
+                             "SELECT MEN_RETO, COUNT(*) FROM GN_LGPAV WHERE COD_RETO <> 0 GROUP BY MEN_RETO",
                              -1, &q, nullptr),
           db, "prepare");
     groups = 0;
@@ -157,8 +167,8 @@ int main(int argc, char** argv) {
     sqlite3_finalize(q);
   });
   sqlite3_close(db);
-  std::printf("summary: %d failures in %zu causes %.3f s; sqlite3 GROUP BY: %lld messages %.3f s\n", failures, causes,
-              ours, groups, reference);
+  std::printf("summary: %d failures in %zu causes %.3f s; sqlite3 GROUP BY: %lld messages %.3f s\n", failures,
+              causes, ours, groups, reference);
   std::printf("ratios: summary=%.2f\n", ours / reference);
   return 0;
 }

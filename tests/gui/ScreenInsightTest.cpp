@@ -68,8 +68,8 @@ struct Docsim {
   QString url;
   void Start(const QString& root, const QStringList& extra) {
     process.setProgram(qEnvironmentVariable("BRIVEL_BIN_DIR") + QStringLiteral("/brivel-docsim"));
-    process.setArguments(QStringList{QStringLiteral("--root"), root, QStringLiteral("--port"), QStringLiteral("0")} +
-                         extra);
+    process.setArguments(
+        QStringList{QStringLiteral("--root"), root, QStringLiteral("--port"), QStringLiteral("0")} + extra);
     process.start();
     ASSERT_TRUE(process.waitForStarted(5000));
     QByteArray out;
@@ -94,7 +94,8 @@ struct Docsim {
 class ScreenInsight : public ScreenFixture {
  protected:
   void ShowAs(const QString& serviceUrl) {
-    AddUser(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("D"), QStringLiteral("SSSSSNNNN"), {1, 2});
+    AddUser(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("D"), QStringLiteral("SSSSSNNNN"),
+            {1, 2});
     LoadTexts t;
     t.user = QStringLiteral("DIANA");
     t.password = QStringLiteral("d1");
@@ -106,7 +107,8 @@ class ScreenInsight : public ScreenFixture {
     SelectCompany(QStringLiteral("1"));
   }
   void Fail(int sequence, int code, const QString& message) {
-    Sql(QStringLiteral("UPDATE GN_LGPAV SET COD_RETO = ?, MEN_RETO = ? WHERE RMT_LOGE = ?"), {code, message, sequence});
+    Sql(QStringLiteral("UPDATE GN_LGPAV SET COD_RETO = ?, MEN_RETO = ? WHERE RMT_LOGE = ?"),
+        {code, message, sequence});
   }
   QWidget* TopLevel(const char* name) {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -131,7 +133,8 @@ TEST_F(ScreenInsight, PreviewPaneShowsEachKindOfDocumentAndKeepsTheLastOnes) {
   AddLogRow(1, 1, QStringLiteral("informe.pdf"), TwoPagePdf());
   AddLogRow(1, 2, QStringLiteral("sello.png"), Png());
   AddLogRow(1, 3, QStringLiteral("nota.txt"), "Línea uno\nLínea dos\n");
-  AddLogRow(1, 4, QStringLiteral("datos.zip"), QByteArray("PK\x03\x04\x14\x00\x00\x00", 8) + QByteArray(200, '\1'));
+  AddLogRow(1, 4, QStringLiteral("datos.zip"),
+            QByteArray("PK\x03\x04\x14\x00\x00\x00", 8) + QByteArray(200, '\1'));
   AddLogRow(1, 5, QStringLiteral("perdido.pdf"), "%PDF-1.4 perdido");
   AddLogRow(1, 6, QStringLiteral("otro.pdf"), "%PDF-1.4 otro");
   Sql(QStringLiteral("UPDATE GN_LGPAV SET RAD_DOCU = NULL WHERE RMT_LOGE = 6"));
@@ -186,7 +189,8 @@ TEST_F(ScreenInsight, PreviewPaneShowsEachKindOfDocumentAndKeepsTheLastOnes) {
   Sql(QStringLiteral("UPDATE GN_LGPAV SET RAD_DOCU = 20260006 WHERE RMT_LOGE = 6"));
   QueryLog(QStringLiteral("WHERE COD_EMPR = 1"));
   GoTo(6);
-  EXPECT_TRUE(PaneMessage().startsWith(QStringLiteral("No fue posible comunicarse con el servicio de documentos")))
+  EXPECT_TRUE(
+      PaneMessage().startsWith(QStringLiteral("No fue posible comunicarse con el servicio de documentos")))
       << PaneMessage().toStdString();
   ASSERT_TRUE(LogDataSet()->Locate(QStringLiteral("RMT_LOGE"), 2));
   EXPECT_EQ(LogDataSet()->FieldByName(QStringLiteral("RMT_LOGE"))->AsInteger(), 2);
@@ -244,14 +248,17 @@ TEST_F(ScreenInsight, FailureSummaryGroupsCausesAndFiltersTheGridToOne) {
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
     Pump();
-    EXPECT_TRUE((*desktop_)->MessageTexts().isEmpty()) << (*desktop_)->MessageTexts().join(u'|').toStdString();
+    EXPECT_TRUE((*desktop_)->MessageTexts().isEmpty())
+        << (*desktop_)->MessageTexts().join(u'|').toStdString();
     QList<int> shown;
     TClientDataSet* ds = LogDataSet();
-    for (ds->First(); !ds->Eof(); ds->Next()) shown << ds->FieldByName(QStringLiteral("RMT_LOGE"))->AsInteger();
+    for (ds->First(); !ds->Eof(); ds->Next())
+      shown << ds->FieldByName(QStringLiteral("RMT_LOGE"))->AsInteger();
     std::sort(shown.begin(), shown.end());
     EXPECT_EQ(shown, c.sequences);
     // The filter is a criterion of the QBE button, in the command the reports and exports read.
-    EXPECT_TRUE(ds->CommandText().contains(QStringLiteral("MEN_RETO like"))) << ds->CommandText().toStdString();
+    EXPECT_TRUE(ds->CommandText().contains(QStringLiteral("MEN_RETO like")))
+        << ds->CommandText().toStdString();
   }
   EXPECT_TRUE(window->findChild<QPushButton*>(QStringLiteral("BtnTodos"))->isEnabled());
   QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("BtnTodos")), Qt::LeftButton);
@@ -261,9 +268,9 @@ TEST_F(ScreenInsight, FailureSummaryGroupsCausesAndFiltersTheGridToOne) {
 
 TEST_F(ScreenInsight, DocumentCheckTellsAvailableMissingAndFailedRowsAndExportsThem) {
   for (int s = 1; s <= 12; ++s) AddLogRow(1, s, QStringLiteral("doc%1.pdf").arg(s), "%PDF-1.4 doc");
-  ASSERT_TRUE(QFile::remove(docRoot_ + QStringLiteral("/files/4.bin")));          // listed, file gone
+  ASSERT_TRUE(QFile::remove(docRoot_ + QStringLiteral("/files/4.bin")));                // listed, file gone
   Sql(QStringLiteral("UPDATE GN_LGPAV SET EXP_DOCU = 'EXP-OTRO' WHERE RMT_LOGE = 7"));  // unknown key
-  Sql(QStringLiteral("UPDATE GN_LGPAV SET IDE_DOCU = NULL WHERE RMT_LOGE = 9"));       // no filing data
+  Sql(QStringLiteral("UPDATE GN_LGPAV SET IDE_DOCU = NULL WHERE RMT_LOGE = 9"));        // no filing data
   ShowAs(QString());
   QueryLog(QStringLiteral("WHERE COD_EMPR = 1"));
 
@@ -351,7 +358,8 @@ TEST_F(ScreenInsight, DocumentCheckSurvivesAStandInThatStopsAndStopsOnRequest) {
   QueryLog(QStringLiteral("WHERE COD_EMPR = 1"));
   QTimer::singleShot(300, [&] {
     if (QWidget* progress = TopLevel("FrmInfoP50Verificar"))
-      QTest::mouseClick(progress->findChild<QPushButton*>(QStringLiteral("BtnDetenerProceso")), Qt::LeftButton);
+      QTest::mouseClick(progress->findChild<QPushButton*>(QStringLiteral("BtnDetenerProceso")),
+                        Qt::LeftButton);
   });
   clock.restart();
   Child<QAction>("MnuVerificarDocumentos")->trigger();
@@ -359,5 +367,6 @@ TEST_F(ScreenInsight, DocumentCheckSurvivesAStandInThatStopsAndStopsOnRequest) {
   ASSERT_EQ(table->rowCount(), 40);
   for (int r = 0; r < 40; ++r)
     EXPECT_TRUE(table->item(r, 5)->text().startsWith(QStringLiteral("Sin verificar"))) << r;
-  EXPECT_TRUE(window->findChild<QLabel*>(QStringLiteral("LblResumen"))->text().contains(QStringLiteral("detenido")));
+  EXPECT_TRUE(
+      window->findChild<QLabel*>(QStringLiteral("LblResumen"))->text().contains(QStringLiteral("detenido")));
 }

@@ -48,7 +48,7 @@ TEST(FailureCause, PatternAndLike) {
     const char* pattern;
     const char* text;
     bool matches;
-  } cases[] = {{"a%c", "abbbc", true}, {"a%c", "abcd", false}, {"a_c", "abc", true},  {"a_c", "ac", false},
+  } cases[] = {{"a%c", "abbbc", true}, {"a%c", "abcd", false}, {"a_c", "abc", true},   {"a_c", "ac", false},
                {"%", "", true},        {"a%", "A", false},     {"%b%b", "abab", true}, {"%x%", "abc", false}};
   for (const auto& c : cases)
     EXPECT_EQ(LikeMatches(QString::fromUtf8(c.pattern), QString::fromUtf8(c.text)), c.matches)
@@ -94,9 +94,10 @@ TEST(CauseCriteria, LiteralsSurviveTheStatementGuard) {
   CauseStats stats;
   stats.pattern = QStringLiteral("Timeout after % s on %");
   stats.unmatched = {QStringLiteral("Timeout after  5 s")};
-  EXPECT_EQ(CauseExpression(QStringLiteral("MEN_RETO"), stats, {QStringLiteral("Timeout after 1 s on x y")}),
-            QStringLiteral("EXPR(((MEN_RETO like 'Timeout after % s on %') OR MEN_RETO IN ('Timeout after  5 s')) "
-                           "AND MEN_RETO NOT IN ('Timeout after 1 s on x y'))"));
+  EXPECT_EQ(
+      CauseExpression(QStringLiteral("MEN_RETO"), stats, {QStringLiteral("Timeout after 1 s on x y")}),
+      QStringLiteral("EXPR(((MEN_RETO like 'Timeout after % s on %') OR MEN_RETO IN ('Timeout after  5 s')) "
+                     "AND MEN_RETO NOT IN ('Timeout after 1 s on x y'))"));
 }
 
 TEST(DocumentPreviewCache, KeepsTheLastDocumentsWithinItsLimits) {
