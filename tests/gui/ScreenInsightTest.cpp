@@ -370,3 +370,29 @@ TEST_F(ScreenInsight, DocumentCheckSurvivesAStandInThatStopsAndStopsOnRequest) {
   EXPECT_TRUE(
       window->findChild<QLabel*>(QStringLiteral("LblResumen"))->text().contains(QStringLiteral("detenido")));
 }
+
+TEST_F(ScreenInsight, PreviewFetchInFlightGivesWayToTheNextRowAndNeverHoldsTheGrid) {
+  AddLogRow(1, 1, QStringLiteral("lento.txt"), "primero");
+  AddLogRow(1, 2, QStringLiteral("siguiente.txt"), "segundo");
+  Docsim slow;
+  slow.Start(docRoot_, {QStringLiteral("--fault"), QStringLiteral("slow"), QStringLiteral("--delay"),
+                        QStringLiteral("1500")});
+  ShowAs(slow.url);
+  QueryLog(QStringLiteral("WHERE COD_EMPR = 1"));
+  Child<QAction>("MnuVistaPrevia")->trigger();
+  ASSERT_TRUE(LogDataSet()->Locate(QStringLiteral("RMT_LOGE"), 1));
+  ASSERT_TRUE(WaitFor([this] { return Shown("PrgPrvCarga"); }, 3000));
+  EXPECT_TRUE(PaneMessage().contains(QStringLiteral("lento.txt"))) << PaneMessage().toStdString();
+  // The grid moves at once; the pane drops the first fetch and asks for the second row's.
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_TRUE(LogDataSet()->Locate(QStringLiteral("RMT_LOGE"), 2));
+  EXPECT_LT(clock.elapsed(), 500);
+  ASSERT_TRUE(WaitFor([this] { return PaneMessage().contains(QStringLiteral("siguiente.txt")); }, 3000));
+  ASSERT_TRUE(WaitFor([this] { return Page() == QLatin1String("TxtPrvTexto"); }, 10000))
+      << PaneMessage().toStdString();
+  EXPECT_EQ(Child<QPlainTextEdit>("TxtPrvTexto")->toPlainText(), QStringLiteral("segundo"));
+  // The first fetch, though it ends later, never replaces what the pane shows.
+  QTest::qWait(300);
+  EXPECT_EQ(Child<QPlainTextEdit>("TxtPrvTexto")->toPlainText(), QStringLiteral("segundo"));
+}
