@@ -9,9 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSplitter>
 #include <QStyle>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,9 +25,8 @@
 #include "module/DocumentFetchMessages.h"
 #include "module/DocumentFetchWindow.h"
 #include "module/DocumentFolder.h"
-#include "module/DocumentPreviewPane.h"
+#include "module/DocumentPreviewCommands.h"
 #include "module/FailureSummaryCommands.h"
-#include "module/PreviewPaneSetting.h"
 #include "module/RptGnLgpav.h"
 #include "notes/KNotas.h"
 #include "platform/Application.h"
@@ -174,33 +171,13 @@ void TFrmGnLgpav::CrearReporte() {
 }
 
 void TFrmGnLgpav::CrearVistaPrevia() {
-  // The pane stands beside whichever of the grid and the detail area is shown.
-  SplVistaPrevia = new QSplitter(Qt::Horizontal, Panel2);
-  SplVistaPrevia->setObjectName(QStringLiteral("SplVistaPrevia"));
-  Panel2->layout()->replaceWidget(PnlGrdFrm, SplVistaPrevia);
-  SplVistaPrevia->addWidget(PnlGrdFrm);
-  PnlVistaPrevia = new DocumentPreviewPane(SplVistaPrevia);
-  SplVistaPrevia->addWidget(PnlVistaPrevia);
-  SplVistaPrevia->setStretchFactor(0, 3);
-  SplVistaPrevia->setStretchFactor(1, 2);
-  PnlVistaPrevia->hide();
-  PnlVistaPrevia->OnVisualizar = [this] { Application().Run([this] { SpdBttnPreviewClick(); }); };
-  // Quick moves through the grid ask for the row they stop on only.
-  FVistaPreviaPendiente = new QTimer(this);
-  FVistaPreviaPendiente->setSingleShot(true);
-  FVistaPreviaPendiente->setInterval(120);
-  connect(FVistaPreviaPendiente, &QTimer::timeout, this, [this] { ActualizarVistaPrevia(); });
-  MnuVistaPrevia = new QAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                               QStringLiteral("Vista previa del documento"), this);
-  MnuVistaPrevia->setObjectName(QStringLiteral("MnuVistaPrevia"));
-  MnuVistaPrevia->setCheckable(true);
-  connect(MnuVistaPrevia, &QAction::toggled, this,
-          [this](bool on) { Application().Run([this, on] { MnuVistaPreviaClick(on); }); });
-  if (auto* edicion = qobject_cast<QMenu*>(Tabla1->parent())) {
-    const QList<QAction*> items = edicion->actions();
-    const qsizetype at = items.indexOf(Tabla1);
-    edicion->insertAction(at + 1 < items.size() ? items[at + 1] : nullptr, MnuVistaPrevia);
-  }
+  FVistaPrevia = std::make_unique<DocumentPreviewCommands>(
+      this, DocumentPreviewCommands::Piezas{
+                Panel2, PnlGrdFrm, Tabla1, dtsFrm, [this] { return DocumentKeyOfRow(); },
+                [this] { Application().Run([this] { SpdBttnPreviewClick(); }); }});
+  SplVistaPrevia = FVistaPrevia->Splitter();
+  PnlVistaPrevia = FVistaPrevia->Pane();
+  MnuVistaPrevia = FVistaPrevia->Accion();
 }
 
 void TFrmGnLgpav::CrearComandos() {
@@ -237,41 +214,11 @@ void TFrmGnLgpav::AgregarComandos() {
   Correo1->addSeparator();
   Correo1->addAction(MnuResumenFallos);
   Correo1->addAction(MnuVerificarDocumentos);
-  {
-    const QSignalBlocker quiet(MnuVistaPrevia);
-    MnuVistaPrevia->setChecked(brivel::ReadPreviewPaneVisible(gStCodUsua));
-  }
-  PnlVistaPrevia->setVisible(MnuVistaPrevia->isChecked());
-  // The pane follows the current row; the master form's own handler runs first.
-  auto previous = dtsFrm->OnDataChange;
-  dtsFrm->OnDataChange = [this, previous](TDataSource& source, TField* field) {
-    if (previous) previous(source, field);
-    if (!field && PnlVistaPrevia->isVisible()) {
-      PnlVistaPrevia->MostrarMensaje(QString());
-      FVistaPreviaPendiente->start();
-    }
-  };
-  if (PnlVistaPrevia->isVisible()) FVistaPreviaPendiente->start();
+  FVistaPrevia->Iniciar(gStCodUsua);
 }
 
 void TFrmGnLgpav::MnuVistaPreviaClick(bool visible) {
-  PnlVistaPrevia->setVisible(visible);
-  brivel::WritePreviewPaneVisible(gStCodUsua, visible);
-  if (visible)
-    ActualizarVistaPrevia();
-  else
-    PnlVistaPrevia->MostrarMensaje(QString());
-}
-
-void TFrmGnLgpav::ActualizarVistaPrevia() {
-  if (!PnlVistaPrevia->isVisible()) return;
-  TDataSet* ds = dtsFrm->DataSet();
-  if (!ds || !ds->Active() || ds->IsEmpty()) {
-    PnlVistaPrevia->MostrarMensaje(QStringLiteral("No hay un registro seleccionado"));
-    return;
-  }
-  PnlVistaPrevia->MostrarDocumento(DocumentKeyOfRow(),
-                                   ds->FieldByName(QStringLiteral("NOM_FILE"))->AsString());
+  FVistaPrevia->MnuVistaPreviaClick(visible);
 }
 
 void TFrmGnLgpav::MnuResumenFallosClick() {

@@ -14,6 +14,7 @@
 #include "framework/Ugnnorma.h"
 
 class DocumentCheckCommands;
+class DocumentPreviewCommands;
 class DocumentPreviewPane;
 class FailureSummaryCommands;
 class QAction;
@@ -21,7 +22,6 @@ class QGroupBox;
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
-class QTimer;
 class QToolButton;
 class THTTPrioClientObject;
 class TRptGnLgpav;
@@ -84,8 +84,6 @@ class TFrmGnLgpav : public TfrmFormaMaestro {
   void CrearComandos();
   // Tools-menu items and tool buttons of the screen's own commands, after the master start-up.
   void AgregarComandos();
-  // Asks the pane for the current row's document (shortly after the row settles).
-  void ActualizarVistaPrevia();
 
   QString FURLHTTPRIO;
   bool FServiceOnline = false;
@@ -94,7 +92,7 @@ class TFrmGnLgpav : public TfrmFormaMaestro {
   std::unique_ptr<TRptGnLgpav> FRptGnLgpav;
   std::unique_ptr<FailureSummaryCommands> FResumenFallos;
   std::unique_ptr<DocumentCheckCommands> FVerificarDocumentos;
-  QTimer* FVistaPreviaPendiente = nullptr;
+  std::unique_ptr<DocumentPreviewCommands> FVistaPrevia;
 };
 
 // The live screen, or nullptr outside a load.
