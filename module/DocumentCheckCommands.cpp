@@ -110,6 +110,9 @@ void DocumentCheckCommands::Verificar() {
   if (!keys.empty()) {
     TFrmInfoP50 info(FOwner);
     info.setObjectName(QStringLiteral("FrmInfoP50Verificar"));
+    // The screen waits for the check (its rows and company must not change under it); the window
+    // keeps repainting and "Detener Proceso" answers, since the requests run on other threads.
+    info.setWindowModality(Qt::ApplicationModal);
     info.Inicializar(static_cast<int>(keys.size()), true);
     info.MensajeDelProceso(
         QStringLiteral("Verificando %1 documentos en el servicio de integración").arg(keys.size()));

@@ -9,12 +9,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -311,6 +313,17 @@ TEST_F(ScreenInsight, DocumentCheckTellsAvailableMissingAndFailedRowsAndExportsT
   QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("BtnIrRegistro")), Qt::LeftButton);
   EXPECT_EQ(LogDataSet()->FieldByName(QStringLiteral("RMT_LOGE"))->AsInteger(), 9);
   EXPECT_TRUE((*desktop_)->MessageTexts().isEmpty()) << (*desktop_)->MessageTexts().join(u'|').toStdString();
+
+  // Rows chosen in the grid are the only ones checked.
+  auto* grid = Child<QTableView>("DBGFrm");
+  grid->selectionModel()->select(GridModel()->index(1, 5), QItemSelectionModel::ClearAndSelect);
+  grid->selectionModel()->select(GridModel()->index(3, 5), QItemSelectionModel::Select);
+  Child<QAction>("MnuVerificarDocumentos")->trigger();
+  filter->setCurrentIndex(0);
+  ASSERT_EQ(table->rowCount(), 2);
+  EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("2"));
+  EXPECT_EQ(result(4), table->item(1, 5)->text());
+  EXPECT_TRUE(result(4).startsWith(QStringLiteral("No encontrado")));
 }
 
 TEST_F(ScreenInsight, DocumentCheckSurvivesAStandInThatStopsAndStopsOnRequest) {
