@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -262,6 +263,30 @@ TEST_F(ScreenInsight, FailureSummaryGroupsCausesAndFiltersTheGridToOne) {
     EXPECT_TRUE(ds->CommandText().contains(QStringLiteral("MEN_RETO like")))
         << ds->CommandText().toStdString();
   }
+  // The QBE dialog shows the cause's criteria; saved from there and accepted, it gives the same rows.
+  QString mensaje, codigo;
+  (*desktop_)->QueueModal([&](QWidget& w) {
+    auto* grid = w.findChild<QTableWidget*>(QStringLiteral("StringGrid1"));
+    for (int r = 1; grid && r < grid->rowCount(); ++r) {
+      if (!grid->item(r, 3)) continue;
+      if (grid->item(r, 3)->text() == QLatin1String("MEN_RETO")) mensaje = grid->item(r, 1)->text();
+      if (grid->item(r, 3)->text() == QLatin1String("COD_RETO")) codigo = grid->item(r, 1)->text();
+    }
+    w.findChild<QToolButton*>(QStringLiteral("SpdBttnNueva"))->click();
+    w.findChild<QToolButton*>(QStringLiteral("SpdBttnAceptar"))->click();
+    return static_cast<QDialog&>(w).result();
+  });
+  Child<QToolButton>("DBQbe1")->click();
+  Pump();
+  EXPECT_EQ(codigo, QStringLiteral("<> 0"));
+  EXPECT_EQ(mensaje, QStringLiteral("EXPR((MEN_RETO like 'Timeout after % s on host pavik-%'))"));
+  EXPECT_EQ(GridModel()->rowCount(), 1);
+  const QStringList saved = QDir(Path("root/Consultas")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  ASSERT_EQ(saved.size(), 1);
+  QFile query(Path("root/Consultas/") + saved[0] + QStringLiteral("/SQL001.kqb"));
+  ASSERT_TRUE(query.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(query.readAll().contains("MEN_RETO like"));
+
   EXPECT_TRUE(window->findChild<QPushButton*>(QStringLiteral("BtnTodos"))->isEnabled());
   QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("BtnTodos")), Qt::LeftButton);
   EXPECT_EQ(GridModel()->rowCount(), 9);
