@@ -334,6 +334,15 @@ TEST_F(ScreenInsight, DocumentCheckTellsAvailableMissingAndFailedRowsAndExportsT
   ASSERT_EQ(lines.size(), 3);
   EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Secuencial\tEmpresa\tRadicado")));
   EXPECT_TRUE(lines[1].startsWith(QStringLiteral("4\t1\t20260004\tEXP-4\t700004\tNo encontrado")));
+  // A file that cannot be written is told, and nothing is left behind.
+  const QString unwritable = Path("sin-carpeta/verificacion.txt");
+  (*desktop_)->QueueSaveFile(unwritable);
+  QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("BtnExportar")), Qt::LeftButton);
+  ASSERT_EQ((*desktop_)->MessageTexts().size(), 1);
+  EXPECT_TRUE((*desktop_)->MessageTexts()[0].contains(QStringLiteral("No se puede crear el archivo")))
+      << (*desktop_)->MessageTexts()[0].toStdString();
+  EXPECT_FALSE(QFile::exists(unwritable));
+  (*desktop_)->ClearRecords();
   table->selectRow(1);
   QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("BtnIrRegistro")), Qt::LeftButton);
   EXPECT_EQ(LogDataSet()->FieldByName(QStringLiteral("RMT_LOGE"))->AsInteger(), 9);
