@@ -13,14 +13,19 @@ namespace {
 constexpr std::int64_t kMsPerDay = 86400000;
 constexpr std::int64_t kJulianDayOfEpoch = 2440588;
 
-// Keeps the dataset's position and controls over a walk of its rows.
+// Keeps the dataset's position and controls over a walk of its rows. The walk is no user's move:
+// the scroll handlers (a notes button's lookup of the record's notes, say) are held off meanwhile.
 class PositionGuard final {
  public:
   explicit PositionGuard(TDataSet& dataSet) : dataSet_(dataSet), controls_(dataSet) {
     bookmark_ = dataSet.GetBookmark();
+    std::swap(before_, dataSet.BeforeScroll);
+    std::swap(after_, dataSet.AfterScroll);
   }
   ~PositionGuard() {
     if (!bookmark_.IsNull() && dataSet_.BookmarkValid(bookmark_)) dataSet_.GotoBookmark(bookmark_);
+    dataSet_.BeforeScroll = std::move(before_);
+    dataSet_.AfterScroll = std::move(after_);
   }
   PositionGuard(const PositionGuard&) = delete;
   PositionGuard& operator=(const PositionGuard&) = delete;
@@ -29,6 +34,8 @@ class PositionGuard final {
   TDataSet& dataSet_;
   TDisableControlsGuard controls_;
   TBookmark bookmark_;
+  TDataSetNotifyEvent before_;
+  TDataSetNotifyEvent after_;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "module/DocumentPreviewCache.h"
 #include "module/FailureCause.h"
 #include "module/FailureSummary.h"
+#include "platform/db/TClientDataSet.h"
 
 using namespace brivel::failures;
 
@@ -115,4 +116,48 @@ TEST(DocumentPreviewCache, KeepsTheLastDocumentsWithinItsLimits) {
   cache.Put(key(6), QByteArray(101, 'z'));  // larger than the whole budget: not kept
   EXPECT_FALSE(cache.Find(key(6)));
   EXPECT_LE(cache.Bytes(), 100);
+}
+
+TEST(FailureSummary, ReadsADataSetWithoutMovingItOrFiringItsScrollHandlers) {
+  TClientDataSet ds;
+  ds.FieldDefs() = {{QStringLiteral("ACT_HORA"), TFieldType::ftDateTime},
+                    {QStringLiteral("COD_EMPR"), TFieldType::ftSmallint},
+                    {QStringLiteral("COD_RETO"), TFieldType::ftInteger},
+                    {QStringLiteral("MEN_RETO"), TFieldType::ftMemo},
+                    {QStringLiteral("FEC_TRAN"), TFieldType::ftDateTime}};
+  ds.CreateDataSet();
+  const struct {
+    int code;
+    const char* message;
+    bool transactionTime;
+  } rows[] = {{504, "Timeout after 30 s on 10.1.2.3", true},
+              {0, "Documento radicado", true},
+              {504, "Timeout after 9 s on 10.1.2.4", false}};
+  const QDateTime audit(QDate(2026, 3, 1), QTime(8, 0));
+  for (const auto& r : rows) {
+    ds.Append();
+    ds.FieldByName(QStringLiteral("ACT_HORA"))->SetValue(audit);
+    ds.FieldByName(QStringLiteral("COD_EMPR"))->SetValue(2);
+    ds.FieldByName(QStringLiteral("COD_RETO"))->SetValue(r.code);
+    ds.FieldByName(QStringLiteral("MEN_RETO"))->SetValue(QString::fromUtf8(r.message));
+    if (r.transactionTime)
+      ds.FieldByName(QStringLiteral("FEC_TRAN"))->SetValue(QDateTime(QDate(2026, 1, 15), QTime(10, 0)));
+    ds.Post();
+  }
+  ds.MergeChangeLog();
+  ds.SetRecNo(2);
+  int scrolls = 0;
+  ds.AfterScroll = [&scrolls](TDataSet&) { ++scrolls; };
+  const FailureSummary s = SummarizeDataSet(ds);
+  EXPECT_EQ(scrolls, 0);
+  EXPECT_EQ(ds.RecNo(), 2);
+  ASSERT_TRUE(ds.AfterScroll);
+  EXPECT_EQ(s.rows, 3);
+  ASSERT_EQ(s.causes.size(), 1u);
+  EXPECT_EQ(s.causes[0].count, 2);
+  EXPECT_EQ(s.causes[0].companies, QList<int>{2});
+  // FEC_TRAN first, ACT_HORA where it is empty.
+  EXPECT_EQ(s.perMonth, (QMap<int, int>{{202601, 1}, {202603, 1}}));
+  ds.Next();
+  EXPECT_EQ(scrolls, 1);
 }
