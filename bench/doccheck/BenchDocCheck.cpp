@@ -1,7 +1,8 @@
 // bench-doccheck: 1,000 checks of "Verificar documentos" (the screen's batch: eight requests in
 // flight, fresh client objects per check, the name operation) against brivel-docsim, compared with
 // doccheck-reference, a plain libcurl multi program that posts the same 1,000 request envelopes over
-// eight connections. Best of three runs each. Prints "ratios: doccheck=R" (ours / reference).
+// eight connections (timed by itself, without its start). Best of three runs each. Prints "ratios:
+// doccheck=R" (ours / reference).
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -109,16 +110,17 @@ int main(int argc, char** argv) {
   QByteArray counts;
   for (int round = 0; round < kRounds; ++round) {
     QProcess p;
-    QElapsedTimer t;
-    t.start();
     p.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("doccheck-reference")),
             {url, contract.SoapAction(QStringLiteral("GetFileNameByKey")), requestFile});
     if (!p.waitForFinished(300'000) || p.exitCode() != 0) {
       QTextStream(stderr) << "bench-doccheck: falló doccheck-reference\n";
       return 1;
     }
-    reference = std::min(reference, t.nsecsElapsed() / 1e9);
-    counts = p.readAllStandardOutput().trimmed();
+    // The program's own figure: its start and its reading of the requests are left out.
+    const QList<QByteArray> figures = p.readAllStandardOutput().trimmed().split(' ');
+    if (figures.size() != 3) return 1;
+    reference = std::min(reference, figures[2].toDouble());
+    counts = figures[0] + " / " + figures[1];
   }
   docsim.kill();
   docsim.waitForFinished(3000);

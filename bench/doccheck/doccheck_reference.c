@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 enum { kParallel = 8 };
 
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
   headers = curl_slist_append(headers, "Content-Type: text/xml; charset=utf-8");
   headers = curl_slist_append(headers, action);
   headers = curl_slist_append(headers, "Expect:");
+  struct timespec began, ended;
+  clock_gettime(CLOCK_MONOTONIC, &began);
   CURLM* multi = curl_multi_init();
   curl_multi_setopt(multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, (long)kParallel);
   int next = 0, ok = 0, failed = 0, running = 0;
@@ -91,7 +94,9 @@ int main(int argc, char** argv) {
     }
     if (running) curl_multi_poll(multi, NULL, 0, 1000, NULL);
   } while (running || next < n);
-  printf("%d %d\n", ok, failed);
+  clock_gettime(CLOCK_MONOTONIC, &ended);
+  printf("%d %d %.6f\n", ok, failed,
+         (double)(ended.tv_sec - began.tv_sec) + (double)(ended.tv_nsec - began.tv_nsec) / 1e9);
   for (int h = 0; h < kParallel; ++h) curl_easy_cleanup(handles[h]);
   curl_multi_cleanup(multi);
   curl_slist_free_all(headers);
