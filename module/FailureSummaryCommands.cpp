@@ -68,7 +68,8 @@ void FailureSummaryCommands::FiltrarCausa(int cause) {
   if (!FQbe.Inicializo()) FQbe.Inicializar(false);
   TCampoQBE& mensaje = Campo("MEN_RETO");
   TCampoQBE& codigo = Campo("COD_RETO");
-  if (!FAnterior) FAnterior = Anterior{mensaje.Expresion, codigo.Expresion, FDataSet.CommandText()};
+  if (!FAnterior)
+    FAnterior = Anterior{mensaje.Expresion, codigo.Expresion, FDataSet.CommandText(), FQbe.CodEmpr()};
   const brivel::BusyCursor busy;
   codigo.Expresion = QStringLiteral("<> 0");
   mensaje.Expresion = brivel::failures::CauseExpression(mensaje.Campo, stats, {});
@@ -92,9 +93,13 @@ void FailureSummaryCommands::Todos() {
   Campo("MEN_RETO").Expresion = anterior.expresionMensaje;
   Campo("COD_RETO").Expresion = anterior.expresionCodigo;
   const brivel::BusyCursor busy;
-  FDataSet.Close();
-  FDataSet.SetCommandText(anterior.commandText);
-  FDataSet.Open();
+  if (anterior.codEmpr != FQbe.CodEmpr()) {
+    Consultar();
+  } else {
+    FDataSet.Close();
+    FDataSet.SetCommandText(anterior.commandText);
+    FDataSet.Open();
+  }
   if (FVentana) {
     FVentana->BtnTodos->setEnabled(false);
     FVentana->MostrarEstado(

@@ -25,7 +25,8 @@ class FailureSummaryCommands final {
   // return-code criteria of the QBE button are set, the others kept, and the query runs. Rows of
   // other causes that the cause's pattern catches are left out by a second query.
   void FiltrarCausa(int cause);
-  // Puts back the criteria and the query the grid had before the first FiltrarCausa.
+  // Puts back the criteria and the query the grid had before the first FiltrarCausa; after a
+  // company change, the criteria alone for the company now chosen.
   void Todos();
 
   TFrmResumenFallos* Ventana() const { return FVentana; }
@@ -38,6 +39,7 @@ class FailureSummaryCommands final {
     QString expresionMensaje;
     QString expresionCodigo;
     QString commandText;
+    QString codEmpr;
   };
 
   QWidget* FOwner;

@@ -243,13 +243,16 @@ TEST_F(ScreenInsight, FailureSummaryGroupsCausesAndFiltersTheGridToOne) {
     int row;
     QList<int> sequences;
   } cases[] = {{0, {1, 2, 3}}, {1, {5, 6}}, {2, {4}}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.row);
+  auto doubleClick = [table](int row) {
     QTest::qWait(50);
-    const QRect at = table->visualItemRect(table->item(c.row, 0));
+    const QRect at = table->visualItemRect(table->item(row, 0));
     ASSERT_FALSE(at.isEmpty());
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    doubleClick(c.row);
     Pump();
     EXPECT_TRUE((*desktop_)->MessageTexts().isEmpty())
         << (*desktop_)->MessageTexts().join(u'|').toStdString();
@@ -291,6 +294,16 @@ TEST_F(ScreenInsight, FailureSummaryGroupsCausesAndFiltersTheGridToOne) {
   QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("BtnTodos")), Qt::LeftButton);
   EXPECT_EQ(GridModel()->rowCount(), 9);
   EXPECT_FALSE(window->findChild<QPushButton*>(QStringLiteral("BtnTodos"))->isEnabled());
+
+  // After a company change, "Todos" queries the company now chosen, not the one of before.
+  AddLogRow(2, 20, QStringLiteral("caribe.pdf"), "%PDF-1.4");
+  doubleClick(1);
+  Pump();
+  EXPECT_EQ(GridModel()->rowCount(), 2);
+  SelectCompany(QStringLiteral("2"));
+  QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("BtnTodos")), Qt::LeftButton);
+  EXPECT_EQ(GridModel()->rowCount(), 1);
+  EXPECT_EQ(LogDataSet()->FieldByName(QStringLiteral("COD_EMPR"))->AsInteger(), 2);
 }
 
 TEST_F(ScreenInsight, DocumentCheckTellsAvailableMissingAndFailedRowsAndExportsThem) {
