@@ -384,11 +384,25 @@ TEST_F(ScreenInsight, DocumentCheckSurvivesAStandInThatStopsAndStopsOnRequest) {
   // The stand-in stops while the first checks are in flight: the check ends anyway, every row has
   // a result, the ones after the stop are errors, and the progress window counted them.
   int errors = -1;
-  QTimer::singleShot(600, [&] {
-    if (QWidget* progress = TopLevel("FrmInfoP50Verificar"))
+  // It stops once the progress window counts the first eight (or after five seconds at the latest).
+  QTimer watch;
+  QElapsedTimer since;
+  since.start();
+  watch.setInterval(20);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QWidget* progress = TopLevel("FrmInfoP50Verificar");
+    const int counted = progress ? progress->findChild<QLabel*>(QStringLiteral("LItemActual"))
+                                       ->text()
+                                       .section(QStringLiteral(" de "), 0, 0)
+                                       .toInt()
+                                 : 0;
+    if (counted < 8 && since.elapsed() < 5000) return;
+    if (progress)
       errors = progress->findChild<QLabel*>(QStringLiteral("LNumeroDeErroresProducidos")) ? 0 : -2;
     slow.process.kill();
+    watch.stop();
   });
+  watch.start();
   QElapsedTimer clock;
   clock.start();
   Child<QAction>("MnuVerificarDocumentos")->trigger();
