@@ -132,7 +132,8 @@ void DocumentCheckCommands::Verificar() {
       }
     };
     while (!batch.Finished()) {
-      if (!info.ContinuarProceso()) {
+      // Closing the window stops the check as "Detener Proceso" does.
+      if (!info.ContinuarProceso() || !info.isVisible()) {
         batch.Cancel();
         detenido = true;
         break;
