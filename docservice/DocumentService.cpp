@@ -15,8 +15,35 @@ FetchedDocument Outcome(FetchStatus status, int code, const QString& text) {
   return d;
 }
 
+CheckedDocument Checked(CheckStatus status, int code, const QString& text, const QString& name = {}) {
+  CheckedDocument c;
+  c.status = status;
+  c.code = code;
+  c.text = text;
+  c.name = name;
+  return c;
+}
+
 class IntegrationDocumentService final : public DocumentService {
  public:
+  CheckedDocument Check(const DocumentKey& key, const CancelFlag& cancelled) override {
+    if (cancelled) return Checked(CheckStatus::kCancelled, 0, QString());
+    THTTPrioPavikClientObject pavik;
+    pavik.URL = key.url;
+    pavik.SKEY->Radicado = key.radicado;
+    pavik.SKEY->Expediente = key.expediente;
+    pavik.SKEY->Identificador = key.identificador;
+    const std::unique_ptr<T_SALIDA> outcome = pavik.GetFileNameByKey();
+    if (cancelled) return Checked(CheckStatus::kCancelled, 0, QString());
+    const int code = outcome->CODIGO_SALIDA.Value();
+    const QString text = outcome->DESCRIPCION_SALIDA.Value();
+    // -1 is the client side's mark of a call that failed (transport, fault, broken reply).
+    if (code == -1) return Checked(CheckStatus::kFailed, code, text);
+    if (code != 0) return Checked(CheckStatus::kNotFound, code, text);
+    if (text.trimmed().isEmpty()) return Checked(CheckStatus::kNotFound, code, QString());
+    return Checked(CheckStatus::kAvailable, 0, QString(), text.trimmed());
+  }
+
   FetchedDocument Fetch(const DocumentKey& key, const CancelFlag& cancelled) override {
     if (cancelled) return Outcome(FetchStatus::kCancelled, 0, QString());
     const std::unique_ptr<T_SALIDA> online = THTTPrioClientObject().IsServiceOnline(key.url);
@@ -56,6 +83,20 @@ std::shared_ptr<DocumentService>& Installed() {
 }
 
 }  // namespace
+
+CheckedDocument DocumentService::Check(const DocumentKey& key, const CancelFlag& cancelled) {
+  const FetchedDocument fetched = Fetch(key, cancelled);
+  switch (fetched.status) {
+    case FetchStatus::kOk:
+      return Checked(CheckStatus::kAvailable, 0, QString(), QString());
+    case FetchStatus::kNotFound:
+      return Checked(CheckStatus::kNotFound, fetched.code, fetched.text);
+    case FetchStatus::kCancelled:
+      return Checked(CheckStatus::kCancelled, 0, QString());
+    default:
+      return Checked(CheckStatus::kFailed, fetched.code, fetched.text);
+  }
+}
 
 std::shared_ptr<DocumentService> NewIntegrationDocumentService() {
   return std::make_shared<IntegrationDocumentService>();

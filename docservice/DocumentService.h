@@ -40,6 +40,20 @@ struct FetchedDocument {
   QString text;  // the outcome text behind the status
 };
 
+enum class CheckStatus {
+  kAvailable,  // the service names the document: name holds it
+  kNotFound,   // the service answered that it has no such document (its text, if any, in text)
+  kFailed,     // the check itself failed: text is the service's fault or the transport's message
+  kCancelled,  // the caller gave up
+};
+
+struct CheckedDocument {
+  CheckStatus status = CheckStatus::kFailed;
+  QString name;  // the file name the service reports
+  int code = 0;  // the outcome code behind the status
+  QString text;
+};
+
 // Set by the caller to ask a running fetch to give up.
 using CancelFlag = std::atomic<bool>;
 
@@ -50,6 +64,10 @@ class DocumentService {
   // call from any thread, also several at once. Returns kCancelled once it notices `cancelled`
   // (at the latest when a step ends; the bytes of a fetch that ends after it are dropped).
   virtual FetchedDocument Fetch(const DocumentKey& key, const CancelFlag& cancelled) = 0;
+  // Asks whether the document under key can still be fetched, with one request that does not
+  // carry the document (the integration service's name operation) and without checking that the
+  // service is online first. Safe from any thread. The default goes through Fetch.
+  virtual CheckedDocument Check(const DocumentKey& key, const CancelFlag& cancelled);
 };
 
 // The service over THTTPrioClientObject (the check) and THTTPrioPavikClientObject (the fetch),

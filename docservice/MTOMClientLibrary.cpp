@@ -228,3 +228,9 @@ std::unique_ptr<T_SALIDA> THTTPrioPavikClientObject::LoadInIntegrationServer(
   CopyOutcome(*outcome, *SALIDA);
   return outcome;
 }
+
+std::unique_ptr<T_SALIDA> THTTPrioPavikClientObject::GetFileNameByKey() {
+  auto outcome = OutcomeCall(URL, SKEY.get(), [](IHTTPRIOServiceManager& p) { return p.GetFileNameByKey(); });
+  CopyOutcome(*outcome, *SALIDA);
+  return outcome;
+}

@@ -114,6 +114,9 @@ class THTTPrioPavikClientObject final : public THTTPrioCustomObject {
   TByteDynArray GetFileUploadByKey();
   // Outcome of the service, or code -1 with the error text; copied into SALIDA.
   std::unique_ptr<T_SALIDA> LoadInIntegrationServer(const TByteDynArray& ByteDyArray);
+  // Outcome of the name operation under SKEY (code 0: the description is the file name), or code
+  // -1 with the error text; copied into SALIDA. Nothing of the document travels.
+  std::unique_ptr<T_SALIDA> GetFileNameByKey();
 };
 
 namespace brivel::docservice {

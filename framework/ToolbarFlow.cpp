@@ -44,6 +44,12 @@ int ToolbarFlow::Layout(int width, bool place) const {
   return std::max(kMinimumHeight, bottom + kBottom);
 }
 
+void ToolbarFlow::Add(std::size_t group, QWidget* item) {
+  groups_.at(group).items.push_back(item);
+  band_.setMinimumWidth(MinimumWidth());
+  Reflow();
+}
+
 void ToolbarFlow::Reflow() {
   const int height = Layout(band_.width() - logo_.width(), true);
   if (band_.height() != height || band_.minimumHeight() != height) band_.setFixedHeight(height);

@@ -22,6 +22,8 @@ class ToolbarFlow final : public QObject {
   // `band` holds the items and `logo` at its right; they stay owned by the form.
   ToolbarFlow(QWidget& band, QWidget& logo, std::vector<Group> groups);
 
+  // Appends `item` to group number `group` (a screen's own buttons after the form's) and reflows.
+  void Add(std::size_t group, QWidget* item);
   // Places the items for the band's current width and sets the band's height.
   void Reflow();
   // The narrowest band at which every item still fits beside the logo.

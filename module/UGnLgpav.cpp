@@ -6,8 +6,10 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -17,9 +19,14 @@
 #include "data/USDataSource.h"
 #include "docservice/MTOMClientLibrary.h"
 #include "framework/TempDocumentName.h"
+#include "framework/ToolbarFlow.h"
 #include "module/DGnLgpav.h"
+#include "module/DocumentCheckCommands.h"
+#include "module/DocumentFetchMessages.h"
 #include "module/DocumentFetchWindow.h"
 #include "module/DocumentFolder.h"
+#include "module/DocumentPreviewCommands.h"
+#include "module/FailureSummaryCommands.h"
 #include "module/RptGnLgpav.h"
 #include "notes/KNotas.h"
 #include "platform/Application.h"
@@ -90,6 +97,8 @@ TFrmGnLgpav::TFrmGnLgpav(QWidget* parent) : TfrmFormaMaestro(parent) {
     DBGFrm->AddColumn(QString::fromLatin1(kColumnas[i]), i >= kColumnasOcultas);
   CrearDetalle();
   CrearReporte();
+  CrearVistaPrevia();
+  CrearComandos();
   // Documents fetched by earlier sessions are kept for a day.
   brivel::RemoveOldDocuments();
   FrmGnLgpav = this;
@@ -161,6 +170,65 @@ void TFrmGnLgpav::CrearReporte() {
   }
 }
 
+void TFrmGnLgpav::CrearVistaPrevia() {
+  FVistaPrevia = std::make_unique<DocumentPreviewCommands>(
+      this, DocumentPreviewCommands::Piezas{
+                Panel2, PnlGrdFrm, Tabla1, dtsFrm, [this] { return DocumentKeyOfRow(); },
+                [this] { Application().Run([this] { SpdBttnPreviewClick(); }); }});
+  SplVistaPrevia = FVistaPrevia->Splitter();
+  PnlVistaPrevia = FVistaPrevia->Pane();
+  MnuVistaPrevia = FVistaPrevia->Accion();
+}
+
+void TFrmGnLgpav::CrearComandos() {
+  FResumenFallos = std::make_unique<FailureSummaryCommands>(this, *DBQbe1, *DtmGnLgpav->SClntDtStGnLgpav);
+  // Several rows may be chosen for "Verificar documentos".
+  DBGFrm->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  FVerificarDocumentos = std::make_unique<DocumentCheckCommands>(this, *DtmGnLgpav->SClntDtStGnLgpav, *DBGFrm,
+                                                                 [this] { return FURLHTTPRIO; });
+  MnuResumenFallos = new QAction(QStringLiteral("Resumen de fallos"), this);
+  MnuResumenFallos->setObjectName(QStringLiteral("MnuResumenFallos"));
+  connect(MnuResumenFallos, &QAction::triggered, this,
+          [this] { Application().Run([this] { MnuResumenFallosClick(); }); });
+  MnuVerificarDocumentos = new QAction(QStringLiteral("Verificar documentos"), this);
+  MnuVerificarDocumentos->setObjectName(QStringLiteral("MnuVerificarDocumentos"));
+  connect(MnuVerificarDocumentos, &QAction::triggered, this,
+          [this] { Application().Run([this] { MnuVerificarDocumentosClick(); }); });
+  auto button = [this](const char* name, QAction* action, QStyle::StandardPixmap icon) {
+    auto* b = new QToolButton(PnlMenu);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoRaise(true);
+    b->setFixedSize(28, 28);
+    b->setIconSize(QSize(22, 22));
+    b->setDefaultAction(action);
+    if (action->icon().isNull()) b->setIcon(style()->standardIcon(icon));
+    b->setToolTip(action->text());
+    FToolbar->Add(0, b);
+    return b;
+  };
+  SpdBttnVistaPrevia = button("SpdBttnVistaPrevia", MnuVistaPrevia, QStyle::SP_FileDialogContentsView);
+  SpdBttnResumenFallos = button("SpdBttnResumenFallos", MnuResumenFallos, QStyle::SP_FileDialogListView);
+}
+
+void TFrmGnLgpav::AgregarComandos() {
+  Correo1->addSeparator();
+  Correo1->addAction(MnuResumenFallos);
+  Correo1->addAction(MnuVerificarDocumentos);
+  FVistaPrevia->Iniciar(gStCodUsua);
+}
+
+void TFrmGnLgpav::MnuVistaPreviaClick(bool visible) {
+  FVistaPrevia->MnuVistaPreviaClick(visible);
+}
+
+void TFrmGnLgpav::MnuResumenFallosClick() {
+  FResumenFallos->Mostrar();
+}
+
+void TFrmGnLgpav::MnuVerificarDocumentosClick() {
+  FVerificarDocumentos->Verificar();
+}
+
 void TFrmGnLgpav::spbPreviewClick(QObject* Sender) {
   FRptGnLgpav->spbPreviewClick(Sender, this);
 }
@@ -181,6 +249,7 @@ void TFrmGnLgpav::FormCreate() {
   if (Application().Terminated()) return;
   DtmGnLgpav->SetUsuario(gStCodUsua);
   DtmGnLgpav->SetEmpresa(rtl::StrToInt(gStCodEmpr));
+  AgregarComandos();
 }
 
 void TFrmGnLgpav::cmbEmpresaChange() {
@@ -229,33 +298,13 @@ void TFrmGnLgpav::SpdBttnPreviewClick() {
         "El registro no tiene radicado, expediente e identificador del documento: no hay documento "
         "para visualizar"));
   const QString storedName = dtsFrm->DataSet()->FieldByName(QStringLiteral("NOM_FILE"))->AsString();
-  const QString service = FURLHTTPRIO.isEmpty() ? QStringLiteral("local") : FURLHTTPRIO;
   const brivel::docservice::FetchedDocument document =
       DocumentFetchWindow::Fetch(this, brivel::docservice::CurrentDocumentService(), *key,
                                  QStringLiteral("Obteniendo el documento %1 del servicio de documentos...")
                                      .arg(brivel::SafeTempFileName(storedName)));
   FServiceOnline = document.status != FetchStatus::kUnreachable && document.status != FetchStatus::kOffline;
-  switch (document.status) {
-    case FetchStatus::kOk:
-      break;
-    case FetchStatus::kCancelled:
-      return;
-    case FetchStatus::kUnreachable:
-      throw rtl::Exception(QStringLiteral("No fue posible comunicarse con el servicio de documentos %1: %2")
-                               .arg(service, document.text));
-    case FetchStatus::kOffline:
-      throw rtl::Exception(QStringLiteral("El servicio de documentos no está disponible (código %1): %2")
-                               .arg(document.code)
-                               .arg(document.text));
-    case FetchStatus::kFailed:
-      throw rtl::Exception(
-          QStringLiteral("El servicio de documentos no entregó el documento: %1").arg(document.text));
-    case FetchStatus::kNotFound:
-      throw rtl::Exception(
-          QStringLiteral("El documento no se encontró en el servicio de documentos (radicado %1, "
-                         "expediente %2, identificador %3)")
-              .arg(rtl::FloatToStr(key->radicado), key->expediente, key->identificador));
-  }
+  if (document.status == FetchStatus::kCancelled) return;
+  if (document.status != FetchStatus::kOk) throw rtl::Exception(brivel::FetchFailureMessage(document, *key));
   brivel::BusyCursor busy;
   const QString file = brivel::SavePrivateDocument(storedName, document.bytes);
   FUltimoDocumento = file;

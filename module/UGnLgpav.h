@@ -13,9 +13,16 @@
 #include "docservice/DocumentService.h"
 #include "framework/Ugnnorma.h"
 
+class DocumentCheckCommands;
+class DocumentPreviewCommands;
+class DocumentPreviewPane;
+class FailureSummaryCommands;
+class QAction;
 class QGroupBox;
 class QPlainTextEdit;
 class QPushButton;
+class QSplitter;
+class QToolButton;
 class THTTPrioClientObject;
 class TRptGnLgpav;
 
@@ -49,8 +56,23 @@ class TFrmGnLgpav : public TfrmFormaMaestro {
   // The file the last "Visualizar" wrote (empty before).
   const QString& UltimoDocumento() const { return FUltimoDocumento; }
 
+  // The preview pane beside the grid and the detail area: shown or hidden, kept per user.
+  void MnuVistaPreviaClick(bool visible);
+  // "Resumen de fallos" and "Verificar documentos" (their commands live in their own units).
+  void MnuResumenFallosClick();
+  void MnuVerificarDocumentosClick();
+  FailureSummaryCommands& ResumenFallos() { return *FResumenFallos; }
+  DocumentCheckCommands& VerificarDocumentos() { return *FVerificarDocumentos; }
+
   QPushButton* SpdBttnPreview = nullptr;
   QGroupBox* GrpBxPavik = nullptr;
+  QSplitter* SplVistaPrevia = nullptr;
+  DocumentPreviewPane* PnlVistaPrevia = nullptr;
+  QAction* MnuVistaPrevia = nullptr;
+  QAction* MnuResumenFallos = nullptr;
+  QAction* MnuVerificarDocumentos = nullptr;
+  QToolButton* SpdBttnVistaPrevia = nullptr;
+  QToolButton* SpdBttnResumenFallos = nullptr;
 
  protected:
   void FormCreate() override;
@@ -58,12 +80,19 @@ class TFrmGnLgpav : public TfrmFormaMaestro {
  private:
   void CrearDetalle();
   void CrearReporte();
+  void CrearVistaPrevia();
+  void CrearComandos();
+  // Tools-menu items and tool buttons of the screen's own commands, after the master start-up.
+  void AgregarComandos();
 
   QString FURLHTTPRIO;
   bool FServiceOnline = false;
   std::unique_ptr<THTTPrioClientObject> FHTTPRIODBStoreNativeObject;
   QString FUltimoDocumento;
   std::unique_ptr<TRptGnLgpav> FRptGnLgpav;
+  std::unique_ptr<FailureSummaryCommands> FResumenFallos;
+  std::unique_ptr<DocumentCheckCommands> FVerificarDocumentos;
+  std::unique_ptr<DocumentPreviewCommands> FVistaPrevia;
 };
 
 // The live screen, or nullptr outside a load.

@@ -37,17 +37,36 @@ struct Failure {
   const char* message;
 };
 
+// %1 and %2 take varying numbers, so that one cause reads differently row by row.
 const Failure kFailures[] = {
     {401, "Pavik rechazó las credenciales del servicio de integración"},
-    {404, "El expediente no existe en Pavik"},
+    {404, "El expediente 'EXP-%1-%2' no existe en Pavik"},
     {409, "El documento ya estaba radicado en Pavik"},
-    {500, "Error interno del servicio Pavik al guardar el archivo"},
-    {504, "Tiempo de espera agotado al enviar el documento a Pavik"},
+    {500, "Error interno del servicio Pavik al guardar el archivo /pavik/almacen/%1/%2.pdf"},
+    {504, "Timeout after %1 s on 10.1.2.%2"},
 };
+
+// The stand-in lacks the document of every this-many-th row that has one, on purpose: its index
+// names the file, but the file is not there.
+constexpr int kDocumentoFaltante = 23;
 
 const char* const kDocumentKinds[] = {"contrato",    "acta",       "factura",     "certificado",
                                       "comunicado",  "resolucion", "incapacidad", "hoja_de_vida",
                                       "liquidacion", "memorando"};
+
+QString FailureMessage(const Failure& f, QRandomGenerator& numbers) {
+  const QString text = QString::fromUtf8(f.message);
+  switch (f.code) {
+    case 404:
+      return text.arg(numbers.bounded(1, 3)).arg(1000 + numbers.bounded(900));
+    case 500:
+      return text.arg(2026).arg(numbers.bounded(100000), 6, 10, QChar('0'));
+    case 504:
+      return text.arg(30 + numbers.bounded(3)).arg(numbers.bounded(2, 9));
+    default:
+      return text;
+  }
+}
 
 void Check(bool ok, const QString& what) {
   if (!ok) throw rtl::EInOutError(QStringLiteral("init-demo: no se pudo escribir %1").arg(what));
@@ -81,6 +100,7 @@ struct LogRow {
 
 std::vector<LogRow> MakeLogRows() {
   QRandomGenerator random(20260101);
+  QRandomGenerator numbers(17);  // the numbers inside messages; the rows' own draws stay as they were
   std::vector<LogRow> rows;
   const QDateTime start(QDate(2026, 1, 2), QTime(7, 0));
   for (int i = 1; i <= DemoData::kLogRows; ++i) {
@@ -93,7 +113,7 @@ std::vector<LogRow> MakeLogRows() {
     if (failed) {
       const Failure& f = kFailures[random.bounded(static_cast<int>(std::size(kFailures)))];
       r.code = f.code;
-      r.message = QString::fromUtf8(f.message);
+      r.message = FailureMessage(f, numbers);
     } else {
       r.code = 0;
       r.message = QStringLiteral("Documento radicado correctamente en Pavik");
@@ -208,6 +228,15 @@ void WriteDocuments(const QString& dir, const std::vector<LogRow>& rows) {
   for (const LogRow& r : rows) {
     if (!r.document) continue;
     const QString relative = QStringLiteral("files/%1.pdf").arg(r.sequence, 5, 10, QChar('0'));
+    if (r.sequence % kDocumentoFaltante == 0) {
+      index += QStringLiteral("%1\t%2\t%3\t\t%4\t%5\n")
+                   .arg(static_cast<qint64>(r.radicado))
+                   .arg(r.expediente)
+                   .arg(r.identificador)
+                   .arg(relative, r.file)
+                   .toUtf8();
+      continue;
+    }
     QFile pdf(QDir(root).filePath(relative));
     Check(pdf.open(QIODevice::WriteOnly), pdf.fileName());
     pdf.write(DemoData::SmallPdf({QStringLiteral("Documento %1").arg(r.file),

@@ -72,7 +72,7 @@ TEST(InitDemo, WritesDatabaseDocumentsAndProfileThatAgree) {
   // The notes button looks notes up under the screen form's name.
   EXPECT_GT(Scalar(db, "SELECT COUNT(*) FROM GN_NOTAS WHERE UPPER(FOR_NOTA) = 'FRMGNLGPAV'").toInt(), 0);
 
-  // Every document a log row names is in the stand-in's index, with a PDF behind it.
+  // Every document a log row names is in the stand-in's index, nearly all with a PDF behind it.
   QSet<QString> named;
   {
     QSqlQuery q(db);
@@ -87,18 +87,25 @@ TEST(InitDemo, WritesDatabaseDocumentsAndProfileThatAgree) {
   QFile index(demo.Path("documents/index.tsv"));
   ASSERT_TRUE(index.open(QIODevice::ReadOnly));
   QSet<QString> indexed;
+  int lacking = 0;
   for (const QString& line : QString::fromUtf8(index.readAll()).split('\n', Qt::SkipEmptyParts)) {
     if (line.startsWith('#')) continue;
     const QStringList f = line.split('\t');
     ASSERT_EQ(f.size(), 6) << line.toStdString();
     indexed.insert(f[0] + '|' + f[1] + '|' + f[2]);
     QFile pdf(demo.Path("documents") + '/' + f[4]);
-    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << f[4].toStdString();
+    if (!pdf.open(QIODevice::ReadOnly)) {
+      ++lacking;
+      continue;
+    }
     const QByteArray bytes = pdf.readAll();
     EXPECT_TRUE(bytes.startsWith("%PDF-") && bytes.trimmed().endsWith("%%EOF")) << f[4].toStdString();
   }
   EXPECT_GT(named.size(), 4000);
   EXPECT_EQ(indexed, named);
+  // A few documents are missing on purpose, so that the document check finds some.
+  EXPECT_GT(lacking, 0);
+  EXPECT_LT(lacking, named.size() / 10);
 
   const QString profile = demo.Path("demo-profile.ini");
   const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
