@@ -60,6 +60,12 @@ size_t OnData(char* data, size_t size, size_t count, void* user) {
   }
 }
 
+// Header lines count as data moving, like body bytes.
+size_t OnHeader(char*, size_t size, size_t count, void* user) {
+  static_cast<Transfer*>(user)->sinceActivity.restart();
+  return size * count;
+}
+
 // Stops a transfer that has made no progress for the reply time-out, or that has gone on past the
 // whole-call deadline (libcurl calls this about once a second even while nothing arrives).
 int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
@@ -157,6 +163,8 @@ class CurlTransport final : public HttpTransport {
     curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 512L * 1024L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &OnData);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
