@@ -3,6 +3,7 @@
 // The first byte picks the call and whether the session has logged in.
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <google/protobuf/stubs/logging.h>
 
 #include "appserver/core/LocalAppServer.h"
 #include "appserver/core/ServerCore.h"
@@ -45,6 +46,7 @@ bool Decode(const QByteArray& bytes, Message& message) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   static QCoreApplication app(*argc, *argv);
+  google::protobuf::SetLogHandler(nullptr);  // malformed UTF-8 in strings is logged on every input
   return 0;
 }
 
