@@ -91,7 +91,7 @@ class HostileRequests : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     docsim_ = new DocsimProcess({"--max-connections", "3", "--idle-timeout", "1000", "--request-timeout",
-                                 "3000", "--max-request-bytes", "200000", "--max-upload-bytes", "150000"});
+                                 "3000", "--max-request-bytes", "4000000", "--max-upload-bytes", "150000"});
     ASSERT_TRUE(docsim_->Running()) << docsim_->Output().toStdString();
   }
   static void TearDownTestSuite() {
@@ -131,10 +131,10 @@ TEST_F(HostileRequests, AreRefusedOrClosedInBoundedTime) {
   const Case cases[] = {
       {"header above the limit in one write", {bigHeader}, 0, "HTTP/1.1 431", 2000},
       {"header above the limit in pieces", headerPieces, 0, "HTTP/1.1 431", 2000},
-      {"body above the limit", {post + "Content-Length: 300000\r\n\r\n"}, 0, "HTTP/1.1 413", 2000},
+      {"body above the limit", {post + "Content-Length: 5000000\r\n\r\n"}, 0, "HTTP/1.1 413", 2000},
       {"chunked body", {post + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n"}, 0, "HTTP/1.1 411", 2000},
       {"not HTTP", {"hola\r\n\r\n"}, 0, "HTTP/1.1 400", 2000},
-      {"deeply nested envelope", {soap(Nested(25'000))}, 0, "HTTP/1.1 500", 5000},
+      {"300000 nested elements", {soap(Nested(300'000))}, 0, "HTTP/1.1 500", 5000},
       {"idle after half a header", {"POST / HTTP/1.1\r\n"}, 0, "", 2500},
       {"header a byte every 200 ms", trickle, 200, "", 4500},
   };
@@ -146,7 +146,7 @@ TEST_F(HostileRequests, AreRefusedOrClosedInBoundedTime) {
     if (!*c.replyStart) EXPECT_TRUE(out.reply.isEmpty());
     EXPECT_LT(out.elapsedMs, c.maxMs);
   }
-  const RawOutcome nested = RawExchange(Port(), {soap(Nested(25'000))}, 0, 15'000);
+  const RawOutcome nested = RawExchange(Port(), {soap(Nested(300'000))}, 0, 15'000);
   EXPECT_TRUE(nested.reply.contains("más de 256 niveles")) << nested.reply.right(300).toStdString();
   ExpectStillServing();
 }
