@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 DEMO_SCREENSHOT ?=
 
-.PHONY: all deps configure build test demo clean bench
+.PHONY: all deps configure build test demo clean bench fuzz test-asan
 
 all: build
 
@@ -24,6 +24,15 @@ demo: build
 
 bench: build
 	@bash scripts/run-benchmarks $(BUILD)
+
+# Sanitizer runs, apart from the normal build: each target for FUZZ_SECONDS under libFuzzer, and
+# the whole suite built with address and undefined-behaviour sanitizers.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@bash scripts/sanitize fuzz $(FUZZ_SECONDS)
+
+test-asan: deps
+	@bash scripts/sanitize test
 
 clean:
 	rm -rf $(BUILD)

@@ -25,8 +25,10 @@ struct Transfer {
   bool sizeAnnounced = false;
   bool tooLarge = false;
   bool stalled = false;
+  bool overDeadline = false;
   std::exception_ptr error;
   QElapsedTimer sinceActivity;
+  QElapsedTimer sinceStart;
   curl_off_t lastUp = -1, lastDown = -1;
 };
 
@@ -58,9 +60,20 @@ size_t OnData(char* data, size_t size, size_t count, void* user) {
   }
 }
 
-// Stops a transfer that has made no progress for the reply time-out.
+// Header lines count as data moving, like body bytes.
+size_t OnHeader(char*, size_t size, size_t count, void* user) {
+  static_cast<Transfer*>(user)->sinceActivity.restart();
+  return size * count;
+}
+
+// Stops a transfer that has made no progress for the reply time-out, or that has gone on past the
+// whole-call deadline (libcurl calls this about once a second even while nothing arrives).
 int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
   auto& t = *static_cast<Transfer*>(user);
+  if (t.sinceStart.elapsed() > t.settings.replyDeadlineMs) {
+    t.overDeadline = true;
+    return 1;
+  }
   if (down != t.lastDown || up != t.lastUp) {
     t.lastDown = down;
     t.lastUp = up;
@@ -130,6 +143,7 @@ class CurlTransport final : public HttpTransport {
     t.consumer = &consumer;
     t.settings = settings_;
     t.sinceActivity.start();
+    t.sinceStart.start();
     char detail[CURL_ERROR_SIZE] = {};
     const QByteArray target = url.toUtf8();
     CURL* c = curl.get();
@@ -149,6 +163,8 @@ class CurlTransport final : public HttpTransport {
     curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 512L * 1024L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &OnData);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
@@ -164,6 +180,11 @@ class CurlTransport final : public HttpTransport {
       throw ESoapTransportError(
           QStringLiteral("La respuesta del servicio de documentos supera el límite de %1 bytes")
               .arg(settings_.maxReplyBytes));
+    if (t.overDeadline)
+      throw ESoapTransportError(
+          QStringLiteral("El servicio de documentos %1 no completó la respuesta en %2 ms")
+              .arg(url)
+              .arg(settings_.replyDeadlineMs));
     if (t.stalled)
       throw ESoapTransportError(QStringLiteral("El servicio de documentos %1 no respondió en %2 ms")
                                     .arg(url)

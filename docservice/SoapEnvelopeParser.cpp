@@ -7,13 +7,25 @@
 
 namespace brivel::docservice {
 
+XmlNode::~XmlNode() {
+  // Children are moved onto a work list before they die, so no destructor nests in another.
+  std::vector<std::unique_ptr<XmlNode>> pending = std::move(children);
+  while (!pending.empty()) {
+    std::unique_ptr<XmlNode> node = std::move(pending.back());
+    pending.pop_back();
+    for (auto& c : node->children) pending.push_back(std::move(c));
+    node->children.clear();
+  }
+}
+
 const XmlNode* XmlNode::Child(const QString& childNs, const QString& childName) const {
   for (const auto& c : children)
     if (c->name == childName && c->ns == childNs) return c.get();
   return nullptr;
 }
 
-SoapEnvelopeParser::SoapEnvelopeParser(QString bytesElement) : bytesElement_(std::move(bytesElement)) {
+SoapEnvelopeParser::SoapEnvelopeParser(QString bytesElement, SoapReaderLimits limits)
+    : bytesElement_(std::move(bytesElement)), limits_(limits) {
   reader_.setNamespaceProcessing(true);
 }
 
@@ -100,7 +112,7 @@ void SoapEnvelopeParser::Drain() {
           const QByteArray latin = reader_.text().toLatin1();
           decoder_->Feed(latin.constData(), latin.size());
         } else if (open_.size() > 1) {
-          open_.back()->text += reader_.text();
+          AddText(reader_.text());
         }
         break;
       case QXmlStreamReader::EndDocument:
@@ -115,7 +127,18 @@ void SoapEnvelopeParser::Drain() {
   }
 }
 
+void SoapEnvelopeParser::AddText(QStringView text) {
+  textChars_ += text.size();
+  if (textChars_ > limits_.maxTextChars)
+    Fail(QStringLiteral("el texto del mensaje supera el límite de %1 caracteres").arg(limits_.maxTextChars));
+  open_.back()->text += text;
+}
+
 void SoapEnvelopeParser::OnStartElement() {
+  if (qsizetype(open_.size()) >= limits_.maxDepth)
+    Fail(QStringLiteral("los elementos se anidan en más de %1 niveles").arg(limits_.maxDepth));
+  if (++elements_ > limits_.maxElements)
+    Fail(QStringLiteral("el mensaje tiene más de %1 elementos").arg(limits_.maxElements));
   auto node = std::make_unique<XmlNode>();
   node->ns = reader_.namespaceUri().toString();
   node->name = reader_.name().toString();
@@ -158,9 +181,9 @@ void SoapEnvelopeParser::Finish() {
     Fail(root_ ? QStringLiteral("el mensaje está incompleto") : QStringLiteral("el mensaje está vacío"));
 }
 
-std::unique_ptr<SoapEnvelopeParser> ParseSoapEnvelope(const QByteArray& message,
-                                                      const QString& bytesElement) {
-  auto parser = std::make_unique<SoapEnvelopeParser>(bytesElement);
+std::unique_ptr<SoapEnvelopeParser> ParseSoapEnvelope(const QByteArray& message, const QString& bytesElement,
+                                                      SoapReaderLimits limits) {
+  auto parser = std::make_unique<SoapEnvelopeParser>(bytesElement, limits);
   parser->ExpectSize(message.size());
   parser->Feed(message.constData(), message.size());
   parser->Finish();

@@ -2,7 +2,8 @@
 // Streaming reader of a SOAP envelope. It is fed the message piece by piece and keeps a small tree
 // of the elements; the text of one chosen element (a byte-array result or parameter) is decoded
 // from base64 as it arrives instead of being kept, so large documents are never held as text.
-// DTDs, and with them every entity declaration, are refused.
+// DTDs, and with them every entity declaration, are refused. Depth, element count and kept text
+// are bounded, so a hostile message fails with a clear error instead of exhausting stack or memory.
 
 #include <QByteArray>
 #include <QString>
@@ -16,6 +17,12 @@
 namespace brivel::docservice {
 
 struct XmlNode {
+  XmlNode() = default;
+  XmlNode(const XmlNode&) = delete;
+  XmlNode& operator=(const XmlNode&) = delete;
+  // Frees the subtree without recursion, however deep it is.
+  ~XmlNode();
+
   QString ns;
   QString name;
   QString text;
@@ -28,15 +35,23 @@ struct XmlNode {
   const XmlNode* FirstChild() const { return children.empty() ? nullptr : children.front().get(); }
 };
 
+// Bounds of what one message may build. The defaults are far above any reply or request of the
+// document services.
+struct SoapReaderLimits {
+  int maxDepth = 256;                              // element nesting, the envelope being level 1
+  qint64 maxElements = 100'000;                    // elements in the whole message
+  qint64 maxTextChars = qint64(16) * 1024 * 1024;  // text kept in the tree (the bytes element apart)
+};
+
 class SoapEnvelopeParser final {
  public:
   // bytesElement: local name of the element, anywhere in the body, whose text is base64 to decode.
-  explicit SoapEnvelopeParser(QString bytesElement = {});
+  explicit SoapEnvelopeParser(QString bytesElement = {}, SoapReaderLimits limits = {});
 
   // Hint of the total message size, so the decoded bytes are allocated once.
   void ExpectSize(qint64 messageSize);
   // Next piece of the message. Throws ESoapReplyError when the message is not well-formed, is not
-  // a SOAP envelope or carries a DTD.
+  // a SOAP envelope, carries a DTD or goes past a limit.
   void Feed(const char* data, qsizetype size);
   // Ends the message; throws ESoapReplyError when it is incomplete.
   void Finish();
@@ -58,8 +73,13 @@ class SoapEnvelopeParser final {
   void OnEndElement();
   [[noreturn]] void Fail(const QString& why) const;
 
+  void AddText(QStringView text);
+
   QXmlStreamReader reader_;
   QString bytesElement_;
+  SoapReaderLimits limits_;
+  qint64 elements_ = 0;
+  qint64 textChars_ = 0;
   std::unique_ptr<XmlNode> root_;
   std::vector<XmlNode*> open_;
   bool complete_ = false;
@@ -75,6 +95,7 @@ class SoapEnvelopeParser final {
 
 // Parses a whole message at once.
 std::unique_ptr<SoapEnvelopeParser> ParseSoapEnvelope(const QByteArray& message,
-                                                      const QString& bytesElement = {});
+                                                      const QString& bytesElement = {},
+                                                      SoapReaderLimits limits = {});
 
 }  // namespace brivel::docservice

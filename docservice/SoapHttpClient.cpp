@@ -66,8 +66,8 @@ SoapReply SoapHttpClient::Invoke(const InterfaceInfo& contract, const QString& o
     throw ESoapTransportError(QStringLiteral("No se indicó la dirección del servicio de documentos"));
 
   SoapReply reply;
-  reply.message =
-      std::make_unique<SoapEnvelopeParser>(op.result == ResultKind::kBytes ? op.resultElement : QString());
+  reply.message = std::make_unique<SoapEnvelopeParser>(
+      op.result == ResultKind::kBytes ? op.resultElement : QString(), settings_.reader);
   ParserConsumer consumer(*reply.message);
   if (!transport_) transport_ = NewCurlTransport(settings_);
   const int status = transport_->Post(address, contract.SoapAction(operation), request, consumer);

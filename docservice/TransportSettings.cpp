@@ -20,7 +20,11 @@ TransportSettings TransportSettings::FromEnvironment() {
   s.connectTimeoutMs =
       int(qMin<qint64>(EnvNumber("BRIVEL_SOAP_CONNECT_TIMEOUT_MS", s.connectTimeoutMs), INT_MAX));
   s.replyTimeoutMs = int(qMin<qint64>(EnvNumber("BRIVEL_SOAP_REPLY_TIMEOUT_MS", s.replyTimeoutMs), INT_MAX));
+  s.replyDeadlineMs =
+      int(qMin<qint64>(EnvNumber("BRIVEL_SOAP_REPLY_DEADLINE_MS", s.replyDeadlineMs), INT_MAX));
   s.maxReplyBytes = EnvNumber("BRIVEL_SOAP_MAX_REPLY_BYTES", s.maxReplyBytes);
+  s.reader.maxDepth = int(qMin<qint64>(EnvNumber("BRIVEL_SOAP_MAX_DEPTH", s.reader.maxDepth), INT_MAX));
+  s.reader.maxElements = EnvNumber("BRIVEL_SOAP_MAX_ELEMENTS", s.reader.maxElements);
   return s;
 }
 

@@ -138,4 +138,17 @@ void DocumentIndex::AddUpload(const QString& key, const QString& name, QByteArra
   uploads_.push_back(std::move(d));
 }
 
+qint64 DocumentIndex::UploadedBytes() const {
+  qint64 total = 0;
+  for (const auto& u : uploads_) total += u.uploaded.size();
+  return total;
+}
+
+qint64 DocumentIndex::UploadedBytesWith(const QString& key, qint64 contentSize) const {
+  qint64 total = contentSize;
+  for (const auto& u : uploads_)
+    if (u.key != key) total += u.uploaded.size();
+  return total;
+}
+
 }  // namespace brivel::docsim

@@ -43,6 +43,9 @@ class DocumentIndex final {
   const Document& At(int index) const;
   void Remove(int index);
   void AddUpload(const QString& key, const QString& name, QByteArray content);
+  // Bytes held by the uploads, and what they would hold with content stored under key.
+  qint64 UploadedBytes() const;
+  qint64 UploadedBytesWith(const QString& key, qint64 contentSize) const;
 
  private:
   std::optional<Document> ParseLine(const QString& line, int lineNumber);

@@ -30,4 +30,14 @@ struct HttpReply {
   }
 };
 
+// A short plain-text reply, for refusals.
+inline HttpReply PlainReply(int status, const QByteArray& reason, const QByteArray& text) {
+  HttpReply r;
+  r.status = status;
+  r.reason = reason;
+  r.contentType = "text/plain; charset=utf-8";
+  r.head = text + '\n';
+  return r;
+}
+
 }  // namespace brivel::docsim

@@ -191,6 +191,11 @@ HttpReply IntegrationService::Dispatch(const HttpRequest& request) {
     else
       Refuse(QStringLiteral("La solicitud no trae la llave del documento en la cabecera SOAP"));
     const qsizetype size = content.size();
+    if (index_.UploadedBytesWith(key, size) > options_.maxUploadBytes)
+      Refuse(
+          QStringLiteral("El servicio no admite más documentos cargados: se superaría el límite de %1 bytes")
+              .arg(options_.maxUploadBytes),
+          QStringLiteral("SOAP-ENV:Server"));
     const QString fileName = headers.value(QStringLiteral("NOMBRE"), QStringLiteral("documento.bin"));
     index_.AddUpload(key, fileName, std::move(content));
     return reply.Outcome(0, QStringLiteral("Documento recibido: %1 bytes").arg(size));

@@ -18,6 +18,7 @@ struct ServiceOptions {
   ReplyMode mode = ReplyMode::kNormal;
   int installedInterface = 1;
   QString viewerUrl;
+  qint64 maxUploadBytes = qint64(256) * 1024 * 1024;  // all uploads held in memory together
 };
 
 class IntegrationService final {

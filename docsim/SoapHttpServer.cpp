@@ -8,85 +8,49 @@
 namespace brivel::docsim {
 namespace {
 
-constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
 constexpr qint64 kFileChunk = 3 * 1024 * 1024;  // a multiple of 3: no padding inside the text
 constexpr qint64 kWriteAhead = 4 * 1024 * 1024;
-
-HttpReply PlainReply(int status, const QByteArray& reason, const QByteArray& text) {
-  HttpReply r;
-  r.status = status;
-  r.reason = reason;
-  r.contentType = "text/plain; charset=utf-8";
-  r.head = text + '\n';
-  return r;
-}
 
 // One client connection: reads a request, writes the reply, closes.
 class Connection final : public QObject {
  public:
-  Connection(QTcpSocket* socket, const ServerOptions& options, const SoapHttpServer::Handler& handler)
-      : socket_(socket), options_(options), handler_(handler) {
+  Connection(QTcpSocket* socket, const ServerOptions& options, const SoapHttpServer::Handler& handler,
+             int& open)
+      : socket_(socket), options_(options), handler_(handler), open_(open), reader_(options.request) {
+    ++open_;
     socket_->setParent(this);
     connect(socket_, &QTcpSocket::readyRead, this, [this] { OnRead(); });
-    connect(socket_, &QTcpSocket::bytesWritten, this, [this] { Pump(); });
+    connect(socket_, &QTcpSocket::bytesWritten, this, [this] {
+      idle_.start();
+      Pump();
+    });
     connect(socket_, &QTcpSocket::disconnected, this, [this] { deleteLater(); });
+    idle_.setSingleShot(true);
+    idle_.setInterval(options.idleTimeoutMs);
+    connect(&idle_, &QTimer::timeout, this, [this] { Drop(); });
+    idle_.start();
+    QTimer::singleShot(options.requestTimeoutMs, this, [this] {
+      if (!replying_) Drop();
+    });
   }
+  ~Connection() override { --open_; }
 
  private:
   void OnRead() {
+    const QByteArray data = socket_->readAll();
     if (replying_) return;
-    buffer_ += socket_->readAll();
-    if (!headerDone_) {
-      const qsizetype end = buffer_.indexOf("\r\n\r\n");
-      if (end < 0) {
-        if (buffer_.size() > kMaxHeaderBytes)
-          Reply(PlainReply(431, "Request Header Fields Too Large", "Cabecera demasiado grande"));
-        return;
-      }
-      if (!ParseHead(buffer_.left(end))) return;
-      buffer_.remove(0, end + 4);
-      headerDone_ = true;
-      if (request_.headers.value("expect").toLower() == "100-continue")
-        socket_->write("HTTP/1.1 100 Continue\r\n\r\n");
-    }
-    if (buffer_.size() < contentLength_) return;
-    request_.body = buffer_.left(contentLength_);
-    buffer_.clear();
-    Reply(handler_(request_));
+    idle_.start();
+    const auto state = reader_.Feed(data);
+    if (reader_.TakeContinueRequest()) socket_->write("HTTP/1.1 100 Continue\r\n\r\n");
+    if (state == HttpRequestReader::State::kRefused) Reply(reader_.Refusal());
+    if (state == HttpRequestReader::State::kComplete) Reply(handler_(reader_.Request()));
   }
 
-  bool ParseHead(const QByteArray& head) {
-    const QList<QByteArray> lines = head.split('\n');
-    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-    if (first.size() != 3) {
-      Reply(PlainReply(400, "Bad Request", "Solicitud HTTP no válida"));
-      return false;
-    }
-    request_.method = first[0];
-    request_.path = first[1];
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-      const qsizetype colon = lines[i].indexOf(':');
-      if (colon > 0)
-        request_.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
-    }
-    if (request_.headers.contains("transfer-encoding")) {
-      Reply(PlainReply(411, "Length Required", "Se requiere Content-Length"));
-      return false;
-    }
-    bool ok = true;
-    contentLength_ = request_.headers.contains("content-length")
-                         ? request_.headers.value("content-length").toLongLong(&ok)
-                         : 0;
-    if (!ok || contentLength_ < 0) {
-      Reply(PlainReply(400, "Bad Request", "Content-Length no válido"));
-      return false;
-    }
-    if (contentLength_ > options_.maxRequestBytes) {
-      Reply(PlainReply(413, "Payload Too Large", "La solicitud supera el tamaño admitido"));
-      return false;
-    }
-    buffer_.reserve(qsizetype(contentLength_));
-    return true;
+  // Closes a connection that went quiet or ran out of time.
+  void Drop() {
+    idle_.stop();
+    socket_->abort();
+    deleteLater();
   }
 
   void Reply(HttpReply reply) {
@@ -112,8 +76,10 @@ class Connection final : public QObject {
     stage_ = Stage::kHead;
     if (options_.fault == FaultMode::kSlow) {
       waiting_ = true;
+      idle_.stop();  // the wait is the server's own
       QTimer::singleShot(options_.slowDelayMs, this, [this] {
         waiting_ = false;
+        idle_.start();
         Pump();
       });
       return;
@@ -177,10 +143,9 @@ class Connection final : public QObject {
   QTcpSocket* socket_;
   const ServerOptions& options_;
   const SoapHttpServer::Handler& handler_;
-  QByteArray buffer_;
-  bool headerDone_ = false;
-  qint64 contentLength_ = 0;
-  HttpRequest request_;
+  int& open_;
+  HttpRequestReader reader_;
+  QTimer idle_;
   bool replying_ = false;
   bool finished_ = false;
   bool waiting_ = false;
@@ -204,7 +169,21 @@ bool SoapHttpServer::Listen(const QHostAddress& address, quint16 port) {
 }
 
 void SoapHttpServer::Accept() {
-  while (QTcpSocket* socket = server_.nextPendingConnection()) new Connection(socket, options_, handler_);
+  while (QTcpSocket* socket = server_.nextPendingConnection()) {
+    if (open_ >= options_.maxConnections) {
+      socket->write(
+          "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
+          "Content-Length: 31\r\nConnection: close\r\n\r\nDemasiadas conexiones abiertas\n");
+      socket->disconnectFromHost();
+      connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      QTimer::singleShot(1000, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+      });
+      continue;
+    }
+    new Connection(socket, options_, handler_, open_);
+  }
 }
 
 }  // namespace brivel::docsim

@@ -1,12 +1,14 @@
 #pragma once
 // Minimal HTTP/1.1 server for the stand-in: POST with a Content-Length body, one request per
-// connection, replies streamed. Injected faults apply to every reply.
+// connection, replies streamed. Injected faults apply to every reply. Connections are capped,
+// closed when idle or when their request takes too long, and request sizes are bounded.
 
 #include <QObject>
 #include <QTcpServer>
 #include <functional>
 
 #include "docsim/HttpExchange.h"
+#include "docsim/HttpRequestReader.h"
 
 namespace brivel::docsim {
 
@@ -21,7 +23,10 @@ enum class FaultMode {
 struct ServerOptions {
   FaultMode fault = FaultMode::kNone;
   int slowDelayMs = 30'000;
-  qint64 maxRequestBytes = qint64(512) * 1024 * 1024;
+  RequestLimits request;
+  int idleTimeoutMs = 30'000;      // no byte moving while a request is read or a reply written
+  int requestTimeoutMs = 300'000;  // the whole request must have arrived by then
+  int maxConnections = 64;         // beyond this, new connections get 503 and are closed
 };
 
 class SoapHttpServer final : public QObject {
@@ -39,6 +44,7 @@ class SoapHttpServer final : public QObject {
   void Accept();
 
   ServerOptions options_;
+  int open_ = 0;  // connections being served
   Handler handler_;
   QTcpServer server_;
 };

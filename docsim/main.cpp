@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QHostAddress>
 #include <QTextStream>
+#include <climits>
 
 #include "docsim/IntegrationService.h"
 #include "docsim/SoapHttpServer.h"
@@ -31,6 +32,10 @@ const char* kDescription =
     "Fallos para pruebas (--fault): http500 (página de error con estado 500), truncated (la mitad\n"
     "de la respuesta), drop (se corta la conexión a la mitad), slow (responde tras --delay ms),\n"
     "nil (resultados nil), namespace (respuesta en un espacio de nombres equivocado).\n"
+    "\n"
+    "Límites: --max-connections conexiones a la vez (las demás reciben 503), --idle-timeout ms sin\n"
+    "tráfico y --request-timeout ms para recibir la solicitud entera (luego se cierra la conexión),\n"
+    "--max-request-bytes por solicitud (413) y --max-upload-bytes entre todas las cargas en memoria.\n"
     "Al arrancar escribe en la salida estándar la dirección en la que escucha.";
 
 // Sets the fault that `mode` names; false for a name that is not a fault mode.
@@ -80,7 +85,24 @@ int main(int argc, char** argv) {
   const QCommandLineOption interface(QStringLiteral("interface"),
                                      QStringLiteral("Valor de GetInterfaceInstalledOnServer (1)."),
                                      QStringLiteral("N"), QStringLiteral("1"));
-  cli.addOptions({root, port, host, fault, delay, interface});
+  ServerOptions server;
+  ServiceOptions service;
+  const auto number = [](const char* name, const char* help, qint64 fallback) {
+    return QCommandLineOption(QString::fromLatin1(name), QString::fromUtf8(help), QStringLiteral("N"),
+                              QString::number(fallback));
+  };
+  const QCommandLineOption maxConnections =
+      number("max-connections", "Conexiones atendidas a la vez.", server.maxConnections);
+  const QCommandLineOption idleTimeout =
+      number("idle-timeout", "Milisegundos sin tráfico antes de cerrar una conexión.", server.idleTimeoutMs);
+  const QCommandLineOption requestTimeout =
+      number("request-timeout", "Milisegundos para recibir una solicitud entera.", server.requestTimeoutMs);
+  const QCommandLineOption maxRequest =
+      number("max-request-bytes", "Tamaño máximo de una solicitud.", server.request.maxBodyBytes);
+  const QCommandLineOption maxUpload =
+      number("max-upload-bytes", "Bytes de todas las cargas guardadas en memoria.", service.maxUploadBytes);
+  cli.addOptions({root, port, host, fault, delay, interface, maxConnections, idleTimeout, requestTimeout,
+                  maxRequest, maxUpload});
   cli.process(app);
 
   QTextStream err(stderr);
@@ -88,8 +110,6 @@ int main(int argc, char** argv) {
     err << "brivel-docsim: indique con --root una carpeta de documentos existente\n";
     return 2;
   }
-  ServerOptions server;
-  ServiceOptions service;
   const QString mode = cli.value(fault);
   if (!ApplyFault(mode, server, service)) {
     err << "brivel-docsim: modo de fallo desconocido: " << mode << "\n";
@@ -104,6 +124,22 @@ int main(int argc, char** argv) {
   }
   server.slowDelayMs = qMax(0, cli.value(delay).toInt());
   service.installedInterface = cli.value(interface).toInt();
+  bool limitsOk = true;
+  const auto positive = [&](const QCommandLineOption& option) {
+    bool ok = false;
+    const qint64 v = cli.value(option).toLongLong(&ok);
+    limitsOk = limitsOk && ok && v > 0;
+    return v;
+  };
+  server.maxConnections = int(qMin<qint64>(positive(maxConnections), INT_MAX));
+  server.idleTimeoutMs = int(qMin<qint64>(positive(idleTimeout), INT_MAX));
+  server.requestTimeoutMs = int(qMin<qint64>(positive(requestTimeout), INT_MAX));
+  server.request.maxBodyBytes = positive(maxRequest);
+  service.maxUploadBytes = positive(maxUpload);
+  if (!limitsOk) {
+    err << "brivel-docsim: los límites deben ser números positivos\n";
+    return 2;
+  }
 
   DocumentIndex index(QDir(cli.value(root)).absolutePath());
   index.Refresh();

@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 
 #include "appserver/core/EngineGuard.h"
 #include "appserver/core/SqlValues.h"
@@ -211,7 +212,10 @@ bool DeltaApplier::CurrentValues(const wire::DeltaRecord& record, const TableDef
       QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(columns.join(", "), table.name, keys.join(" AND ")));
   for (const QVariant& b : binds) q.addBindValue(b);
   if (!q.exec() || !q.next()) return false;
-  for (int i = 0; i < fieldCount; ++i) out->add_values()->set_is_null(true);
+  // A value for every mapped field, also when the delta sent fewer old values than fields.
+  int width = fieldCount;
+  for (const Mapped& m : mapped) width = std::max(width, m.field + 1);
+  for (int i = 0; i < width; ++i) out->add_values()->set_is_null(true);
   for (size_t i = 0; i < mapped.size(); ++i) {
     ReadValue(q.value(static_cast<int>(i)), mapped[i].column->FieldType(),
               out->mutable_values(mapped[i].field));

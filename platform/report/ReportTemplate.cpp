@@ -3,6 +3,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <array>
+#include <climits>
+#include <cmath>
 #include <utility>
 
 #include "platform/report/ReportExpression.h"
@@ -174,8 +176,13 @@ class Reader {
   double number(const char* attribute) {
     bool ok = false;
     const double v = r_.attributes().value(attribute).toDouble(&ok);
-    if (!ok) fail(QStringLiteral("número inválido en \"%1\"").arg(attribute));
+    if (!ok || !std::isfinite(v)) fail(QStringLiteral("número inválido en \"%1\"").arg(attribute));
     return v;
+  }
+  int integer(const char* attribute) {
+    const double v = number(attribute);
+    if (v < INT_MIN || v > INT_MAX) fail(QStringLiteral("número fuera de rango en \"%1\"").arg(attribute));
+    return int(v);
   }
   QColor colour(const char* attribute) {
     const QString t = text(attribute);
@@ -186,7 +193,7 @@ class Reader {
   }
 
   void readPage(Page& page) {
-    page.paperSize = int(number("paperSize"));
+    page.paperSize = integer("paperSize");
     page.paperWidth = number("paperWidth");
     page.paperHeight = number("paperHeight");
     page.orientation = enumValue(kOrientations, r_.attributes().value("orientation"), "orientation");
@@ -230,7 +237,7 @@ class Reader {
         m->hAlign = enumValue(kHAligns, r_.attributes().value("hAlign"), "hAlign");
         m->vAlign = enumValue(kVAligns, r_.attributes().value("vAlign"), "vAlign");
         m->wordWrap = boolean("wordWrap");
-        m->frame = int(number("frame")) & FrameAll;
+        m->frame = integer("frame") & FrameAll;
         m->frameWidth = number("frameWidth");
         m->frameColor = colour("frameColor");
         m->background = colour("background");

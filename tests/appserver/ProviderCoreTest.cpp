@@ -262,3 +262,23 @@ TEST(LoginLimits, PasswordChecksWaitTheirTurnAndFailuresDelayTheUserAndThePeer) 
   guard.Succeeded("ANA", "10.0.0.1");
   EXPECT_TRUE(guard.Refusal("ANA", "10.0.0.1").isEmpty());
 }
+
+TEST(ProviderCore, ConflictOfADeltaWithFewerOldValuesThanFieldsReportsEveryField) {
+  TestDatabase db;
+  auto server = db.Login("LUIS");
+  const QString sql = QStringLiteral("SELECT * FROM GN_WEBSE ORDER BY COD_EMPR");
+  const Result r = Fetch(*server, "SPrvdrGnWebse", sql);
+  ASSERT_EQ(r.rows.size(), 2u);
+  db.Exec("UPDATE GN_WEBSE SET WES_URLU = 'http://otro' WHERE COD_EMPR = 1");
+  // A stale modify whose old values stop after the key and the changed column: the current values
+  // still come back with one value per field of the delta.
+  wire::DeltaRecord stale = Modify(r, 0, {{"WES_URLU", "http://mio"}}, 5);
+  const int kept = std::max({r.Index("COD_EMPR"), r.Index("TIP_SERV"), r.Index("WES_URLU")}) + 1;
+  ASSERT_LT(kept, stale.old_values_size());
+  stale.mutable_old_values()->DeleteSubrange(kept, stale.old_values_size() - kept);
+  const wire::ApplyReply reply = server->ApplyUpdates(MakeApply(r, "SPrvdrGnWebse", sql, {stale}));
+  ASSERT_EQ(reply.error_count(), 1);
+  ASSERT_TRUE(reply.errors(0).has_current());
+  EXPECT_EQ(reply.errors(0).current_values().values_size(), int(r.fields.size()));
+  EXPECT_EQ(reply.errors(0).current_values().values(r.Index("WES_URLU")).text_value(), "http://otro");
+}

@@ -342,3 +342,48 @@ TEST(ClientFiles, WholeFilesConvertToBytesAndBack) {
   EXPECT_THROW(client.FileToByteArray(dir.filePath("no-existe.bin")), rtl::EInOutError);
   EXPECT_THROW(pavik.ByteArrayToFile("x", dir.filePath("no/existe/f.bin")), rtl::EInOutError);
 }
+
+TEST(EnvelopeParser, DeepTreesAreBuiltAndFreedWithoutRecursion) {
+  // Far deeper than any stack could unwind recursively, with the limits lifted.
+  constexpr int kDepth = 300'000;
+  const QByteArray xml =
+      Reply(QStringLiteral("<a>").repeated(kDepth) + QStringLiteral("</a>").repeated(kDepth));
+  SoapReaderLimits lifted;
+  lifted.maxDepth = kDepth + 10;
+  lifted.maxElements = kDepth + 10;
+  auto parser = ParseSoapEnvelope(xml, {}, lifted);
+  const XmlNode* n = parser->Body();
+  int depth = 0;
+  while ((n = n->FirstChild())) ++depth;
+  EXPECT_EQ(depth, kDepth);
+  parser.reset();
+}
+
+TEST(EnvelopeParser, DepthElementAndTextLimits) {
+  SoapReaderLimits limits;
+  limits.maxDepth = 5;  // Envelope, Body, and three more
+  limits.maxElements = 8;
+  limits.maxTextChars = 10;
+  struct Case {
+    QString inner;
+    const char* error;  // fragment of the message; null: accepted
+  };
+  const Case cases[] = {
+      {"<a><b><c/></b></a>", nullptr},
+      {"<a><b><c><d/></c></b></a>", "más de 5 niveles"},
+      {"<a/><a/><a/><a/><a/><a/>", nullptr},
+      {"<a/><a/><a/><a/><a/><a/><a/>", "más de 8 elementos"},
+      {"<a>0123456789</a>", nullptr},
+      {"<a>01234</a><b>567890</b>", "supera el límite de 10 caracteres"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inner.toStdString());
+    try {
+      ParseSoapEnvelope(Reply(c.inner), {}, limits);
+      EXPECT_EQ(c.error, nullptr);
+    } catch (const ESoapReplyError& e) {
+      ASSERT_NE(c.error, nullptr) << e.what();
+      EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.error))) << e.what();
+    }
+  }
+}

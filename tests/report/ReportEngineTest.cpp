@@ -101,7 +101,12 @@ TEST(ReportTemplate, InvalidTemplatesAreRefusedAndLeaveTheReportAsItWas) {
       {"element", unknownElement},
       {"dtd", QByteArray(good).replace("<BrivelReport ",
                                        "<!DOCTYPE BrivelReport [<!ENTITY e \"x\">]><BrivelReport ")},
-      {"truncated", good.left(good.size() / 2)}};
+      {"truncated", good.left(good.size() / 2)},
+      // Numbers no int or layout can hold.
+      {"frame out of range", QByteArray(good).replace("frame=\"0\"", "frame=\"44444444444\"")},
+      {"paper size out of range", QByteArray(good).replace("paperSize=\"1\"", "paperSize=\"-3e9\"")},
+      {"infinite width", QByteArray(good).replace("width=\"300\"", "width=\"inf\"")},
+      {"width not a number", QByteArray(good).replace("width=\"300\"", "width=\"nan\"")}};
   for (const Case& c : cases) {
     EXPECT_THROW(report.loadFromBytes(c.bytes), EReportError) << c.what;
     EXPECT_EQ(report.saveToBytes(), good) << c.what;
