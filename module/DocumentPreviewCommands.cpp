@@ -21,7 +21,7 @@ constexpr int kPausaMs = 120;
 DocumentPreviewCommands::DocumentPreviewCommands(QWidget* form, Piezas piezas) : P(std::move(piezas)) {
   FSplitter = new QSplitter(Qt::Horizontal, P.area);
   FSplitter->setObjectName(QStringLiteral("SplVistaPrevia"));
-  P.area->layout()->replaceWidget(P.grilla, FSplitter);
+  delete P.area->layout()->replaceWidget(P.grilla, FSplitter);  // the grid's old layout item is ours
   FSplitter->addWidget(P.grilla);
   FPane = new DocumentPreviewPane(FSplitter);
   FSplitter->addWidget(FPane);

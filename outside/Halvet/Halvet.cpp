@@ -21,9 +21,12 @@ QString Text(const char16_t* text) {
 // The open data set that runs `command` on `server` (the notes window's own), whose parameter
 // values the command needs; nullptr when there is none.
 const TClientDataSet* CommandOwner(TCustomRemoteServer* server, const QString& command) {
+  // Data sets carry no meta-object of their own, so they are told apart by their C++ type.
   for (QWidget* top : QApplication::topLevelWidgets())
-    for (const TClientDataSet* ds : top->findChildren<TClientDataSet*>())
-      if (ds->RemoteServer() == server && ds->CommandText() == command) return ds;
+    for (const QObject* child : top->findChildren<QObject*>()) {
+      const auto* ds = dynamic_cast<const TClientDataSet*>(child);
+      if (ds && ds->RemoteServer() == server && ds->CommandText() == command) return ds;
+    }
   return nullptr;
 }
 
