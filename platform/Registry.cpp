@@ -1,4 +1,5 @@
 #include "platform/Registry.h"
+#include "rtl/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -167,7 +168,7 @@ class RegistryFile {
       }
       text += u'\n';
     }
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !rtl::CommitWhole(file))
       throw ERegistryException(QStringLiteral("No se pudo escribir el registro en %1: %2")
                                    .arg(QDir::toNativeSeparators(fileName), file.errorString()));
   }

@@ -1,4 +1,5 @@
 #include "platform/report/PreparedReport.h"
+#include "rtl/SaveFile.h"
 
 #include <QPageLayout>
 #include <QPainter>
@@ -98,7 +99,7 @@ void PreparedReport::exportToPdf(const QString& path, const QString& title) cons
     writer.setResolution(600);
     paintTo(writer);
   }
-  if (!file.commit())
+  if (!rtl::CommitWhole(file))
     throw rtl::EInOutError(QStringLiteral("No se pudo escribir el archivo PDF \"%1\".").arg(path));
 }
 
