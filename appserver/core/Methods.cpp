@@ -173,6 +173,7 @@ QVariant EjecutarSQL(Session& session, Args& args) {
   const QString text = request.isEmpty() ? Arg(args, 0).toString() : request.first().toString();
   SessionContext context = session.Context();
   try {
+    session.Core().RequireDatabaseFile();
     const PreparedStatement statement = PrepareGroupDml(text, *context.catalog, context.scope);
     QSqlQuery q(session.Db());
     if (!q.prepare(statement.sql)) {

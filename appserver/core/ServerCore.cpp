@@ -1,5 +1,7 @@
 #include "appserver/core/ServerCore.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
@@ -38,6 +40,9 @@ ServerCore::ServerCore(ServerSettings settings) : settings_(std::move(settings))
   secrets_ = std::make_unique<SecretBox>(
       SecretBox::FromKeyFile(settings_.keyFile.isEmpty() ? DefaultKeyFile(url_) : settings_.keyFile));
   WithConnection([this](QSqlDatabase& db) { Schema::Migrate(db, url_.engine); });
+  struct stat file {};
+  if (url_.engine == Engine::Sqlite && ::stat(QFile::encodeName(url_.path).constData(), &file) == 0)
+    fileId_ = {file.st_dev, file.st_ino};
   RegisterFunction(QStringLiteral("FechaServidor"),
                    [](Session&, const QVariantList&) { return QVariantList{QVariant(Now())}; });
   RegisterFunction(QStringLiteral("VersionServidor"),
@@ -45,6 +50,18 @@ ServerCore::ServerCore(ServerSettings settings) : settings_(std::move(settings))
 }
 
 ServerCore::~ServerCore() = default;
+
+void ServerCore::RequireDatabaseFile() const {
+  if (url_.engine != Engine::Sqlite || fileId_.second == 0) return;
+  struct stat file {};
+  if (::stat(QFile::encodeName(url_.path).constData(), &file) != 0 ||
+      std::pair<quint64, quint64>{file.st_dev, file.st_ino} != fileId_) {
+    Log(QStringLiteral("la base de datos %1 ya no está en su lugar: se rechazan las escrituras").arg(url_.path));
+    throw rtl::EDatabaseError(
+        QStringLiteral("La base de datos %1 ya no está en su lugar (se borró o se reemplazó); no se guardó nada")
+            .arg(url_.path));
+  }
+}
 
 QString ServerCore::Version() {
   return QStringLiteral("1.0.0");

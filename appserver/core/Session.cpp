@@ -168,6 +168,7 @@ void Session::StreamRecords(const wire::GetRecordsRequest& request,
 wire::ApplyReply Session::ApplyUpdates(const wire::ApplyRequest& request) {
   Touch();
   RequireLogin("los proveedores");
+  core_.RequireDatabaseFile();
   wire::ApplyReply reply;
   thread_->Run([&] {
     const TableDef* main = MainTable(QString::fromStdString(request.provider()),
