@@ -244,13 +244,21 @@ RunResult Run(const QString& name, const DatabaseUrl& url, std::vector<Server*> 
   QThread::msleep(kWarmUpSeconds * 1000);
   std::vector<long> warm;
   for (Server* s : servers) warm.push_back(s->ResidentKiB());
-  if (killLast) {
-    QThread::msleep(o.seconds * 500);
-    lastGone = true;
-    servers.back()->Kill();
-    std::printf("   segundo servidor terminado a la mitad de la medición\n");
+  // The first server's memory every ten seconds, to tell a steady level from growth.
+  QStringList samples;
+  bool killed = false;
+  while (clock.elapsed() < endMs) {
+    QThread::msleep(std::min<qint64>(10000, std::max<qint64>(1, endMs - clock.elapsed())));
+    samples << QString::number(servers.front()->ResidentKiB());
+    if (killLast && !killed && clock.elapsed() >= kWarmUpSeconds * 1000LL + o.seconds * 500LL) {
+      killed = true;
+      lastGone = true;
+      servers.back()->Kill();
+      std::printf("   segundo servidor terminado a la mitad de la medición\n");
+    }
   }
   for (std::thread& t : threads) t.join();
+  std::printf("   memoria servidor 1 cada 10 s (KiB): %s\n", samples.join(' ').toUtf8().constData());
   std::vector<long> end;
   for (Server* s : servers) end.push_back(s->ResidentKiB());
 
