@@ -1,5 +1,4 @@
 #include "platform/Registry.h"
-#include "rtl/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +6,8 @@
 #include <QSaveFile>
 #include <optional>
 #include <vector>
+
+#include "rtl/SaveFile.h"
 
 namespace {
 

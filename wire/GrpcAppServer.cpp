@@ -42,16 +42,17 @@ bool HandshakeFailed(const QString& message) {
       throw EServerUnreachable(
           QStringLiteral("El certificado del servidor de aplicaciones en %1 no es de confianza: no lo firma "
                          "la autoridad certificadora %2")
-              .arg(target, options.rootCertFile.isEmpty() ? QStringLiteral("del sistema") : options.rootCertFile));
+              .arg(target,
+                   options.rootCertFile.isEmpty() ? QStringLiteral("del sistema") : options.rootCertFile));
     }
     if (options.tls && HandshakeFailed(message)) {
       throw EServerUnreachable(
-          QStringLiteral("No se pudo establecer la conexión segura (TLS) con el servidor de aplicaciones en %1")
+          QStringLiteral(
+              "No se pudo establecer la conexión segura (TLS) con el servidor de aplicaciones en %1")
               .arg(target));
     }
-    throw EServerUnreachable(
-        QStringLiteral("No se pudo conectar con el servidor de aplicaciones en %1: %2")
-            .arg(target, message.isEmpty() ? QStringLiteral("sin respuesta") : message));
+    throw EServerUnreachable(QStringLiteral("No se pudo conectar con el servidor de aplicaciones en %1: %2")
+                                 .arg(target, message.isEmpty() ? QStringLiteral("sin respuesta") : message));
   }
   throw rtl::EDatabaseError(message);
 }
@@ -79,7 +80,9 @@ std::shared_ptr<grpc::Channel> MakeChannel(const QString& target, const GrpcOpti
 class GrpcAppServer final : public IAppServer {
  public:
   GrpcAppServer(QString target, const GrpcOptions& options)
-      : stub_(AppServer::NewStub(MakeChannel(target, options))), target_(std::move(target)), options_(options) {}
+      : stub_(AppServer::NewStub(MakeChannel(target, options))),
+        target_(std::move(target)),
+        options_(options) {}
 
   ~GrpcAppServer() override {
     if (session_.empty()) return;
@@ -159,7 +162,8 @@ class GrpcAppServer final : public IAppServer {
   // may be retried on a new session, ESessionLost; it is down, or it still knows the session and
   // the call may have run: the unreachable failure.
   [[noreturn]] void Failed(const grpc::Status& status, bool mayRetry) {
-    if (status.error_code() != grpc::StatusCode::UNAVAILABLE || session_.empty()) Fail(status, target_, options_);
+    if (status.error_code() != grpc::StatusCode::UNAVAILABLE || session_.empty())
+      Fail(status, target_, options_);
     stub_ = AppServer::NewStub(MakeChannel(target_, options_));
     grpc::ClientContext context;
     Prepare(context, options_.connectTimeoutMs);

@@ -56,9 +56,11 @@ void ServerCore::RequireDatabaseFile() const {
   struct stat file {};
   if (::stat(QFile::encodeName(url_.path).constData(), &file) != 0 ||
       std::pair<quint64, quint64>{file.st_dev, file.st_ino} != fileId_) {
-    Log(QStringLiteral("la base de datos %1 ya no está en su lugar: se rechazan las escrituras").arg(url_.path));
+    Log(QStringLiteral("la base de datos %1 ya no está en su lugar: se rechazan las escrituras")
+            .arg(url_.path));
     throw rtl::EDatabaseError(
-        QStringLiteral("La base de datos %1 ya no está en su lugar (se borró o se reemplazó); no se guardó nada")
+        QStringLiteral(
+            "La base de datos %1 ya no está en su lugar (se borró o se reemplazó); no se guardó nada")
             .arg(url_.path));
   }
 }

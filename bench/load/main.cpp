@@ -122,7 +122,8 @@ void Seed(const QString& url, const QString& keyFile) {
                             "(1, %1, 1, 'Contador %1', 0)")
                  .arg(i));
     q.prepare(
-        "INSERT INTO GN_LGPAV (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGE, COD_RETO, MEN_RETO, NOM_FILE, "
+        "INSERT INTO GN_LGPAV (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGE, COD_RETO, MEN_RETO, "
+        "NOM_FILE, "
         "FEC_TRAN) VALUES ('INTERFAZ', '2026-12-01 10:00:00', 'A', 1, ?, 0, ?, ?, '2026-12-01 10:00:00')");
     for (int i = 1; i <= kLogRows; ++i) {
       q.bindValue(0, i);
@@ -184,7 +185,8 @@ void Client(const QString& address, int seed, qint64 endMs, const QElapsedTimer&
                MakeParam("B", wire::FT_INTEGER, from + 49)});
       } else if (kind == kApply) {
         const int counter = 1 + static_cast<int>(random() % kCounters);
-        const Result r = Fetch(*server, "DtsPTemporal", counterSql, {MakeParam("K", wire::FT_INTEGER, counter)});
+        const Result r =
+            Fetch(*server, "DtsPTemporal", counterSql, {MakeParam("K", wire::FT_INTEGER, counter)});
         const int value = r.Value(0, "CAN_NIVE").toInt();
         applying = true;
         const wire::ApplyReply reply = server->ApplyUpdates(
@@ -285,10 +287,11 @@ RunResult Run(const QString& name, const DatabaseUrl& url, std::vector<Server*> 
   // An accepted increment the counters lack is lost; one that landed although its reply was cut off
   // by the server's death is in doubt, never lost.
   const long lost = std::max(0L, all.accepted - stored);
-  std::printf("   operaciones=%ld (%.0f/s) errores=%ld conflictos=%ld aplicadas=%ld en_contadores=%ld "
-              "perdidas=%ld en_duda=%ld\n",
-              operations, operations / double(o.seconds + kWarmUpSeconds), all.errors, all.conflicts,
-              all.accepted, stored, lost, all.inDoubt);
+  std::printf(
+      "   operaciones=%ld (%.0f/s) errores=%ld conflictos=%ld aplicadas=%ld en_contadores=%ld "
+      "perdidas=%ld en_duda=%ld\n",
+      operations, operations / double(o.seconds + kWarmUpSeconds), all.errors, all.conflicts, all.accepted,
+      stored, lost, all.inDoubt);
   if (killLast) std::printf("   errores de las sesiones del servidor que siguió=%ld\n", survivorErrors);
   if (!all.firstError.isEmpty()) std::printf("   primer error: %s\n", all.firstError.toUtf8().constData());
   RunResult result{name, 0};
@@ -348,7 +351,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   QStringList ratios;
-  for (const RunResult& r : results) ratios << QStringLiteral("memory_%1=%2").arg(r.name).arg(r.memoryRatio, 0, 'f', 3);
+  for (const RunResult& r : results)
+    ratios << QStringLiteral("memory_%1=%2").arg(r.name).arg(r.memoryRatio, 0, 'f', 3);
   std::printf("ratios: %s\n", ratios.join(' ').toUtf8().constData());
   return 0;
 }

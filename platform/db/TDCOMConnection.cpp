@@ -26,7 +26,8 @@ class TDCOMConnection::SessionKeeper final : public wire::IAppServer {
   wire::InvokeReply Invoke(const wire::InvokeRequest& request) override {
     wire::InvokeReply reply;
     Run([&](wire::IAppServer& server) { reply = server.Invoke(request); });
-    if (owner_.IsSessionSetUp(request.method()) && wire::FromWire(reply.result()).toInt() != 1) Remember(request);
+    if (owner_.IsSessionSetUp(request.method()) && wire::FromWire(reply.result()).toInt() != 1)
+      Remember(request);
     return reply;
   }
 
@@ -189,8 +190,8 @@ void TDCOMConnection::Reconnect() {
     const wire::InvokeReply reply = server->Invoke(call);
     if (call.method() == "ProgramLogin" && wire::FromWire(reply.result()).toInt() == 1) {
       const QString reason = reply.args_size() > 2 ? wire::FromWire(reply.args(2)).toString() : QString();
-      throw rtl::EDatabaseError(QStringLiteral("Error al iniciar sesión de nuevo en el servidor de aplicaciones: ") +
-                                reason);
+      throw rtl::EDatabaseError(
+          QStringLiteral("Error al iniciar sesión de nuevo en el servidor de aplicaciones: ") + reason);
     }
   }
   appServer_ = std::move(server);

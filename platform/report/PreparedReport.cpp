@@ -1,11 +1,12 @@
 #include "platform/report/PreparedReport.h"
-#include "rtl/SaveFile.h"
 
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <algorithm>
+
+#include "rtl/SaveFile.h"
 
 namespace brivel::report {
 namespace {

@@ -49,7 +49,8 @@ TEST(ApplyCrashPg, KilledWhileApplyingAThousandRowsKeepsNoneOfThem) {
   QString values;
   for (int i = 1; i <= kRows; ++i)
     values += QStringLiteral("%1(1, %2, 1, 'Nodo %2', 0)").arg(i == 1 ? "" : ",").arg(i);
-  db.Exec(QStringLiteral("INSERT INTO GN_ARBOL (COD_EMPR, COD_ARBO, IDE_ARBO, NOM_ARBO, CAN_NIVE) VALUES ") + values);
+  db.Exec(QStringLiteral("INSERT INTO GN_ARBOL (COD_EMPR, COD_ARBO, IDE_ARBO, NOM_ARBO, CAN_NIVE) VALUES ") +
+          values);
   db.core.reset();  // the server process owns the database now
   const QString sql = QStringLiteral("SELECT * FROM GN_ARBOL WHERE COD_EMPR = 1 ORDER BY COD_ARBO");
 
@@ -67,13 +68,15 @@ TEST(ApplyCrashPg, KilledWhileApplyingAThousandRowsKeepsNoneOfThem) {
     QSqlDatabase holder = OpenConnection(DatabaseUrl::Parse(db.Url()), 5000);
     QSqlQuery lock(holder);
     ASSERT_TRUE(holder.transaction());
-    ASSERT_TRUE(lock.exec(QStringLiteral("SELECT CAN_NIVE FROM GN_ARBOL WHERE COD_ARBO = %1 FOR UPDATE").arg(kRows)))
+    ASSERT_TRUE(
+        lock.exec(QStringLiteral("SELECT CAN_NIVE FROM GN_ARBOL WHERE COD_ARBO = %1 FOR UPDATE").arg(kRows)))
         << lock.lastError().text().toStdString();
 
     auto pending = std::async(std::launch::async, [&] { return client->ApplyUpdates(request); });
     ASSERT_TRUE(Eventually([&] {
-      return db.Scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
-                       "wait_event_type = 'Lock'")
+      return db.Scalar(
+                   "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                   "wait_event_type = 'Lock'")
                  .toInt() > 0;
     })) << "la aplicación no llegó a la última fila";
     server.Kill();
@@ -83,8 +86,9 @@ TEST(ApplyCrashPg, KilledWhileApplyingAThousandRowsKeepsNoneOfThem) {
     CloseConnection(holder);
     // The dead server's backend ends once it finds its client gone.
     ASSERT_TRUE(Eventually([&] {
-      return db.Scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
-                       "backend_xid IS NOT NULL AND pid <> pg_backend_pid()")
+      return db.Scalar(
+                   "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                   "backend_xid IS NOT NULL AND pid <> pg_backend_pid()")
                  .toInt() == 0;
     }));
   }

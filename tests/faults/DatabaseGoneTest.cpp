@@ -4,7 +4,6 @@
 // otherwise). (Permissions taken away from a file the server holds open change nothing: the
 // open file stays writable, so no write is lost that way.)
 #include <gtest/gtest.h>
-
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -27,20 +26,23 @@ const QString kTree = QStringLiteral("SELECT * FROM GN_ARBOL WHERE COD_EMPR = 1 
 class DatabaseGone : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (::geteuid() != 0) GTEST_SKIP() << "sin permisos de root no se puede montar la carpeta de la base (tmpfs)";
+    if (::geteuid() != 0)
+      GTEST_SKIP() << "sin permisos de root no se puede montar la carpeta de la base (tmpfs)";
     folder_ = dir_.filePath(QStringLiteral("base"));
     QDir().mkpath(folder_);
     ASSERT_EQ(::mount("tmpfs", folder_.toLocal8Bit().constData(), "tmpfs", 0, "size=32m"), 0);
     mounted_ = true;
     // The seeded database moved onto the tmpfs.
     TestDatabase seed;
-    seed.Exec(QStringLiteral("INSERT INTO GN_ARBOL (COD_EMPR, COD_ARBO, IDE_ARBO, NOM_ARBO, CAN_NIVE) VALUES "
-                             "(1, 1, 1, 'Uno', 0)"));
+    seed.Exec(
+        QStringLiteral("INSERT INTO GN_ARBOL (COD_EMPR, COD_ARBO, IDE_ARBO, NOM_ARBO, CAN_NIVE) VALUES "
+                       "(1, 1, 1, 'Uno', 0)"));
     seed.core.reset();
     for (const char* name : {"brivel.db", "server.key"})
       ASSERT_TRUE(QFile::copy(seed.Dir() + u'/' + QLatin1String(name), folder_ + u'/' + QLatin1String(name)));
-    server_ = std::make_unique<ServerProcess>(QStringLiteral("sqlite:") + folder_ + QStringLiteral("/brivel.db"),
-                                              folder_ + QStringLiteral("/server.key"));
+    server_ =
+        std::make_unique<ServerProcess>(QStringLiteral("sqlite:") + folder_ + QStringLiteral("/brivel.db"),
+                                        folder_ + QStringLiteral("/server.key"));
     client_ = wire::ConnectGrpc(server_->Address(), kNetClassId, kNetProgId);
     ASSERT_EQ(ProgramLogin(*client_, QStringLiteral("LUIS"), QStringLiteral("clave-LUIS"), 1), 0);
   }
@@ -67,8 +69,7 @@ class DatabaseGone : public ::testing::Test {
       const Result r = Fetch(*client_, "DtsPTemporal", kTree);
       const wire::ApplyReply reply = client_->ApplyUpdates(MakeApply(
           r, "DtsPTemporal", kTree, {Modify(r, 0, {{"CAN_NIVE", r.Value(0, "CAN_NIVE").toInt() + 1}})}, 0));
-      return reply.error_count() == 0 ? QString()
-                                      : QString::fromStdString(reply.errors(0).message());
+      return reply.error_count() == 0 ? QString() : QString::fromStdString(reply.errors(0).message());
     } catch (const rtl::Exception& e) {
       return e.Message();
     }

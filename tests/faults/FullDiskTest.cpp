@@ -3,7 +3,6 @@
 // another user the cases are skipped). Every failure says so, leaves no file under the user's
 // name (or the earlier one as it was) and nothing else in the folder changes.
 #include <gtest/gtest.h>
-
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -108,7 +107,8 @@ TEST_F(FullDisk, DocumentExportAndReportFailWholeAndKeepTheEarlierFile) {
   auto rowsOf = [](int count) {
     auto rows = std::make_unique<TClientDataSet>();
     std::vector<QVariantList> values;
-    for (int i = 0; i < count; ++i) values.push_back({i, QStringLiteral("Documento radicado número %1").arg(i)});
+    for (int i = 0; i < count; ++i)
+      values.push_back({i, QStringLiteral("Documento radicado número %1").arg(i)});
     brivel::testing::Fill(*rows, {{"N", TFieldType::ftInteger}, {"T", TFieldType::ftString, 60}}, values);
     return rows;
   };
@@ -127,7 +127,8 @@ TEST_F(FullDisk, DocumentExportAndReportFailWholeAndKeepTheEarlierFile) {
   Case cases[] = {
       {"documento traído", documents, documents + QStringLiteral("/informe.pdf"),
        [](const QString&, bool large) {
-         brivel::SavePrivateDocument(QStringLiteral("informe.pdf"), QByteArray(large ? 256 * 1024 : 2048, 'd'));
+         brivel::SavePrivateDocument(QStringLiteral("informe.pdf"),
+                                     QByteArray(large ? 256 * 1024 : 2048, 'd'));
        },
        QStringLiteral("No se pudo guardar el documento ")},
       {"exportación a texto", Path("exportes"), Path("exportes") + QStringLiteral("/log.txt"),

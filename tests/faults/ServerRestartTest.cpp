@@ -4,12 +4,12 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
-#include "tests/appserver/ServerProcess.h"
-#include "tests/gui/ScreenFixture.h"
 #include "data/USClientDataSet.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/db/TField.h"
 #include "rtl/Exceptions.h"
+#include "tests/appserver/ServerProcess.h"
+#include "tests/gui/ScreenFixture.h"
 
 using brivel::appserver::testing::ServerProcess;
 
@@ -28,7 +28,8 @@ class ServerRestart : public ScreenFixture {
             QStringLiteral("SSSSSNNNN"), {1, 2});
     AddLogRow(1, 1, QStringLiteral("uno.pdf"), "uno");
     AddLogRow(1, 2, QStringLiteral("dos.pdf"), "dos");
-    Sql(QStringLiteral("INSERT INTO GN_ARBOL (COD_EMPR, COD_ARBO, IDE_ARBO, NOM_ARBO, CAN_NIVE) VALUES "
+    Sql(
+        QStringLiteral("INSERT INTO GN_ARBOL (COD_EMPR, COD_ARBO, IDE_ARBO, NOM_ARBO, CAN_NIVE) VALUES "
                        "(1, 1, 1, 'Uno', 0), (1, 2, 1, 'Dos', 0)"));
     core_.reset();  // the server process owns the database from here on
     TDCOMConnection::DefaultConnector() = kGrpcConnector;
@@ -38,9 +39,9 @@ class ServerRestart : public ScreenFixture {
     server_.reset();
     const QString db = QStringLiteral("sqlite:") + Path(QStringLiteral("brivel.db"));
     const QString key = Path(QStringLiteral("server.key"));
-    server_ = address_.isEmpty()
-                  ? std::make_unique<ServerProcess>(db, key)
-                  : std::make_unique<ServerProcess>(db, key, QStringList{QStringLiteral("--listen"), address_});
+    server_ = address_.isEmpty() ? std::make_unique<ServerProcess>(db, key)
+                                 : std::make_unique<ServerProcess>(
+                                       db, key, QStringList{QStringLiteral("--listen"), address_});
     address_ = server_->Address();
   }
   void Stop() {
@@ -116,8 +117,8 @@ TEST_F(ServerRestart, TheNextCommandAfterARestartOpensANewSessionAndKeepsTheScre
   tree->FieldByName(QStringLiteral("NOM_ARBO"))->SetAsString(QStringLiteral("Revisado"));
   Stop();
   const QString refused = Message([&] { tree->Post(); });
-  EXPECT_TRUE(refused.contains(QStringLiteral("No se pudo conectar con el servidor de aplicaciones en ") +
-                               address_))
+  EXPECT_TRUE(
+      refused.contains(QStringLiteral("No se pudo conectar con el servidor de aplicaciones en ") + address_))
       << refused.toStdString();
   EXPECT_EQ(tree->ChangeCount(), 1);
   EXPECT_EQ(tree->FieldByName(QStringLiteral("NOM_ARBO"))->AsString(), QStringLiteral("Revisado"));
@@ -132,8 +133,10 @@ TEST_F(ServerRestart, TheNextCommandAfterARestartOpensANewSessionAndKeepsTheScre
   Start();
   EXPECT_EQ(Message([&] { EXPECT_EQ(tree->ApplyUpdates(-1), 0); }), QStringLiteral("<sin error>"));
   EXPECT_EQ(tree->ChangeCount(), 0);
-  EXPECT_EQ(Stored(QStringLiteral("SELECT NOM_ARBO FROM GN_ARBOL WHERE COD_ARBO = 1")), QStringLiteral("Revisado"));
-  EXPECT_EQ(Stored(QStringLiteral("SELECT NOM_ARBO FROM GN_ARBOL WHERE COD_ARBO = 2")), QStringLiteral("Dos"));
+  EXPECT_EQ(Stored(QStringLiteral("SELECT NOM_ARBO FROM GN_ARBOL WHERE COD_ARBO = 1")),
+            QStringLiteral("Revisado"));
+  EXPECT_EQ(Stored(QStringLiteral("SELECT NOM_ARBO FROM GN_ARBOL WHERE COD_ARBO = 2")),
+            QStringLiteral("Dos"));
   // The new session is the user's with the company chosen on the screen.
   QueryLog(QStringLiteral("WHERE COD_EMPR = 1"));
   EXPECT_EQ(log->RecordCount(), 2);

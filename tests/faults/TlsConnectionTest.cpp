@@ -25,8 +25,9 @@ class TlsConnection : public ::testing::Test {
     qputenv("XDG_CONFIG_HOME", dir_.filePath(QStringLiteral("config")).toUtf8());
     for (const char* name : {"buena", "ajena"}) {
       QProcess make;
-      make.start(QStringLiteral("bash"), {qEnvironmentVariable("BRIVEL_SOURCE_DIR") + QStringLiteral("/scripts/tls-certs"),
-                                          dir_.path(), QLatin1String(name)});
+      make.start(QStringLiteral("bash"),
+                 {qEnvironmentVariable("BRIVEL_SOURCE_DIR") + QStringLiteral("/scripts/tls-certs"),
+                  dir_.path(), QLatin1String(name)});
       ASSERT_TRUE(make.waitForFinished(60000));
       ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
     }
@@ -56,7 +57,8 @@ class TlsConnection : public ::testing::Test {
       connection.SetConnected(true);
       QVariantList login{QVariantList{"1", "LUIS", "clave-LUIS", "D", 1, "KGnLgpav", "127.0.0.1", "TCP"},
                          QVariantList(), QString()};
-      if (connection.Invoke(QStringLiteral("ProgramLogin"), login).toInt() == 1) return login.value(2).toString();
+      if (connection.Invoke(QStringLiteral("ProgramLogin"), login).toInt() == 1)
+        return login.value(2).toString();
       SClientDataSet companies;
       companies.SetRemoteServer(&connection);
       companies.SetProviderName(QStringLiteral("DtsPTemporal"));

@@ -5,8 +5,8 @@
 #include "docservice/DocumentService.h"
 #include "docservice/MTOMClientLibrary.h"
 #include "rtl/Exceptions.h"
-#include "tools/client/ClientCommands.h"
 #include "rtl/SaveFile.h"
+#include "tools/client/ClientCommands.h"
 
 namespace {
 
