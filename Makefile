@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 DEMO_SCREENSHOT ?=
 
-.PHONY: all deps configure build test demo clean bench fuzz test-asan
+.PHONY: all deps configure build test demo demo-tls clean bench fuzz test-asan
 
 all: build
 
@@ -21,6 +21,10 @@ test: build
 
 demo: build
 	@DEMO_SCREENSHOT="$(DEMO_SCREENSHOT)" DEMO_MODULE="$(DEMO_MODULE)" bash scripts/demo $(BUILD)
+
+# The demo with the application server over TLS, its certificate checked against a throw-away CA.
+demo-tls: build
+	@DEMO_TLS=1 DEMO_SCREENSHOT="$(DEMO_SCREENSHOT)" bash scripts/demo $(BUILD)
 
 bench: build
 	@bash scripts/run-benchmarks $(BUILD)

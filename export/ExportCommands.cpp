@@ -14,6 +14,7 @@
 #include "platform/db/TCustomRemoteServer.h"
 #include "platform/office/SaveFileCopy.h"
 #include "rtl/Exceptions.h"
+#include "rtl/SaveFile.h"
 
 namespace brivel::exporting {
 
@@ -215,7 +216,7 @@ void ExportCommands::EscribirTexto(TDataSet& dataSet, bool auditor, const QStrin
     if (buffer.size() > (1 << 20)) flush();
   }
   flush();
-  if (!file.commit())
+  if (!rtl::CommitWhole(file))
     throw rtl::EInOutError(brivel::office::WriteFailureMessage(fileName, file.errorString()));
 }
 

@@ -9,6 +9,7 @@
 #include "platform/InstallRoot.h"
 #include "rtl/Exceptions.h"
 #include "rtl/IniFile.h"
+#include "rtl/SaveFile.h"
 
 namespace brivel {
 
@@ -67,7 +68,7 @@ void WriteMissingHelpPage(const QString& detail) {
   QSaveFile file(path);
   if (file.open(QIODevice::WriteOnly)) {
     for (const QString& line : lines) file.write((line + u'\n').toUtf8());
-    if (file.commit()) return;
+    if (rtl::CommitWhole(file)) return;
   }
   throw rtl::EInOutError(
       QStringLiteral("No se pudo escribir el archivo %1: %2").arg(path, file.errorString()));

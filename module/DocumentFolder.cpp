@@ -9,6 +9,7 @@
 
 #include "framework/TempDocumentName.h"
 #include "rtl/Exceptions.h"
+#include "rtl/SaveFile.h"
 
 namespace brivel {
 namespace {
@@ -49,7 +50,7 @@ QString SavePrivateDocument(const QString& storedName, const QByteArray& bytes) 
   const QString path = PrivateDocumentFolder() + u'/' + SafeTempFileName(storedName);
   QSaveFile file(path);
   if (file.open(QIODevice::WriteOnly) && file.setPermissions(kOwnerOnlyFile) &&
-      file.write(bytes) == bytes.size() && file.commit()) {
+      file.write(bytes) == bytes.size() && rtl::CommitWhole(file)) {
     // The saved file takes its own permissions; make sure they stay the user's alone.
     if (QFile::permissions(path) != kOwnerOnlyFile) QFile::setPermissions(path, kOwnerOnlyFile);
     return path;

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "rtl/SaveFile.h"
+
 namespace {
 
 struct RegValue {
@@ -167,7 +169,7 @@ class RegistryFile {
       }
       text += u'\n';
     }
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !rtl::CommitWhole(file))
       throw ERegistryException(QStringLiteral("No se pudo escribir el registro en %1: %2")
                                    .arg(QDir::toNativeSeparators(fileName), file.errorString()));
   }

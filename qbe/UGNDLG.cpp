@@ -779,17 +779,21 @@ void TKQBE::VisualizaConsulta(const QString& pStFileName) {
 }
 
 void TKQBE::GuardarExpresion(const QString& pStFileName) {
-  rtl::IniFile ini(brivel::qbe::SavedQueryFile(CarpetaConsultas(), pStFileName));
+  rtl::IniFile ini(brivel::qbe::SavedQueryFile(CarpetaConsultas(), pStFileName),
+                   rtl::IniFile::Commit::OnUpdateFile);
   for (int r = 1; r < StringGrid1->RowCount(); ++r) {
     const QString v = StringGrid1->Cells(1, r);
     if (!v.isEmpty()) ini.WriteString(QStringLiteral("SQL"), StringGrid1->Cells(3, r), v);
   }
+  ini.UpdateFile();
 }
 
 void TKQBE::GuardarOrdenamiento(const QString& pStFileName) {
-  rtl::IniFile ini(brivel::qbe::SavedQueryFile(CarpetaConsultas(), pStFileName));
+  rtl::IniFile ini(brivel::qbe::SavedQueryFile(CarpetaConsultas(), pStFileName),
+                   rtl::IniFile::Commit::OnUpdateFile);
   for (int i = 0; i < ListBoxO->count(); ++i)
     ini.WriteString(QStringLiteral("ORDER"), QString::number(i), ListBoxO->item(i)->text());
+  ini.UpdateFile();
 }
 
 bool TKQBE::BorraConsulta(const QString& pStFileName) {
@@ -803,13 +807,21 @@ void TKQBE::SpdBttnNuevaClick() {
     throw rtl::EInOutError(QStringLiteral("No se puede crear la carpeta de consultas %1").arg(folder));
   // The next free number: after a deletion the count may name a query that still exists.
   const QString name = brivel::qbe::NextFreeQueryName(folder, FConsultas);
-  ++FConsultas;
+  const QString path = brivel::qbe::SavedQueryFile(folder, name);
   {
     // The entry keeps its file even when there is nothing to write yet.
-    QFile file(brivel::qbe::SavedQueryFile(folder, name));
+    QFile file(path);
     if (!file.open(QIODevice::Append))
       throw rtl::EInOutError(QStringLiteral("No se puede escribir la consulta %1").arg(file.fileName()));
   }
+  try {
+    GuardarExpresion(name);
+    GuardarOrdenamiento(name);
+  } catch (const rtl::Exception&) {
+    QFile::remove(path);  // a query the disk could not take whole is not left under its name
+    throw;
+  }
+  ++FConsultas;
   {
     const QSignalBlocker block(LstVwConsulta);
     auto* item = new QListWidgetItem(name, LstVwConsulta);
@@ -817,8 +829,6 @@ void TKQBE::SpdBttnNuevaClick() {
     item->setData(kNombreRole, name);
   }
   MarcarConsulta(nullptr);
-  GuardarExpresion(name);
-  GuardarOrdenamiento(name);
 }
 
 void TKQBE::NavegarConsulta(bool siguiente) {

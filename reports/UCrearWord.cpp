@@ -26,6 +26,7 @@
 #include "reports/WordMergeData.h"
 #include "reports/WordMergeWindow.h"
 #include "rtl/Exceptions.h"
+#include "rtl/SaveFile.h"
 
 using brivel::reports::NuevoBoton;
 
@@ -58,7 +59,7 @@ brivel::MsgResult Preguntar(const QString& text) {
 // Replaces `path` with `bytes` as a whole, or leaves it as it was.
 void GuardarArchivo(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !rtl::CommitWhole(file))
     ErrorCreando(file.errorString());
 }
 

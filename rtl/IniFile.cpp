@@ -11,6 +11,7 @@
 
 #include "rtl/Exceptions.h"
 #include "rtl/NumberFormat.h"
+#include "rtl/SaveFile.h"
 
 namespace rtl {
 namespace {
@@ -172,7 +173,7 @@ struct IniFile::Impl {
     QByteArray bytes = text.toUtf8();
     if (bom) bytes.prepend("\xEF\xBB\xBF");
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !CommitWhole(file))
       throw EInOutError(
           QStringLiteral("No se puede escribir el archivo '%1': %2").arg(fileName, file.errorString()));
     dirty = false;

@@ -21,13 +21,38 @@ QString Target(const QString& hostPort) {
   return target;
 }
 
-[[noreturn]] void Fail(const grpc::Status& status, const QString& target) {
+// gRPC reports a refused certificate only in its (English) transport text.
+bool CertificateRefused(const QString& message) {
+  return message.contains(QLatin1String("CERTIFICATE_VERIFY_FAILED")) ||
+         message.contains(QLatin1String("certificate verify failed"), Qt::CaseInsensitive);
+}
+
+bool HandshakeFailed(const QString& message) {
+  return message.contains(QLatin1String("Handshake"), Qt::CaseInsensitive) ||
+         message.contains(QLatin1String("SSL_ERROR"), Qt::CaseInsensitive) ||
+         message.contains(QLatin1String("WRONG_VERSION_NUMBER"));
+}
+
+[[noreturn]] void Fail(const grpc::Status& status, const QString& target, const GrpcOptions& options) {
   const QString message = QString::fromStdString(status.error_message());
+  if (status.error_code() == grpc::StatusCode::UNAUTHENTICATED) throw ESessionLost(message);
   if (status.error_code() == grpc::StatusCode::UNAVAILABLE ||
       status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED) {
-    throw rtl::EDatabaseError(
-        QStringLiteral("No se pudo conectar con el servidor de aplicaciones en %1: %2")
-            .arg(target, message.isEmpty() ? QStringLiteral("sin respuesta") : message));
+    if (options.tls && CertificateRefused(message)) {
+      throw EServerUnreachable(
+          QStringLiteral("El certificado del servidor de aplicaciones en %1 no es de confianza: no lo firma "
+                         "la autoridad certificadora %2")
+              .arg(target,
+                   options.rootCertFile.isEmpty() ? QStringLiteral("del sistema") : options.rootCertFile));
+    }
+    if (options.tls && HandshakeFailed(message)) {
+      throw EServerUnreachable(
+          QStringLiteral(
+              "No se pudo establecer la conexión segura (TLS) con el servidor de aplicaciones en %1")
+              .arg(target));
+    }
+    throw EServerUnreachable(QStringLiteral("No se pudo conectar con el servidor de aplicaciones en %1: %2")
+                                 .arg(target, message.isEmpty() ? QStringLiteral("sin respuesta") : message));
   }
   if (status.error_code() == grpc::StatusCode::RESOURCE_EXHAUSTED) {
     throw rtl::EDatabaseError(
@@ -37,10 +62,32 @@ QString Target(const QString& hostPort) {
   throw rtl::EDatabaseError(message);
 }
 
+std::shared_ptr<grpc::ChannelCredentials> Credentials(const GrpcOptions& options) {
+  if (!options.tls) return grpc::InsecureChannelCredentials();
+  grpc::SslCredentialsOptions ssl;
+  if (!options.rootCertFile.isEmpty()) {
+    QFile file(options.rootCertFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+      throw rtl::EInOutError(QStringLiteral("No se pudo leer el certificado %1").arg(options.rootCertFile));
+    }
+    ssl.pem_root_certs = file.readAll().toStdString();
+  }
+  return grpc::SslCredentials(ssl);
+}
+
+std::shared_ptr<grpc::Channel> MakeChannel(const QString& target, const GrpcOptions& options) {
+  grpc::ChannelArguments args;
+  args.SetMaxReceiveMessageSize(-1);
+  args.SetMaxSendMessageSize(-1);
+  return grpc::CreateCustomChannel(target.toStdString(), Credentials(options), args);
+}
+
 class GrpcAppServer final : public IAppServer {
  public:
-  GrpcAppServer(std::shared_ptr<grpc::Channel> channel, QString target, const GrpcOptions& options)
-      : stub_(AppServer::NewStub(channel)), target_(std::move(target)), options_(options) {}
+  GrpcAppServer(QString target, const GrpcOptions& options)
+      : stub_(AppServer::NewStub(MakeChannel(target, options))),
+        target_(std::move(target)),
+        options_(options) {}
 
   ~GrpcAppServer() override {
     if (session_.empty()) return;
@@ -60,7 +107,7 @@ class GrpcAppServer final : public IAppServer {
     request.set_prog_id(progId.toStdString());
     ConnectReply reply;
     const grpc::Status status = stub_->Connect(&context, request, &reply);
-    if (!status.ok()) Fail(status, target_);
+    if (!status.ok()) Fail(status, target_, options_);
     session_ = reply.session();
   }
 
@@ -71,7 +118,9 @@ class GrpcAppServer final : public IAppServer {
     std::unique_ptr<grpc::ClientReader<RecordPacket>> reader = stub_->GetRecords(&context, request);
     RecordPacket packet;
     std::exception_ptr failure;
+    bool delivered = false;
     while (reader->Read(&packet)) {
+      delivered = true;
       if (failure) continue;  // drain so the stream ends cleanly
       try {
         onPacket(packet);
@@ -82,7 +131,8 @@ class GrpcAppServer final : public IAppServer {
     }
     const grpc::Status status = reader->Finish();
     if (failure) std::rethrow_exception(failure);
-    if (!status.ok()) Fail(status, target_);
+    // Rows already handed on are not handed twice: only a stream that gave none may be retried.
+    if (!status.ok()) Failed(status, !delivered);
   }
 
   ApplyReply ApplyUpdates(const ApplyRequest& request) override {
@@ -107,8 +157,30 @@ class GrpcAppServer final : public IAppServer {
     Prepare(context, options_.callTimeoutMs);
     Reply reply;
     const grpc::Status status = (stub_.get()->*method)(&context, request, &reply);
-    if (!status.ok()) Fail(status, target_);
+    if (!status.ok()) Failed(status, true);
     return reply;
+  }
+
+  // A call of the session failed. When the server could not be reached, a new channel (the old
+  // one may hold a connection that died with a restarted server) asks whether the server still
+  // knows the session: it does not (it started again, its unfinished work rolled back): the call
+  // may be retried on a new session, ESessionLost; it is down, or it still knows the session and
+  // the call may have run: the unreachable failure.
+  [[noreturn]] void Failed(const grpc::Status& status, bool mayRetry) {
+    if (status.error_code() != grpc::StatusCode::UNAVAILABLE || session_.empty())
+      Fail(status, target_, options_);
+    stub_ = AppServer::NewStub(MakeChannel(target_, options_));
+    grpc::ClientContext context;
+    Prepare(context, options_.connectTimeoutMs);
+    InvokeRequest probe;
+    probe.set_method("BuscarFechaServidor");
+    InvokeReply reply;
+    const grpc::Status known = stub_->Invoke(&context, probe, &reply);
+    if (mayRetry && known.error_code() == grpc::StatusCode::UNAUTHENTICATED) {
+      session_.clear();
+      throw ESessionLost(QString::fromStdString(known.error_message()));
+    }
+    Fail(status, target_, options_);
   }
 
   std::unique_ptr<AppServer::Stub> stub_;
@@ -117,29 +189,12 @@ class GrpcAppServer final : public IAppServer {
   std::string session_;
 };
 
-std::shared_ptr<grpc::ChannelCredentials> Credentials(const GrpcOptions& options) {
-  if (!options.tls) return grpc::InsecureChannelCredentials();
-  grpc::SslCredentialsOptions ssl;
-  if (!options.rootCertFile.isEmpty()) {
-    QFile file(options.rootCertFile);
-    if (!file.open(QIODevice::ReadOnly)) {
-      throw rtl::EInOutError(QStringLiteral("No se pudo leer el certificado %1").arg(options.rootCertFile));
-    }
-    ssl.pem_root_certs = file.readAll().toStdString();
-  }
-  return grpc::SslCredentials(ssl);
-}
-
 }  // namespace
 
 std::unique_ptr<IAppServer> ConnectGrpc(const QString& hostPort, const QString& classId,
                                         const QString& progId, const GrpcOptions& options) {
   const QString target = Target(hostPort);
-  grpc::ChannelArguments args;
-  args.SetMaxReceiveMessageSize(-1);
-  args.SetMaxSendMessageSize(-1);
-  auto channel = grpc::CreateCustomChannel(target.toStdString(), Credentials(options), args);
-  auto server = std::make_unique<GrpcAppServer>(channel, target, options);
+  auto server = std::make_unique<GrpcAppServer>(target, options);
   server->Connect(classId, progId);
   return server;
 }

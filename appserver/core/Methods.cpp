@@ -188,6 +188,7 @@ QVariant EjecutarSQL(Session& session, Args& args) {
   SessionContext context = session.Context();
   EngineGuard& guard = session.Guard();
   try {
+    session.Core().RequireDatabaseFile();
     const PreparedStatement statement = PrepareGroupDml(text, *context.catalog, context.scope);
     const bool update = statement.sql.startsWith(QLatin1String("UPDATE"));
     if (update ? !context.permissions.groupUpdate : !context.permissions.groupDelete) {

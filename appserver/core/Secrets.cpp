@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include "rtl/Exceptions.h"
+#include "rtl/SaveFile.h"
 
 namespace brivel::appserver {
 
@@ -72,7 +73,7 @@ SecretBox SecretBox::FromKeyFile(const QString& keyFile) {
   }
   out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   out.write(key.toHex() + '\n');
-  if (!out.commit())
+  if (!rtl::CommitWhole(out))
     throw rtl::EInOutError(QStringLiteral("No se pudo crear la llave del servidor %1").arg(keyFile));
   QFile::setPermissions(keyFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   return SecretBox(key);

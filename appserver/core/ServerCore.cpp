@@ -1,5 +1,7 @@
 #include "appserver/core/ServerCore.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
@@ -45,6 +47,9 @@ ServerCore::ServerCore(ServerSettings settings) : settings_(std::move(settings))
     if (url_.engine == Engine::Postgres) PostgresSecurity::Apply(db, Tables());
     ResealMailPasswords(db);
   });
+  struct stat file {};
+  if (url_.engine == Engine::Sqlite && ::stat(QFile::encodeName(url_.path).constData(), &file) == 0)
+    fileId_ = {file.st_dev, file.st_ino};
   RegisterFunction(QStringLiteral("FechaServidor"),
                    [](Session&, const QVariantList&) { return QVariantList{QVariant(Now())}; });
   RegisterFunction(QStringLiteral("VersionServidor"),
@@ -82,6 +87,20 @@ void ServerCore::ResealMailPasswords(QSqlDatabase& db) const {
     Run(db, QStringLiteral("UPDATE GN_USUAR SET PAS_MBOX = ? WHERE COD_USUA = ?"), {sealed, owner});
   if (!resealed.empty())
     Log(QStringLiteral("%1 claves de correo selladas de nuevo para su dueño").arg(resealed.size()));
+}
+
+void ServerCore::RequireDatabaseFile() const {
+  if (url_.engine != Engine::Sqlite || fileId_.second == 0) return;
+  struct stat file {};
+  if (::stat(QFile::encodeName(url_.path).constData(), &file) != 0 ||
+      std::pair<quint64, quint64>{file.st_dev, file.st_ino} != fileId_) {
+    Log(QStringLiteral("la base de datos %1 ya no está en su lugar: se rechazan las escrituras")
+            .arg(url_.path));
+    throw rtl::EDatabaseError(
+        QStringLiteral(
+            "La base de datos %1 ya no está en su lugar (se borró o se reemplazó); no se guardó nada")
+            .arg(url_.path));
+  }
 }
 
 QString ServerCore::Version() {

@@ -86,6 +86,10 @@ class ServerCore final {
   // The server's clock, to the second.
   static QDateTime Now();
 
+  // Before a write: throws rtl::EDatabaseError when the SQLite file is no longer the one the
+  // server opened (removed or replaced under it), since what went into it would be lost.
+  void RequireDatabaseFile() const;
+
  private:
   void WithConnection(const std::function<void(QSqlDatabase&)>& work) const;
   // Mail passwords sealed under the bare server key (earlier versions) get their owner's key.
@@ -97,6 +101,7 @@ class ServerCore final {
   std::unique_ptr<LoginGuard> logins_;
   std::map<QString, GenericFunction> functions_;
   mutable std::mutex logMutex_;
+  std::pair<quint64, quint64> fileId_{0, 0};  // device and inode of the SQLite file
 };
 
 }  // namespace brivel::appserver

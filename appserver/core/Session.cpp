@@ -252,6 +252,7 @@ const WriteRule* Session::RuleFor(const QString& providerName, const TableDef& t
 wire::ApplyReply Session::ApplyUpdates(const wire::ApplyRequest& request, const CallControl& control) {
   Touch();
   RequireLogin("los proveedores");
+  core_.RequireDatabaseFile();
   wire::ApplyReply reply;
   RunCall(control, [&] {
     const QString provider = QString::fromStdString(request.provider());

@@ -1,4 +1,6 @@
 // brivel-appserver: the application server over gRPC, and `init-demo DIR` for a demo database.
+#include <malloc.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QTextStream>
@@ -135,6 +137,9 @@ void WatchSignals() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // glibc gives threads malloc arenas of their own, up to eight per core; the server's per-call
+  // threads then keep raising the resident memory under load. A few shared arenas keep it level.
+  mallopt(M_ARENA_MAX, 8);
   QCoreApplication app(argc, argv);
   QTextStream err(stderr);
   const QStringList args = app.arguments().mid(1);

@@ -30,6 +30,7 @@
 #include "platform/DesktopServices.h"
 #include "platform/db/TDataSet.h"
 #include "rtl/Exceptions.h"
+#include "rtl/SaveFile.h"
 
 namespace vintaro {
 
@@ -58,7 +59,7 @@ std::optional<QString> AskFile(const QString& title, const QString& filter, cons
 }
 
 void Commit(QSaveFile& file) {
-  if (!file.commit())
+  if (!rtl::CommitWhole(file))
     throw rtl::EInOutError(
         QStringLiteral("No se pudo escribir el archivo %1: %2").arg(file.fileName(), file.errorString()));
 }

@@ -10,6 +10,7 @@
 #include "platform/db/CivilTime.h"
 #include "rtl/DateTimeFormat.h"
 #include "rtl/Exceptions.h"
+#include "rtl/SaveFile.h"
 
 namespace brivel::db {
 namespace {
@@ -290,7 +291,7 @@ void WriteDataPacket(const QString& fileName, const std::vector<TFieldDef>& fiel
   xml.writeEndElement();
   xml.writeEndElement();
   xml.writeEndDocument();
-  if (xml.hasError() || !file.commit())
+  if (xml.hasError() || !rtl::CommitWhole(file))
     throw rtl::EInOutError(
         QStringLiteral("No se puede escribir el archivo '%1': %2").arg(fileName, file.errorString()));
 }

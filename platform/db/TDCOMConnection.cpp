@@ -5,14 +5,73 @@
 #include "wire/Conversions.h"
 #include "wire/GrpcAppServer.h"
 
+namespace wire = brivel::wire;
+
+// The connection's face to its datasets: every call goes to the current transport; a lost
+// session is opened again and the call retried once, an unreachable server marks the transport
+// for replacement on the next call.
+class TDCOMConnection::SessionKeeper final : public wire::IAppServer {
+ public:
+  explicit SessionKeeper(TDCOMConnection& owner) : owner_(owner) {}
+
+  void GetRecords(const wire::GetRecordsRequest& request,
+                  const std::function<void(const wire::RecordPacket&)>& onPacket) override {
+    Run([&](wire::IAppServer& server) { server.GetRecords(request, onPacket); });
+  }
+  wire::ApplyReply ApplyUpdates(const wire::ApplyRequest& request) override {
+    wire::ApplyReply reply;
+    Run([&](wire::IAppServer& server) { reply = server.ApplyUpdates(request); });
+    return reply;
+  }
+  wire::InvokeReply Invoke(const wire::InvokeRequest& request) override {
+    wire::InvokeReply reply;
+    Run([&](wire::IAppServer& server) { reply = server.Invoke(request); });
+    if (owner_.IsSessionSetUp(request.method()) && wire::FromWire(reply.result()).toInt() != 1)
+      Remember(request);
+    return reply;
+  }
+
+ private:
+  template <typename Call>
+  void Run(const Call& call) {
+    try {
+      if (owner_.broken_) owner_.Reconnect();
+      try {
+        call(*owner_.appServer_);
+      } catch (const wire::ESessionLost&) {
+        owner_.Reconnect();
+        call(*owner_.appServer_);
+      }
+    } catch (const wire::EServerUnreachable&) {
+      owner_.broken_ = true;
+      throw;
+    }
+  }
+
+  void Remember(const wire::InvokeRequest& request) {
+    for (wire::InvokeRequest& known : owner_.setUp_) {
+      if (known.method() == request.method()) {
+        known = request;
+        return;
+      }
+    }
+    owner_.setUp_.push_back(request);
+  }
+
+  TDCOMConnection& owner_;
+};
+
 TDCOMConnection::TDCOMConnection(QObject* owner) : TCustomRemoteServer(owner) {}
 
 TDCOMConnection::~TDCOMConnection() = default;
 
 TAppServerConnector& TDCOMConnection::DefaultConnector() {
   static TAppServerConnector connector = [](const TConnectTarget& target) {
-    return brivel::wire::ConnectGrpc(QStringLiteral("%1:%2").arg(target.host).arg(target.port),
-                                     target.classId, target.progId);
+    wire::GrpcOptions options;
+    options.tls = !target.caFile.isEmpty();
+    options.rootCertFile = target.caFile;
+    return wire::ConnectGrpc(QStringLiteral("%1:%2").arg(target.host).arg(target.port), target.classId,
+                             target.progId, options);
   };
   return connector;
 }
@@ -78,6 +137,12 @@ TConnectTarget TDCOMConnection::Target() const {
     }
   }
   target.port = port > 0 && port <= 65535 ? port : kDefaultPort;
+  if (!target.classId.isEmpty()) {
+    TRegistry reg(HKEY_CLASSES_ROOT);
+    if (reg.OpenKeyReadOnly(QStringLiteral("\\CLSID\\") + target.classId) &&
+        reg.ValueExists(QStringLiteral("CAFile")))
+      target.caFile = reg.ReadString(QStringLiteral("CAFile")).trimmed();
+  }
   return target;
 }
 
@@ -97,18 +162,45 @@ void TDCOMConnection::DoConnect() {
   if (!server)
     throw rtl::EDatabaseError(QStringLiteral("No se pudo conectar con el servidor de aplicaciones"));
   appServer_ = std::move(server);
+  keeper_ = std::make_unique<SessionKeeper>(*this);
+  setUp_.clear();
+  broken_ = false;
   if (AfterConnect) AfterConnect(*this);
 }
 
 void TDCOMConnection::DoDisconnect() {
   if (BeforeDisconnect) BeforeDisconnect(*this);
   appServer_.reset();
+  keeper_.reset();
+  setUp_.clear();
+  broken_ = false;
   if (AfterDisconnect) AfterDisconnect(*this);
+}
+
+bool TDCOMConnection::IsSessionSetUp(const std::string& method) const {
+  return method == "Set_Appserver" || method == "ProgramLogin" || method == "AsignaEmpresa";
+}
+
+void TDCOMConnection::Reconnect() {
+  const TAppServerConnector& connect = Connector ? Connector : DefaultConnector();
+  std::unique_ptr<wire::IAppServer> server = connect(Target());
+  if (!server)
+    throw rtl::EDatabaseError(QStringLiteral("No se pudo conectar con el servidor de aplicaciones"));
+  for (const wire::InvokeRequest& call : setUp_) {
+    const wire::InvokeReply reply = server->Invoke(call);
+    if (call.method() == "ProgramLogin" && wire::FromWire(reply.result()).toInt() == 1) {
+      const QString reason = reply.args_size() > 2 ? wire::FromWire(reply.args(2)).toString() : QString();
+      throw rtl::EDatabaseError(
+          QStringLiteral("Error al iniciar sesión de nuevo en el servidor de aplicaciones: ") + reason);
+    }
+  }
+  appServer_ = std::move(server);
+  broken_ = false;
 }
 
 brivel::wire::IAppServer& TDCOMConnection::AppServer() {
   SetConnected(true);
-  return *appServer_;
+  return *keeper_;
 }
 
 QVariant TDCOMConnection::Invoke(const QString& method, QVariantList& args) {

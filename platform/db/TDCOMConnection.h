@@ -6,14 +6,24 @@
 // factory, so tests can hand in an in-process server.
 //
 // Registry layout of a server identity (all under HKEY_CLASSES_ROOT):
-//   CLSID\{GUID}   ProgID = "Name.Class" (text), Port = 21100 (integer, optional)
+//   CLSID\{GUID}   ProgID = "Name.Class" (text), Port = 21100 (integer, optional),
+//                  CAFile = PEM file of the certificate authority (text, optional): when set the
+//                  connection runs over TLS and the server's certificate must chain to it
 //   Name.Class     CLSID = "{GUID}" (text)
+//
+// A session lost under the connection (the server restarted or closed it) is opened again on
+// the next call: the calls that set the session up (Set_Appserver, ProgramLogin, AsignaEmpresa)
+// are made again with their last arguments and the refused call is retried once. A server that
+// cannot be reached fails that call with EServerUnreachable; the next call starts a new channel.
+// Datasets and their change logs are never touched by either.
 
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/db/TCustomRemoteServer.h"
 
@@ -22,6 +32,7 @@ struct TConnectTarget {
   int port = 0;
   QString classId;  // "{GUID}"
   QString progId;
+  QString caFile;  // empty: plain connection
 };
 
 using TAppServerConnector = std::function<std::unique_ptr<brivel::wire::IAppServer>(const TConnectTarget&)>;
@@ -67,6 +78,9 @@ class TDCOMConnection : public TCustomRemoteServer {
 
   std::function<void(TDCOMConnection&)> BeforeConnect, AfterConnect, BeforeDisconnect, AfterDisconnect;
 
+  // True after a call found the server unreachable, until a call reaches it again.
+  bool Broken() const { return broken_; }
+
  protected:
   virtual void DoConnect();
   virtual void DoDisconnect();
@@ -75,5 +89,15 @@ class TDCOMConnection : public TCustomRemoteServer {
   QString computerName_;
   QString serverGuid_;
   QString serverName_;
+  class SessionKeeper;
+  friend class SessionKeeper;
+  // A new session on a new transport, set up again as the last one was.
+  void Reconnect();
+  bool IsSessionSetUp(const std::string& method) const;
+
   std::unique_ptr<brivel::wire::IAppServer> appServer_;
+  std::unique_ptr<SessionKeeper> keeper_;
+  // The session set-up calls that succeeded, in the order first made, with the last arguments.
+  std::vector<brivel::wire::InvokeRequest> setUp_;
+  bool broken_ = false;
 };

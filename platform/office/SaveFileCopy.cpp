@@ -4,6 +4,7 @@
 #include <QSaveFile>
 
 #include "rtl/Exceptions.h"
+#include "rtl/SaveFile.h"
 
 namespace brivel::office {
 
@@ -28,7 +29,7 @@ void CopyThroughSaveFile(const QString& source, const QString& target) {
     out.cancelWriting();
     throw rtl::EInOutError(WriteFailureMessage(target, in.errorString()));
   }
-  if (!out.commit()) throw rtl::EInOutError(WriteFailureMessage(target, out.errorString()));
+  if (!rtl::CommitWhole(out)) throw rtl::EInOutError(WriteFailureMessage(target, out.errorString()));
 }
 
 }  // namespace brivel::office

@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <algorithm>
 
+#include "rtl/SaveFile.h"
+
 namespace brivel::report {
 namespace {
 
@@ -98,7 +100,7 @@ void PreparedReport::exportToPdf(const QString& path, const QString& title) cons
     writer.setResolution(600);
     paintTo(writer);
   }
-  if (!file.commit())
+  if (!rtl::CommitWhole(file))
     throw rtl::EInOutError(QStringLiteral("No se pudo escribir el archivo PDF \"%1\".").arg(path));
 }
 

@@ -4,6 +4,7 @@
 #include <QSaveFile>
 
 #include "platform/report/ReportTemplate.h"
+#include "rtl/SaveFile.h"
 
 namespace brivel::report {
 
@@ -140,7 +141,7 @@ void Report::loadFromBytes(const QByteArray& bytes) {
 void Report::saveToFile(const QString& path) const {
   QSaveFile file(path);
   const QByteArray bytes = saveToBytes();
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !rtl::CommitWhole(file))
     throw rtl::EInOutError(QStringLiteral("No se pudo guardar el reporte en el archivo \"%1\".").arg(path));
 }
 

@@ -5,6 +5,7 @@
 #include "docservice/DocumentService.h"
 #include "docservice/MTOMClientLibrary.h"
 #include "rtl/Exceptions.h"
+#include "rtl/SaveFile.h"
 #include "tools/client/ClientCommands.h"
 
 namespace {
@@ -69,7 +70,7 @@ int Fetch(const QStringList& a, QTextStream& out, QTextStream& err) {
   }
   // Whole or not at all: a failed write leaves no half file under the name.
   QSaveFile file(a[4]);
-  if (!file.open(QIODevice::WriteOnly) || file.write(d.bytes) != d.bytes.size() || !file.commit()) {
+  if (!file.open(QIODevice::WriteOnly) || file.write(d.bytes) != d.bytes.size() || !rtl::CommitWhole(file)) {
     err << "brivel-client: no se pudo escribir " << a[4] << ": " << file.errorString() << "\n";
     return 1;
   }
