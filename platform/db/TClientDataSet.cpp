@@ -41,6 +41,44 @@ wire::Value DeltaValue(const brivel::db::RowLayout& layout, RowRef row, int col)
   return wire::ToValue(layout.Value(row, col), ToWireType(layout.Type(col)));
 }
 
+// A wire value read in place, without a QVariant; false for a kind the row store does not take.
+bool ToRaw(const wire::Value& v, brivel::db::RawValue& out) {
+  using K = brivel::db::RawValue::Kind;
+  switch (v.kind_case()) {
+    case wire::Value::kIsNull:
+    case wire::Value::KIND_NOT_SET:
+      out.kind = K::Null;
+      return true;
+    case wire::Value::kIntValue:
+      out.kind = K::Int;
+      out.integer = v.int_value();
+      return true;
+    case wire::Value::kFloatValue:
+      out.kind = K::Float;
+      out.real = v.float_value();
+      return true;
+    case wire::Value::kTextValue:
+      out.kind = K::Utf8;
+      out.data = v.text_value().data();
+      out.size = v.text_value().size();
+      return true;
+    case wire::Value::kBlobValue:
+      out.kind = K::Bytes;
+      out.data = v.blob_value().data();
+      out.size = v.blob_value().size();
+      return true;
+    case wire::Value::kBoolValue:
+      out.kind = K::Bool;
+      out.integer = v.bool_value() ? 1 : 0;
+      return true;
+    case wire::Value::kDatetimeMs:
+      out.kind = K::CivilMs;
+      out.integer = v.datetime_ms();
+      return true;
+  }
+  return false;
+}
+
 bool Differs(const brivel::db::RowLayout& layout, RowRef a, RowRef b, int col) {
   if (layout.IsNull(a, col) || layout.IsNull(b, col)) return layout.IsNull(a, col) != layout.IsNull(b, col);
   if (layout.Type(col) == TFieldType::ftDateTime) return layout.Int(a, col) != layout.Int(b, col);
@@ -125,6 +163,7 @@ void TClientDataSet::Fetch(std::vector<TFieldDef>& defs, brivel::db::RowStore& r
   FillParams(params_, *request.mutable_params());
   std::vector<wire::FieldType> types;
   std::vector<QVariant> values;
+  std::vector<brivel::db::RawValue> raw;
   bool first = true;
   Server().GetRecords(request, [&](const wire::RecordPacket& packet) {
     if (first) {
@@ -143,12 +182,21 @@ void TClientDataSet::Fetch(std::vector<TFieldDef>& defs, brivel::db::RowStore& r
       }
       rows.Reset(columns);
       values.resize(types.size());
+      raw.resize(types.size());
     }
     for (const wire::Row& row : packet.rows()) {
       if (row.values_size() != static_cast<int>(types.size()))
         DatabaseError(QStringLiteral("El servidor envió una fila con %1 valores para %2 campos")
                           .arg(row.values_size())
                           .arg(types.size()));
+      bool direct = true;
+      for (int c = 0; c < row.values_size() && direct; ++c)
+        direct = ToRaw(row.values(c), raw[c]) && rows.Layout().Accepts(c, raw[c]);
+      if (direct) {
+        rows.Append(rows.Store(raw));
+        continue;
+      }
+      // A value of another kind than its column's takes the general conversion.
       for (int c = 0; c < row.values_size(); ++c) {
         QVariant v = wire::FromValue(row.values(c), types[c]);
         values[c] = v.isNull() ? QVariant() : std::move(v);
