@@ -2,9 +2,12 @@
 # bench-grid: the interface-log screen opening 100,000 log rows from the application server, from
 # the host's start to its first painted grid, against sqlitebrowser opening the same table (a copy
 # of the same file) to its first screen. Both run on one Xvfb display and are timed by the same
-# watcher (grid-first-paint: process start to the last frame that changed the screen, once it
-# keeps still). Five rounds each, medians. Last line: "ratios: grid=X".
-# BENCH_GRID_DISPLAY chooses the display (default :99). Skips when sqlitebrowser is missing.
+# watcher (grid-first-paint: process start to the last frame that changed the grid's cells, once
+# they keep still; sqlitebrowser's docks and the question it may raise while it still reads rows
+# lie outside its cells). Windows open at the display's corner, so the cells sit at fixed places.
+# Five rounds each, medians. Last line: "ratios: grid=X".
+# BENCH_GRID_DISPLAY chooses the display (default :99); BENCH_GRID_SHOTS=DIR keeps the timed frame
+# of each program's last round there. Skips when sqlitebrowser is missing.
 set -euo pipefail
 BIN=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
 ROWS=100000
@@ -52,7 +55,7 @@ sqlite3 "$DB" <<SQL
 CREATE TEMP TABLE T AS SELECT ROW_NUMBER() OVER (ORDER BY COD_EMPR, RMT_LOGE) AS N, * FROM GN_LGPAV;
 DELETE FROM GN_LGPAV;
 INSERT INTO GN_LGPAV ($COLUMNS)
-  WITH RECURSIVE K(I) AS (SELECT 0 UNION ALL SELECT I + 1 FROM K WHERE I < $ROWS)
+  WITH RECURSIVE K(I) AS (SELECT 0 UNION ALL SELECT I + 1 FROM K WHERE (I + 1) * (SELECT COUNT(*) FROM T) < $ROWS)
   SELECT $SELECTED FROM K JOIN T ORDER BY K.I, T.N LIMIT $ROWS;
 SQL
 sqlite3 "$DB" "VACUUM INTO '$WORK/reference.db'"
@@ -64,8 +67,11 @@ export DISPLAY=$DISPLAY_NAME
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 sleep 1
 
+# The screen opens empty until it has criteria: the start-up criteria ask for every row.
+sed -i 's/^Criterio=.*/Criterio=AND RMT_LOGE > 0/' "$DATA/demo-profile.ini"
 "$BIN/brivel-appserver" admin --db "sqlite:$DB" service set 1 --url "$DOC_URL" >/dev/null
-export XDG_CONFIG_HOME="$WORK/config" BRIVEL_ROOT="$DATA/root" HOME="$WORK/home"
+export XDG_CONFIG_HOME="$WORK/config" BRIVEL_ROOT="$DATA/root" HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/run"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 mkdir -p "$XDG_CONFIG_HOME/Brivel" "$BRIVEL_ROOT/Version" "$BRIVEL_ROOT/kdblocal" "$BRIVEL_ROOT/Ayuda" "$HOME"
 cat > "$XDG_CONFIG_HOME/Brivel/registry.ini" <<INI
 [HKEY_CLASSES_ROOT\\CLSID\\{907B211F-16A9-4557-B3AA-A2F27DB79C17}]
@@ -86,9 +92,14 @@ SCREEN=("$BIN/brivel" --module "$BIN/../lib/libKGnLgpav.so" --profile "$DATA/dem
 REFERENCE=(sqlitebrowser -t GN_LGPAV "$WORK/reference.db")
 ours=()
 theirs=()
-for _ in $(seq 1 $ROUNDS); do
-  ours+=("$("$BIN/grid-first-paint" -- "${SCREEN[@]}")")
-  theirs+=("$("$BIN/grid-first-paint" -- "${REFERENCE[@]}")")
+for round in $(seq 1 $ROUNDS); do
+  shotOurs=() shotTheirs=()
+  if [ -n "${BENCH_GRID_SHOTS:-}" ] && [ "$round" -eq "$ROUNDS" ]; then
+    mkdir -p "$BENCH_GRID_SHOTS"
+    shotOurs=(--shot "$BENCH_GRID_SHOTS/pantalla.png") shotTheirs=(--shot "$BENCH_GRID_SHOTS/sqlitebrowser.png")
+  fi
+  ours+=("$("$BIN/grid-first-paint" --region 60,120,280,360 "${shotOurs[@]}" -- "${SCREEN[@]}")")
+  theirs+=("$("$BIN/grid-first-paint" --region 75,190,385,150 "${shotTheirs[@]}" -- "${REFERENCE[@]}")")
 done
 OURS=$(printf '%s\n' "${ours[@]}" | median)
 THEIRS=$(printf '%s\n' "${theirs[@]}" | median)
