@@ -328,6 +328,31 @@ void RowLayout::EncodeRawInto(const std::vector<RawValue>& values, const std::ve
   }
 }
 
+void RowLayout::Utf8(RowRef row, int col, std::string& out) const {
+  const VarSpan span = Span(row, col);
+  const auto* from = reinterpret_cast<const char*>(span.data);
+  if (span.wide) {
+    const QByteArray utf8 = QStringView(reinterpret_cast<const char16_t*>(from), span.bytes / 2).toUtf8();
+    out.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    return;
+  }
+  if (IsAscii(from, span.bytes)) {
+    out.assign(from, span.bytes);
+    return;
+  }
+  out.clear();
+  out.reserve(span.bytes * 2);
+  for (std::uint32_t k = 0; k < span.bytes; ++k) {
+    const auto c = static_cast<unsigned char>(from[k]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+}
+
 QByteArray RowLayout::Bytes(RowRef row, int col) const {
   const VarSpan span = Span(row, col);
   return QByteArray(reinterpret_cast<const char*>(span.data), span.bytes);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -74,6 +75,8 @@ class RowLayout final {
   // Copies the text into out, reusing its buffer when out is not shared.
   void Text(RowRef row, int col, QString& out) const;
   QByteArray Bytes(RowRef row, int col) const;
+  // The text as UTF-8, into out (its buffer reused).
+  void Utf8(RowRef row, int col, std::string& out) const;
   QVariant Value(RowRef row, int col) const;
   std::size_t RowSize(RowRef row) const;
 

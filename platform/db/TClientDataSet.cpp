@@ -30,15 +30,45 @@ void FillParams(const TParams& params, google::protobuf::RepeatedPtrField<wire::
   }
 }
 
-// A stored value as the delta carries it. Date-times go as their civil milliseconds straight from
-// the row: building a QDateTime for each would cost a time-zone lookup per value.
+// A stored value as the delta carries it, read straight from the row: the same value
+// wire::ToValue gives for the column's type, without a QVariant or QString on the way.
 wire::Value DeltaValue(const brivel::db::RowLayout& layout, RowRef row, int col) {
-  if (layout.Type(col) == TFieldType::ftDateTime && !layout.IsNull(row, col)) {
-    wire::Value out;
-    out.set_datetime_ms(layout.Int(row, col));
+  wire::Value out;
+  if (layout.IsNull(row, col)) {
+    out.set_is_null(true);
     return out;
   }
-  return wire::ToValue(layout.Value(row, col), ToWireType(layout.Type(col)));
+  switch (layout.Type(col)) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftLargeint:
+      out.set_int_value(layout.Int(row, col));
+      break;
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+      out.set_float_value(layout.Float(row, col));
+      break;
+    case TFieldType::ftBoolean:
+      out.set_bool_value(layout.Bool(row, col));
+      break;
+    case TFieldType::ftDate:
+      out.set_datetime_ms(layout.Int(row, col) * 86400000LL);
+      break;
+    case TFieldType::ftTime:
+    case TFieldType::ftDateTime:
+      out.set_datetime_ms(layout.Int(row, col));
+      break;
+    case TFieldType::ftBlob: {
+      const QByteArray bytes = layout.Bytes(row, col);
+      out.set_blob_value(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+      break;
+    }
+    default:
+      layout.Utf8(row, col, *out.mutable_text_value());
+      break;
+  }
+  return out;
 }
 
 // A wire value read in place, without a QVariant; false for a kind the row store does not take.

@@ -105,6 +105,12 @@ TEST(RowStore, RawValuesEncodeLikeTheirVariants) {
     const auto b = variant.Store(variants);
     ASSERT_EQ(raw.Layout().RowSize(a), variant.Layout().RowSize(b));
     EXPECT_EQ(std::memcmp(a, b, raw.Layout().RowSize(a)), 0);
+    for (int c = 0; c < 4; ++c) {  // the texts read back as the UTF-8 they came in
+      if (values[c].kind != K::Utf8) continue;
+      std::string utf8 = "reused";
+      raw.Layout().Utf8(a, c, utf8);
+      EXPECT_EQ(utf8, std::string(values[c].data, values[c].size)) << "column " << c;
+    }
   }
   const std::vector<std::pair<int, RawValue>> refused = {
       {4, integer(32768)}, {5, integer(-1)},       {6, integer(1LL << 31)}, {10, integer(1)},
