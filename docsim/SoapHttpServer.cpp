@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <memory>
 
+#include "docsim/EncodedDocuments.h"
+
 namespace brivel::docsim {
 namespace {
 
@@ -67,7 +69,9 @@ class Connection final : public QObject {
     if (options_.fault == FaultMode::kTruncated) announced = limit_ = total / 2;
     if (options_.fault == FaultMode::kDrop) limit_ = total / 2;
     if (!reply_.streamFile.isEmpty()) {
-      file_ = std::make_unique<QFile>(reply_.streamFile);
+      const QString encoded = EncodedDocument(reply_.streamFile);
+      encoded_ = !encoded.isEmpty();
+      file_ = std::make_unique<QFile>(encoded_ ? encoded : reply_.streamFile);
       if (!file_->open(QIODevice::ReadOnly)) file_.reset();
     }
     pending_ = "HTTP/1.1 " + QByteArray::number(reply_.status) + ' ' + reply_.reason +
@@ -125,7 +129,7 @@ class Connection final : public QObject {
       case Stage::kFile:
         if (file_ && !file_->atEnd()) {
           const QByteArray raw = file_->read(kFileChunk);
-          if (!raw.isEmpty()) return raw.toBase64();
+          if (!raw.isEmpty()) return encoded_ ? raw : raw.toBase64();
         }
         stage_ = Stage::kTail;
         return QByteArray("");
@@ -151,6 +155,7 @@ class Connection final : public QObject {
   bool waiting_ = false;
   HttpReply reply_;
   std::unique_ptr<QFile> file_;
+  bool encoded_ = false;  // file_ holds the base64 text already
   QByteArray pending_;
   Stage stage_ = Stage::kHead;
   qint64 limit_ = 0;

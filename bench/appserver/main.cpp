@@ -1,16 +1,23 @@
-// bench-appserver: 100,000 GN_LGPAV rows opened through the server (gRPC on 127.0.0.1) into an
-// SClientDataSet against the sqlite3 shell reading the same SELECT into /dev/null; ApplyUpdates
-// of 1,000 modified GN_ARBOL rows (the log itself is read-only) against the same UPDATEs run by
-// sqlite3 in one transaction. Same file,
-// same run; each figure is the best of a few rounds. Last line: "ratios: fetch=X apply=Y".
+// bench-appserver [--rows N]: N GN_LGPAV rows (default 100,000) opened through the server (gRPC on
+// 127.0.0.1) into an SClientDataSet, against the sqlite3 shell reading the same SELECT with
+// -separator TAB into /dev/null (wall and CPU) and against appserver-floor, a C-API loop that steps
+// every row and reads every column; ApplyUpdates of 1,000 modified GN_ARBOL rows (the log itself
+// is read-only) against the same UPDATEs run by sqlite3 in one transaction; brivel-client query writing the rows as TSV to a file against
+// sqlite3 writing them to a file. Every reference runs at the server's settings (WAL,
+// synchronous=NORMAL). Login is timed apart and kept out of every ratio. Each figure is the median
+// of five rounds. Last line: "ratios: fetch=.. fetchcpu=.. fetchfloor=.. apply=.. tsv=..".
+#include <sys/resource.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include "appserver/core/Database.h"
 #include "appserver/core/ServerCore.h"
@@ -24,9 +31,12 @@ using namespace brivel::appserver;
 
 namespace {
 
-constexpr int kRows = 100000;
 constexpr int kModified = 1000;
 constexpr int kRounds = 5;
+const char* const kPassword = "clave-bench";
+// The server's own settings, for every sqlite3 reference.
+const char* const kPragmas =
+    ".output /dev/null\nPRAGMA journal_mode=WAL;\n.output stdout\nPRAGMA synchronous=NORMAL;\n";
 
 const char* const kSelect =
     "SELECT "
@@ -35,13 +45,58 @@ const char* const kSelect =
     "IDE_DOCU,IDE_UPFL,TIP_DOCU,SER_PAVI,SUB_PAVI,DEP_PAVI,CON_PAVI,PAI_PAVI,DTO_PAVI,"
     "MPI_PAVI,COD_USUA,NOM_FILE,FEC_TRAN FROM GN_LGPAV";
 
-double Best(const std::function<double()>& run) {
-  double best = 1e300;
-  for (int i = 0; i < kRounds; ++i) best = std::min(best, run());
-  return best;
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-void Fill(const DatabaseUrl& url) {
+// Wall and CPU milliseconds of one round.
+struct Cost {
+  double wall = 0;
+  double cpu = 0;
+};
+
+double CpuMs(int who) {
+  rusage u{};
+  getrusage(who, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// Medians of kRounds rounds.
+Cost Median(const std::function<Cost()>& run) {
+  std::vector<double> wall, cpu;
+  for (int i = 0; i < kRounds; ++i) {
+    const Cost c = run();
+    wall.push_back(c.wall);
+    cpu.push_back(c.cpu);
+  }
+  return {Median(wall), Median(cpu)};
+}
+
+// Runs a program to its end; its CPU is read from the children's usage once it is reaped.
+Cost RunProgram(const QString& program, const QStringList& args, const QByteArray& input,
+                const QString& outputFile = QProcess::nullDevice()) {
+  QProcess p;
+  p.setStandardOutputFile(outputFile);
+  const double cpu0 = CpuMs(RUSAGE_CHILDREN);
+  QElapsedTimer t;
+  t.start();
+  p.start(program, args);
+  if (!input.isNull()) p.write(input);
+  p.closeWriteChannel();
+  p.waitForFinished(-1);
+  const Cost c{t.nsecsElapsed() / 1e6, CpuMs(RUSAGE_CHILDREN) - cpu0};
+  if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    std::fprintf(stderr, "%s falló: %s\n", qPrintable(program), p.readAllStandardError().constData());
+  return c;
+}
+
+Cost RunSqlite3(const QString& file, const QByteArray& script,
+                const QString& outputFile = QProcess::nullDevice()) {
+  return RunProgram("sqlite3", {"-separator", "\t", file}, kPragmas + script, outputFile);
+}
+
+void Fill(const DatabaseUrl& url, int rowCount) {
   QSqlDatabase db = OpenConnection(url, 10000);
   db.transaction();
   QSqlQuery q(db);
@@ -54,7 +109,7 @@ void Fill(const DatabaseUrl& url) {
       "?, ?, ?, "
       "?, ?, ?, ?)");
   const QDateTime start(QDate(2026, 1, 2), QTime(7, 0));
-  for (int i = 1; i <= kRows; ++i) {
+  for (int i = 1; i <= rowCount; ++i) {
     const bool failed = i % 9 == 0;
     const QVariantList values{
         "INTERFAZ",
@@ -84,6 +139,7 @@ void Fill(const DatabaseUrl& url) {
     for (int v = 0; v < values.size(); ++v) q.bindValue(v, values[v]);
     q.exec();
   }
+  // The log is read-only for every provider: apply is measured on the tree nodes.
   QSqlQuery tree(db);
   tree.prepare(
       "INSERT INTO GN_ARBOL (COD_EMPR, COD_ARBO, IDE_ARBO, NOM_ARBO, CAN_NIVE) VALUES (?, 1, ?, ?, 3)");
@@ -97,20 +153,6 @@ void Fill(const DatabaseUrl& url) {
   q = QSqlQuery();
   tree = QSqlQuery();
   CloseConnection(db);
-}
-
-double RunSqlite3(const QString& file, const QByteArray& script) {
-  QProcess p;
-  p.setStandardOutputFile(QProcess::nullDevice());
-  QElapsedTimer t;
-  t.start();
-  p.start("sqlite3", {file});
-  p.write(script);
-  p.closeWriteChannel();
-  p.waitForFinished(-1);
-  const double ms = t.nsecsElapsed() / 1e6;
-  if (p.exitCode() != 0) std::fprintf(stderr, "sqlite3 falló: %s\n", p.readAllStandardError().constData());
-  return ms;
 }
 
 QByteArray UpdateScript(int round) {
@@ -127,10 +169,19 @@ QByteArray UpdateScript(int round) {
   return script + "COMMIT;\n";
 }
 
+int RowsOption(const QStringList& args) {
+  const int at = args.indexOf("--rows");
+  if (at < 0) return 100000;
+  const int rows = args.value(at + 1).toInt();
+  return std::max(rows, kModified);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  const int rowCount = RowsOption(app.arguments());
+  const QString bin = QCoreApplication::applicationDirPath();
   QTemporaryDir dir;
   const QString file = dir.filePath("bench.db");
   ServerSettings settings;
@@ -139,43 +190,49 @@ int main(int argc, char** argv) {
   ServerCore core(settings);
   core.AddCompany(1, "Miravel Andina", "MAN", 900123456, {}, true);
   core.AddCompany(2, "Miravel Caribe", "MCA", 900654321, {}, false);
-  core.AddUser("BENCH", "Medición", "clave-bench", "D");
+  core.AddUser("BENCH", "Medición", kPassword, "D");
   core.GrantCompany("BENCH", 1, "D", "SSSSSSSSS");
   core.GrantCompany("BENCH", 2, "D", "SSSSSSSSS");
-  Fill(core.Url());
+  Fill(core.Url(), rowCount);
   ListenOptions listen;
   listen.listen = "127.0.0.1:0";
   ServerHost host(core, listen);
 
   SDCOMConnection connection;
+  QElapsedTimer loginTimer;
+  loginTimer.start();
   connection.SetComputerName(host.Address());
   connection.SetServerGUID("{907B211F-16A9-4557-B3AA-A2F27DB79C17}");
   connection.SetServerName("KGnLgpavBD.KGnLgpav");
   connection.SetConnected(true);
-  QVariantList login{QVariantList{"1", "BENCH", "clave-bench", "D", 1, "KGnLgpav", "127.0.0.1", "TCP"},
+  QVariantList login{QVariantList{"1", "BENCH", kPassword, "D", 1, "KGnLgpav", "127.0.0.1", "TCP"},
                      QVariantList(), QString()};
   if (connection.Invoke("ProgramLogin", login).toInt() == 1) {
     std::fprintf(stderr, "no se pudo iniciar sesión\n");
     return 1;
   }
+  const double loginMs = loginTimer.nsecsElapsed() / 1e6;
 
-  const double sqliteFetch = Best([&] { return RunSqlite3(file, QByteArray(kSelect) + ";\n"); });
+  const QByteArray select = QByteArray(kSelect) + ";\n";
+  const Cost sqliteFetch = Median([&] { return RunSqlite3(file, select); });
+  const Cost floorFetch = Median([&] { return RunProgram(bin + "/appserver-floor", {file, kSelect}, {}); });
   int rows = 0;
-  const double serverFetch = Best([&] {
+  const Cost serverFetch = Median([&] {
     SClientDataSet data;
     data.SetRemoteServer(&connection);
     data.SetProviderName("SPrvdrGnLgpav");
     data.SetCommandText(kSelect);
+    const double cpu0 = CpuMs(RUSAGE_SELF);
     QElapsedTimer t;
     t.start();
     data.Open();
     rows = data.RecordCount();
-    return t.nsecsElapsed() / 1e6;
+    return Cost{t.nsecsElapsed() / 1e6, CpuMs(RUSAGE_SELF) - cpu0};
   });
 
   int round = 0;
-  const double sqliteApply = Best([&] { return RunSqlite3(file, UpdateScript(++round)); });
-  const double serverApply = Best([&] {
+  const Cost sqliteApply = Median([&] { return RunSqlite3(file, UpdateScript(++round)); });
+  const Cost serverApply = Median([&] {
     SClientDataSet data;
     data.SetRemoteServer(&connection);
     data.SetProviderName("DtsPTemporal");
@@ -196,15 +253,35 @@ int main(int argc, char** argv) {
     const int errors = data.ApplyUpdates(-1);
     const double ms = t.nsecsElapsed() / 1e6;
     if (errors != 0) std::fprintf(stderr, "%d registros rechazados\n", errors);
-    return ms;
+    return Cost{ms, 0};
+  });
+
+  // brivel-client logs in on every run: a run of `login` alone is taken off the query's time.
+  const QString client = bin + "/brivel-client";
+  const QStringList credentials{"--server", host.Address(), "--user", "BENCH", "--password", kPassword};
+  const QString tsvFile = dir.filePath("filas.tsv");
+  const Cost sqliteTsv = Median([&] { return RunSqlite3(file, select, tsvFile); });
+  const Cost clientLogin = Median([&] { return RunProgram(client, credentials + QStringList{"login"}, {}); });
+  const Cost clientTsv = Median([&] {
+    Cost c = RunProgram(client, credentials + QStringList{"query", "SPrvdrGnLgpav", kSelect}, {}, tsvFile);
+    c.wall -= clientLogin.wall;
+    return c;
   });
 
   QTextStream out(stdout);
-  out << "fetch: " << rows << " filas; servidor " << serverFetch << " ms, sqlite3 " << sqliteFetch << " ms\n";
-  out << "apply: " << kModified << " filas; servidor " << serverApply << " ms, sqlite3 " << sqliteApply
-      << " ms\n";
-  out << QStringLiteral("ratios: fetch=%1 apply=%2\n")
-             .arg(serverFetch / sqliteFetch, 0, 'f', 2)
-             .arg(serverApply / sqliteApply, 0, 'f', 2);
+  out << "login: " << loginMs << " ms (fuera de las razones)\n";
+  out << "fetch: " << rows << " filas; servidor " << serverFetch.wall << " ms (CPU " << serverFetch.cpu
+      << " ms), sqlite3 " << sqliteFetch.wall << " ms (CPU " << sqliteFetch.cpu << " ms), piso C "
+      << floorFetch.wall << " ms\n";
+  out << "apply: " << kModified << " filas; servidor " << serverApply.wall << " ms, sqlite3 "
+      << sqliteApply.wall << " ms\n";
+  out << "tsv: brivel-client " << clientTsv.wall << " ms (sin su login de " << clientLogin.wall
+      << " ms), sqlite3 " << sqliteTsv.wall << " ms\n";
+  out << QStringLiteral("ratios: fetch=%1 fetchcpu=%2 fetchfloor=%3 apply=%4 tsv=%5\n")
+             .arg(serverFetch.wall / sqliteFetch.wall, 0, 'f', 2)
+             .arg(serverFetch.cpu / sqliteFetch.cpu, 0, 'f', 2)
+             .arg(serverFetch.wall / floorFetch.wall, 0, 'f', 2)
+             .arg(serverApply.wall / sqliteApply.wall, 0, 'f', 2)
+             .arg(clientTsv.wall / sqliteTsv.wall, 0, 'f', 2);
   return 0;
 }

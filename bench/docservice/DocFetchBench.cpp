@@ -1,7 +1,10 @@
-// Fetch of a 64 MiB document through THTTPrioPavikClientObject from brivel-docsim, against curl
-// posting the same request followed by base64 -d of the reply's payload. Prints the figures and,
-// as its last line, "ratios: fetch=X peakmem=Y" (time over the reference; peak resident memory
-// added by the fetch over the document size).
+// Fetch of a 64 MiB and a 256 MiB document through THTTPrioPavikClientObject from brivel-docsim,
+// against curl posting the same request with its reply thrown away (the transfer floor) and
+// against one pipeline, curl | base64 -d, that decodes the payload as it arrives (the payload cut
+// out of the envelope by tail and head on the way). Each time is the median of five rounds.
+// Last line: "ratios: fetch=X fetch64=.. fetch256=.. pipeline=.. peakmem=Y": fetch is the larger
+// of the two sizes' fetch over the floor, pipeline the fetch over the pipeline at 256 MiB, peakmem
+// the larger peak resident memory added by a fetch over the document size.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,14 +16,15 @@
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "docservice/MTOMClientLibrary.h"
 #include "docservice/SHTTPRIOServiceManager.h"
 
 namespace {
 
-constexpr qint64 kDocumentSize = qint64(64) * 1024 * 1024;
-constexpr int kRounds = 3;
+constexpr qint64 kMiB = 1024 * 1024;
+constexpr int kRounds = 5;
 
 // A field of /proc/self/status in bytes.
 qint64 StatusBytes(const char* field) {
@@ -38,15 +42,20 @@ void ResetPeak() {
   if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
-bool WriteDocument(const QString& path) {
+bool WriteDocument(const QString& path, qint64 size) {
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly)) return false;
   QByteArray chunk(1024 * 1024, Qt::Uninitialized);
-  for (qint64 done = 0; done < kDocumentSize; done += chunk.size()) {
+  for (qint64 done = 0; done < size; done += chunk.size()) {
     QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(chunk.data()), chunk.size() / 4);
     f.write(chunk);
   }
   return true;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 // Milliseconds of program with args; stdout goes to outFile (or nowhere).
@@ -77,6 +86,90 @@ class SearchKeyRequest final {
   const T_KEY_SEARCH_PAVIK& key_;
 };
 
+// The figures of one document size.
+struct SizeFigures {
+  double fetchMs = -1;
+  double floorMs = -1;
+  double pipelineMs = -1;
+  double addedBytes = 0;
+};
+
+SizeFigures Measure(const QString& url, const QString& dir, int radicado, qint64 size) {
+  SizeFigures f;
+  THTTPrioPavikClientObject pavik;
+  pavik.URL = url;
+  pavik.SKEY->Radicado = radicado;
+  pavik.SKEY->Expediente = "EXP-1";
+  pavik.SKEY->Identificador = "DOC-1";
+
+  // Memory first, while the process holds little else; this run also warms the stand-in.
+  ResetPeak();
+  const qint64 before = StatusBytes("VmRSS:");
+  qint64 fetchedSize = 0;
+  {
+    const TByteDynArray bytes = pavik.GetFileUploadByKey();
+    fetchedSize = bytes.size();
+  }
+  f.addedBytes = double(StatusBytes("VmHWM:") - before);
+  if (fetchedSize != size) {
+    QTextStream(stderr) << "bench-docservice: se recibieron " << fetchedSize
+                        << " bytes: " << pavik.SALIDA->DESCRIPCION_SALIDA.Value() << "\n";
+    return f;
+  }
+  std::vector<double> fetches;
+  for (int i = 0; i < kRounds; ++i) {
+    QElapsedTimer t;
+    t.start();
+    const TByteDynArray bytes = pavik.GetFileUploadByKey();
+    fetches.push_back(double(t.nsecsElapsed()) / 1e6);
+    if (bytes.size() != size) return f;
+  }
+
+  const QString requestFile = QDir(dir).filePath("request.xml"), replyFile = QDir(dir).filePath("reply.xml");
+  QFile request(requestFile);
+  request.open(QIODevice::WriteOnly);
+  request.write(SearchKeyRequest(*pavik.SKEY).Build());
+  request.close();
+  const QStringList curlArgs{
+      "-s",
+      "-f",
+      "-H",
+      "Content-Type: text/xml; charset=utf-8",
+      "-H",
+      "SOAPAction: \"Corvatek.HTTPRIO.Documentation/IHTTPRIOServiceManager/GetFileUploadByKey\"",
+      "--data-binary",
+      "@" + requestFile,
+      url};
+  // Where the payload sits in the reply, for the pipeline's cut.
+  if (RunTimed("curl", curlArgs, replyFile) < 0) return f;
+  qsizetype start = 0, length = 0;
+  {
+    QFile reply(replyFile);
+    reply.open(QIODevice::ReadOnly);
+    const QByteArray xml = reply.readAll();
+    const QByteArray open = "GetFileUploadByKeyResult>";
+    start = xml.indexOf(open) + open.size();
+    length = xml.indexOf("</", start) - start;
+  }
+  QFile::remove(replyFile);
+  std::vector<double> floors, pipelines;
+  for (int i = 0; i < kRounds; ++i)
+    floors.push_back(RunTimed("curl", QStringList{"-o", "/dev/null"} + curlArgs));
+  QStringList quoted;
+  for (const QString& a : curlArgs) quoted << "'" + QString(a).replace("'", "'\\''") + "'";
+  const QString pipeline = QStringLiteral("set -o pipefail; curl %1 | tail -c +%2 | head -c %3 | base64 -d")
+                               .arg(quoted.join(' '))
+                               .arg(start + 1)
+                               .arg(length);
+  for (int i = 0; i < kRounds; ++i) pipelines.push_back(RunTimed("bash", {"-c", pipeline}));
+  for (const auto* v : {&fetches, &floors, &pipelines})
+    if (std::find_if(v->begin(), v->end(), [](double ms) { return ms < 0; }) != v->end()) return f;
+  f.fetchMs = Median(fetches);
+  f.floorMs = Median(floors);
+  f.pipelineMs = Median(pipelines);
+  return f;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,10 +178,14 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   const QString root = dir.filePath("docs");
   QDir().mkpath(root);
-  if (!WriteDocument(QDir(root).filePath("grande.bin"))) return 1;
+  const std::vector<qint64> sizes{64 * kMiB, 256 * kMiB};
   QFile index(QDir(root).filePath("index.tsv"));
   index.open(QIODevice::WriteOnly);
-  index.write("555\tEXP-1\tDOC-1\t\tgrande.bin\tgrande.bin\n");
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    const QString name = QStringLiteral("doc%1.bin").arg(sizes[i] / kMiB);
+    if (!WriteDocument(QDir(root).filePath(name), sizes[i])) return 1;
+    index.write(QStringLiteral("%1\tEXP-1\tDOC-1\t\t%2\t%2\n").arg(555 + i).arg(name).toUtf8());
+  }
   index.close();
 
   QProcess docsim;
@@ -106,80 +203,29 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  THTTPrioPavikClientObject pavik;
-  pavik.URL = url;
-  pavik.SKEY->Radicado = 555;
-  pavik.SKEY->Expediente = "EXP-1";
-  pavik.SKEY->Identificador = "DOC-1";
-
-  // Memory first, while the process holds little else.
-  ResetPeak();
-  const qint64 before = StatusBytes("VmRSS:");
-  qint64 fetchedSize = 0;
-  {
-    const TByteDynArray bytes = pavik.GetFileUploadByKey();
-    fetchedSize = bytes.size();
+  std::vector<SizeFigures> figures;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    figures.push_back(Measure(url, dir.path(), int(555 + i), sizes[i]));
+    if (figures.back().fetchMs < 0) return 1;
   }
-  const qint64 peak = StatusBytes("VmHWM:");
-  if (fetchedSize != kDocumentSize) {
-    QTextStream(stderr) << "bench-docservice: se recibieron " << fetchedSize
-                        << " bytes: " << pavik.SALIDA->DESCRIPCION_SALIDA.Value() << "\n";
-    return 1;
-  }
-
-  double fetchMs = 1e300;
-  for (int i = 0; i < kRounds; ++i) {
-    QElapsedTimer t;
-    t.start();
-    const TByteDynArray bytes = pavik.GetFileUploadByKey();
-    fetchMs = std::min(fetchMs, double(t.nsecsElapsed()) / 1e6);
-    if (bytes.size() != kDocumentSize) return 1;
-  }
-
-  // Reference: curl posting the same envelope, then base64 -d of the payload it received.
-  const QString requestFile = dir.filePath("request.xml"), replyFile = dir.filePath("reply.xml"),
-                payloadFile = dir.filePath("payload.b64");
-  QFile request(requestFile);
-  request.open(QIODevice::WriteOnly);
-  request.write(SearchKeyRequest(*pavik.SKEY).Build());
-  request.close();
-  const QStringList curlArgs{
-      "-s",
-      "-f",
-      "-o",
-      replyFile,
-      "-H",
-      "Content-Type: text/xml; charset=utf-8",
-      "-H",
-      "SOAPAction: \"Corvatek.HTTPRIO.Documentation/IHTTPRIOServiceManager/GetFileUploadByKey\"",
-      "--data-binary",
-      "@" + requestFile,
-      url};
-  double curlMs = 1e300, base64Ms = 1e300;
-  for (int i = 0; i < kRounds; ++i) curlMs = std::min(curlMs, RunTimed("curl", curlArgs));
-  {
-    QFile reply(replyFile);
-    reply.open(QIODevice::ReadOnly);
-    const QByteArray xml = reply.readAll();
-    const QByteArray open = "GetFileUploadByKeyResult>";
-    const qsizetype start = xml.indexOf(open) + open.size();
-    const qsizetype end = xml.indexOf("</", start);
-    QFile payload(payloadFile);
-    payload.open(QIODevice::WriteOnly);
-    payload.write(xml.mid(start, end - start));
-  }
-  for (int i = 0; i < kRounds; ++i) base64Ms = std::min(base64Ms, RunTimed("base64", {"-d", payloadFile}));
   docsim.kill();
   docsim.waitForFinished();
-  if (curlMs < 0 || base64Ms < 0) return 1;
 
-  const double referenceMs = curlMs + base64Ms;
-  const double added = double(peak - before);
-  out << "documento: " << kDocumentSize << " bytes\n";
-  out << "fetch: " << fetchMs << " ms; curl: " << curlMs << " ms; base64 -d: " << base64Ms << " ms\n";
-  out << "memoria añadida por el fetch: " << qint64(added) << " bytes\n";
-  out << QString::asprintf("ratios: fetch=%.2f peakmem=%.2f", fetchMs / referenceMs,
-                           added / double(kDocumentSize))
+  double fetchWorst = 0, memWorst = 0;
+  QString perSize;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    const SizeFigures& f = figures[i];
+    const double ratio = f.fetchMs / f.floorMs;
+    fetchWorst = std::max(fetchWorst, ratio);
+    memWorst = std::max(memWorst, f.addedBytes / double(sizes[i]));
+    out << "documento: " << sizes[i] << " bytes; fetch: " << f.fetchMs
+        << " ms; curl -o /dev/null: " << f.floorMs << " ms; curl | base64 -d: " << f.pipelineMs
+        << " ms; memoria añadida: " << qint64(f.addedBytes) << " bytes\n";
+    perSize += QString::asprintf(" fetch%lld=%.2f", sizes[i] / kMiB, ratio);
+  }
+  out << QString::asprintf("ratios: fetch=%.2f", fetchWorst) << perSize
+      << QString::asprintf(" pipeline=%.2f peakmem=%.2f", figures.back().fetchMs / figures.back().pipelineMs,
+                           memWorst)
       << Qt::endl;
   return 0;
 }

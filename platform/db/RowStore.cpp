@@ -111,6 +111,30 @@ void PutFixed(TFieldType type, const QVariant& v, std::byte* at) {
   }
 }
 
+constexpr std::int64_t kMsPerDay = 86400000;
+// Civil milliseconds of 0001-01-01 and 10000-01-01: the years a QDateTime round-trips.
+constexpr std::int64_t kFirstCivilMs = -62135596800000LL;
+constexpr std::int64_t kEndCivilMs = 253402300800000LL;
+
+bool IsAscii(const char* p, std::size_t n) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  for (; k + 16 <= n; k += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+    if (_mm_movemask_epi8(bytes) != 0) return false;
+  }
+#endif
+  unsigned char high = 0;
+  for (; k < n; ++k) high |= static_cast<unsigned char>(p[k]);
+  return high < 0x80;
+}
+
+std::int64_t FloorDays(std::int64_t ms) {
+  std::int64_t days = ms / kMsPerDay;
+  if (ms % kMsPerDay < 0) --days;
+  return days;
+}
+
 }  // namespace
 
 RowLayout::RowLayout(const std::vector<TFieldType>& types) : types_(types) {
@@ -171,6 +195,160 @@ void RowLayout::EncodeInto(const std::vector<QVariant>& values, std::byte* out) 
     } else {
       std::memcpy(data, s.utf16(), s.size() * 2);
       data += s.size() * 2;
+    }
+  }
+}
+
+bool RowLayout::Accepts(int col, const RawValue& v) const {
+  const TFieldType t = types_[col];
+  using K = RawValue::Kind;
+  switch (v.kind) {
+    case K::Null:
+      return true;
+    case K::Int:
+      switch (t) {
+        case TFieldType::ftSmallint:
+          return v.integer >= INT16_MIN && v.integer <= INT16_MAX;
+        case TFieldType::ftWord:
+          return v.integer >= 0 && v.integer <= UINT16_MAX;
+        case TFieldType::ftInteger:
+          return v.integer >= INT32_MIN && v.integer <= INT32_MAX;
+        case TFieldType::ftLargeint:
+        case TFieldType::ftFloat:
+        case TFieldType::ftCurrency:
+          return true;
+        default:
+          return false;
+      }
+    case K::Float:
+      return t == TFieldType::ftFloat || t == TFieldType::ftCurrency;
+    case K::Bool:
+      return t == TFieldType::ftBoolean;
+    case K::Utf8:
+      return slot_[col] < 0 && t != TFieldType::ftBlob;
+    case K::Bytes:
+      return t == TFieldType::ftBlob;
+    case K::CivilMs:
+      if (t == TFieldType::ftTime) return v.integer >= 0 && v.integer < kMsPerDay;
+      return (t == TFieldType::ftDateTime || t == TFieldType::ftDate) && v.integer >= kFirstCivilMs &&
+             v.integer < kEndCivilMs;
+  }
+  return false;
+}
+
+std::size_t RowLayout::PrepareRaw(const std::vector<RawValue>& values, std::vector<VarSource>& sources,
+                                  std::vector<QString>& wide) const {
+  sources.resize(varCount_);
+  wide.resize(varCount_);
+  std::size_t size = fixedEnd_;
+  for (int i = 0; i < ColumnCount(); ++i) {
+    if (slot_[i] >= 0) continue;
+    const RawValue& v = values[i];
+    VarSource& src = sources[varIdx_[i]];
+    src = VarSource{};
+    if (v.kind == RawValue::Kind::Bytes || (v.kind == RawValue::Kind::Utf8 && IsAscii(v.data, v.size))) {
+      src.word = static_cast<std::uint32_t>(v.size) << 1;
+      src.from = v.data;
+    } else if (v.kind == RawValue::Kind::Utf8) {
+      QString& s = wide[varIdx_[i]];
+      s = QString::fromUtf8(v.data, static_cast<qsizetype>(v.size));
+      src.from = s.utf16();
+      src.narrow = FitsLatin1(s);
+      src.word = src.narrow ? static_cast<std::uint32_t>(s.size()) << 1
+                            : (static_cast<std::uint32_t>(s.size() * 2) << 1) | 1u;
+    }
+    size += VarintSize(src.word) + (src.word >> 1);
+  }
+  return size;
+}
+
+void RowLayout::EncodeRawInto(const std::vector<RawValue>& values, const std::vector<VarSource>& sources,
+                              std::byte* out) const {
+  std::memset(out, 0, fixedEnd_);
+  std::byte* lengths = out + fixedEnd_;
+  for (int i = 0; i < ColumnCount(); ++i) {
+    const RawValue& v = values[i];
+    if (v.kind == RawValue::Kind::Null) out[i >> 3] |= static_cast<std::byte>(1u << (i & 7));
+    if (slot_[i] < 0) {
+      lengths = PutVarint(lengths, sources[varIdx_[i]].word);
+      continue;
+    }
+    std::byte* at = out + slot_[i];
+    switch (v.kind) {
+      case RawValue::Kind::Null:
+        break;
+      case RawValue::Kind::Bool:
+        Put<std::uint8_t>(at, v.integer != 0 ? 1 : 0);
+        break;
+      case RawValue::Kind::Float:
+        Put<double>(at, v.real);
+        break;
+      case RawValue::Kind::Int:
+        switch (types_[i]) {
+          case TFieldType::ftSmallint:
+            Put<std::int16_t>(at, static_cast<std::int16_t>(v.integer));
+            break;
+          case TFieldType::ftWord:
+            Put<std::uint16_t>(at, static_cast<std::uint16_t>(v.integer));
+            break;
+          case TFieldType::ftInteger:
+            Put<std::int32_t>(at, static_cast<std::int32_t>(v.integer));
+            break;
+          case TFieldType::ftLargeint:
+            Put<std::int64_t>(at, v.integer);
+            break;
+          default:  // float and currency
+            Put<double>(at, static_cast<double>(v.integer));
+            break;
+        }
+        break;
+      case RawValue::Kind::CivilMs:
+        if (types_[i] == TFieldType::ftDate)
+          Put<std::int32_t>(at, static_cast<std::int32_t>(FloorDays(v.integer)));
+        else if (types_[i] == TFieldType::ftTime)
+          Put<std::int32_t>(at, static_cast<std::int32_t>(v.integer));
+        else
+          Put<std::int64_t>(at, v.integer);
+        break;
+      default:
+        break;
+    }
+  }
+  std::byte* data = lengths;
+  for (const VarSource& src : sources) {
+    const std::uint32_t bytes = src.word >> 1;
+    if (bytes == 0) continue;
+    if (src.narrow) {
+      const auto* from = static_cast<const char16_t*>(src.from);
+      for (std::uint32_t k = 0; k < bytes; ++k) data[k] = static_cast<std::byte>(from[k]);
+    } else {
+      std::memcpy(data, src.from, bytes);
+    }
+    data += bytes;
+  }
+}
+
+void RowLayout::Utf8(RowRef row, int col, std::string& out) const {
+  const VarSpan span = Span(row, col);
+  const auto* from = reinterpret_cast<const char*>(span.data);
+  if (span.wide) {
+    const QByteArray utf8 = QStringView(reinterpret_cast<const char16_t*>(from), span.bytes / 2).toUtf8();
+    out.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    return;
+  }
+  if (IsAscii(from, span.bytes)) {
+    out.assign(from, span.bytes);
+    return;
+  }
+  out.clear();
+  out.reserve(span.bytes * 2);
+  for (std::uint32_t k = 0; k < span.bytes; ++k) {
+    const auto c = static_cast<unsigned char>(from[k]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
     }
   }
 }
@@ -270,6 +448,13 @@ RowRef RowStore::Store(const std::vector<QVariant>& values) {
   const std::size_t size = layout_.EncodedSize(values);
   std::byte* block = arena_.Allocate(size);
   layout_.EncodeInto(values, block);
+  return block;
+}
+
+RowRef RowStore::Store(const std::vector<RawValue>& values) {
+  const std::size_t size = layout_.PrepareRaw(values, sources_, wide_);
+  std::byte* block = arena_.Allocate(size);
+  layout_.EncodeRawInto(values, sources_, block);
   return block;
 }
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -24,6 +25,18 @@
 namespace brivel::db {
 
 using RowRef = const std::byte*;
+
+// One value as it arrives, before the store keeps it: the encoder reads it in place, so a
+// fetch builds no QVariant or QString per value. Text is UTF-8, bytes raw, date-times civil
+// milliseconds (a date its midnight, a time its milliseconds since midnight).
+struct RawValue {
+  enum class Kind : std::uint8_t { Null, Int, Float, Bool, Utf8, Bytes, CivilMs };
+  Kind kind = Kind::Null;
+  std::int64_t integer = 0;  // Int, Bool, CivilMs
+  double real = 0;
+  const char* data = nullptr;  // Utf8, Bytes
+  std::size_t size = 0;
+};
 
 class RowLayout final {
  public:
@@ -37,6 +50,21 @@ class RowLayout final {
   // REQUIRES: values.size() == ColumnCount(); values already converted to the column's type.
   std::size_t EncodedSize(const std::vector<QVariant>& values) const;
   void EncodeInto(const std::vector<QVariant>& values, std::byte* out) const;
+  // True iff the value can be kept in the column exactly as the QVariant path would keep it.
+  bool Accepts(int col, const RawValue& value) const;
+  // Where the bytes of one variable column come from while a raw row is encoded.
+  struct VarSource {
+    std::uint32_t word = 0;  // the length word, as stored
+    const void* from = nullptr;
+    bool narrow = false;  // from is UTF-16 to be kept as Latin-1
+  };
+  // REQUIRES: Accepts(col, values[col]) for every column. Fills sources (one per variable
+  // column; non-ASCII texts are decoded into wide, which must outlive EncodeRawInto) and
+  // answers the encoded size.
+  std::size_t PrepareRaw(const std::vector<RawValue>& values, std::vector<VarSource>& sources,
+                         std::vector<QString>& wide) const;
+  void EncodeRawInto(const std::vector<RawValue>& values, const std::vector<VarSource>& sources,
+                     std::byte* out) const;
 
   bool IsNull(RowRef row, int col) const {
     return (static_cast<unsigned>(row[col >> 3]) & (1u << (col & 7))) != 0;
@@ -47,6 +75,8 @@ class RowLayout final {
   // Copies the text into out, reusing its buffer when out is not shared.
   void Text(RowRef row, int col, QString& out) const;
   QByteArray Bytes(RowRef row, int col) const;
+  // The text as UTF-8, into out (its buffer reused).
+  void Utf8(RowRef row, int col, std::string& out) const;
   QVariant Value(RowRef row, int col) const;
   std::size_t RowSize(RowRef row) const;
 
@@ -204,6 +234,8 @@ class RowStore final {
   std::optional<std::size_t> IndexOf(std::uint32_t id) const;
 
   RowRef Store(const std::vector<QVariant>& values);
+  // REQUIRES: values has ColumnCount() entries and Layout().Accepts(col, values[col]) for each.
+  RowRef Store(const std::vector<RawValue>& values);
   std::uint32_t Append(RowRef row);
   std::uint32_t InsertAt(std::size_t index, RowRef row);
   void Reinsert(std::size_t index, RowRef row, std::uint32_t id);
@@ -223,6 +255,9 @@ class RowStore final {
  private:
   RowLayout layout_;
   RowArena arena_;
+  // Reused while raw rows are stored.
+  std::vector<RowLayout::VarSource> sources_;
+  std::vector<QString> wide_;
   std::vector<RowRef> rows_;
   // While rows keep the order they were appended in, row i has id i + 1 and ids_ stays empty.
   void Materialize();

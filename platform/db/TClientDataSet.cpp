@@ -30,15 +30,83 @@ void FillParams(const TParams& params, google::protobuf::RepeatedPtrField<wire::
   }
 }
 
-// A stored value as the delta carries it. Date-times go as their civil milliseconds straight from
-// the row: building a QDateTime for each would cost a time-zone lookup per value.
+// A stored value as the delta carries it, read straight from the row: the same value
+// wire::ToValue gives for the column's type, without a QVariant or QString on the way.
 wire::Value DeltaValue(const brivel::db::RowLayout& layout, RowRef row, int col) {
-  if (layout.Type(col) == TFieldType::ftDateTime && !layout.IsNull(row, col)) {
-    wire::Value out;
-    out.set_datetime_ms(layout.Int(row, col));
+  wire::Value out;
+  if (layout.IsNull(row, col)) {
+    out.set_is_null(true);
     return out;
   }
-  return wire::ToValue(layout.Value(row, col), ToWireType(layout.Type(col)));
+  switch (layout.Type(col)) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftLargeint:
+      out.set_int_value(layout.Int(row, col));
+      break;
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+      out.set_float_value(layout.Float(row, col));
+      break;
+    case TFieldType::ftBoolean:
+      out.set_bool_value(layout.Bool(row, col));
+      break;
+    case TFieldType::ftDate:
+      out.set_datetime_ms(layout.Int(row, col) * 86400000LL);
+      break;
+    case TFieldType::ftTime:
+    case TFieldType::ftDateTime:
+      out.set_datetime_ms(layout.Int(row, col));
+      break;
+    case TFieldType::ftBlob: {
+      const QByteArray bytes = layout.Bytes(row, col);
+      out.set_blob_value(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+      break;
+    }
+    default:
+      layout.Utf8(row, col, *out.mutable_text_value());
+      break;
+  }
+  return out;
+}
+
+// A wire value read in place, without a QVariant; false for a kind the row store does not take.
+bool ToRaw(const wire::Value& v, brivel::db::RawValue& out) {
+  using K = brivel::db::RawValue::Kind;
+  switch (v.kind_case()) {
+    case wire::Value::kIsNull:
+    case wire::Value::KIND_NOT_SET:
+      out.kind = K::Null;
+      return true;
+    case wire::Value::kIntValue:
+      out.kind = K::Int;
+      out.integer = v.int_value();
+      return true;
+    case wire::Value::kFloatValue:
+      out.kind = K::Float;
+      out.real = v.float_value();
+      return true;
+    case wire::Value::kTextValue:
+      out.kind = K::Utf8;
+      out.data = v.text_value().data();
+      out.size = v.text_value().size();
+      return true;
+    case wire::Value::kBlobValue:
+      out.kind = K::Bytes;
+      out.data = v.blob_value().data();
+      out.size = v.blob_value().size();
+      return true;
+    case wire::Value::kBoolValue:
+      out.kind = K::Bool;
+      out.integer = v.bool_value() ? 1 : 0;
+      return true;
+    case wire::Value::kDatetimeMs:
+      out.kind = K::CivilMs;
+      out.integer = v.datetime_ms();
+      return true;
+  }
+  return false;
 }
 
 bool Differs(const brivel::db::RowLayout& layout, RowRef a, RowRef b, int col) {
@@ -125,6 +193,7 @@ void TClientDataSet::Fetch(std::vector<TFieldDef>& defs, brivel::db::RowStore& r
   FillParams(params_, *request.mutable_params());
   std::vector<wire::FieldType> types;
   std::vector<QVariant> values;
+  std::vector<brivel::db::RawValue> raw;
   bool first = true;
   Server().GetRecords(request, [&](const wire::RecordPacket& packet) {
     if (first) {
@@ -143,12 +212,21 @@ void TClientDataSet::Fetch(std::vector<TFieldDef>& defs, brivel::db::RowStore& r
       }
       rows.Reset(columns);
       values.resize(types.size());
+      raw.resize(types.size());
     }
     for (const wire::Row& row : packet.rows()) {
       if (row.values_size() != static_cast<int>(types.size()))
         DatabaseError(QStringLiteral("El servidor envió una fila con %1 valores para %2 campos")
                           .arg(row.values_size())
                           .arg(types.size()));
+      bool direct = true;
+      for (int c = 0; c < row.values_size() && direct; ++c)
+        direct = ToRaw(row.values(c), raw[c]) && rows.Layout().Accepts(c, raw[c]);
+      if (direct) {
+        rows.Append(rows.Store(raw));
+        continue;
+      }
+      // A value of another kind than its column's takes the general conversion.
       for (int c = 0; c < row.values_size(); ++c) {
         QVariant v = wire::FromValue(row.values(c), types[c]);
         values[c] = v.isNull() ? QVariant() : std::move(v);

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include "docservice/Base64Stream.h"
 #include "docservice/MTOMClientLibrary.h"
 #include "docservice/SHTTPRIOServiceManager.h"
 #include "docservice/SMTOMServiceManager.h"
@@ -384,6 +385,42 @@ TEST(EnvelopeParser, DepthElementAndTextLimits) {
     } catch (const ESoapReplyError& e) {
       ASSERT_NE(c.error, nullptr) << e.what();
       EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.error))) << e.what();
+
+// The decoder reads long runs of text in wide blocks: every byte value at places inside and
+// across those blocks is decoded, skipped or refused exactly as one character at a time would be.
+TEST(Base64Decoder, EveryByteInsideAndAcrossWideBlocks) {
+  auto decode = [](const QByteArray& text, qsizetype piece) {
+    QByteArray out;
+    brivel::docservice::Base64Decoder decoder(out);
+    for (qsizetype at = 0; at < text.size(); at += piece)
+      decoder.Feed(text.constData() + at, qMin(piece, text.size() - at));
+    decoder.Finish();
+    return out;
+  };
+  QRandomGenerator random(11);
+  for (const qsizetype size : {0, 1, 2, 23, 24, 25, 47, 48, 96, 1000, 100003}) {
+    QByteArray data(size, Qt::Uninitialized);
+    for (char& c : data) c = static_cast<char>(random.bounded(256));
+    const QByteArray text = data.toBase64();
+    for (const qsizetype piece : {qsizetype(1), qsizetype(5), qsizetype(33), text.size() + 1})
+      EXPECT_EQ(decode(text, qMax<qsizetype>(piece, 1)), data) << "size " << size << " piece " << piece;
+  }
+  QByteArray data(72, Qt::Uninitialized);
+  for (char& c : data) c = static_cast<char>(random.bounded(256));
+  const QByteArray valid = data.toBase64();  // 96 characters, no padding
+  const QByteArray alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (int b = 0; b < 256; ++b) {
+    for (const int at : {0, 13, 31, 32, 63, 80}) {
+      QByteArray text = valid;
+      text[at] = static_cast<char>(b);
+      SCOPED_TRACE(testing::Message() << "byte " << b << " at " << at);
+      if (alphabet.contains(static_cast<char>(b))) {
+        EXPECT_EQ(decode(text, text.size()), QByteArray::fromBase64(text));
+      } else if (b == ' ' || b == '\t' || b == '\r' || b == '\n') {
+        EXPECT_EQ(decode(text, text.size()), QByteArray::fromBase64(text));
+      } else {
+        EXPECT_ANY_THROW(decode(text, text.size()));
+      }
     }
   }
 }

@@ -7,9 +7,9 @@
 
 #include "rtl/Exceptions.h"
 #include "rtl/IniFile.h"
-#include "rtl/NumberFormat.h"
 #include "rtl/Variants.h"
 #include "tools/client/ClientCommands.h"
+#include "tools/client/TsvWriter.h"
 #include "wire/Conversions.h"
 #include "wire/GrpcAppServer.h"
 
@@ -86,38 +86,8 @@ ClientOptions Parse(const QStringList& args) {
   return o;
 }
 
-QString Text(const QVariant& v) {
-  if (rtl::VarIsClear(v)) return QString();
-  if (rtl::VarIsArray(v)) {
-    QStringList items;
-    for (const QVariant& item : rtl::VarArrayItems(v)) items << Text(item);
-    return QStringLiteral("[") + items.join(QStringLiteral(", ")) + QStringLiteral("]");
-  }
-  switch (v.metaType().id()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-      return rtl::FloatToStr(v.toDouble(), rtl::FormatSettings::Invariant());
-    case QMetaType::QDateTime:
-      return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    case QMetaType::QDate:
-      return v.toDate().toString(Qt::ISODate);
-    case QMetaType::QByteArray:
-      return QString::fromLatin1(v.toByteArray().toBase64());
-    case QMetaType::Bool:
-      return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    default:
-      return v.toString();
-  }
-}
-
-// Tabs and line breaks inside a value would break the TSV layout.
 QString Cell(const QVariant& v) {
-  QString t = Text(v);
-  t.replace('\\', QLatin1String("\\\\"))
-      .replace('\t', QLatin1String("\\t"))
-      .replace('\n', QLatin1String("\\n"));
-  t.replace('\r', QLatin1String("\\r"));
-  return t;
+  return client::TsvCell(v);
 }
 
 // An argument of `call`: "[a,b]" is an array, a whole number an integer, anything else text.
@@ -195,23 +165,12 @@ int RunQuery(wire::IAppServer& server, const ClientOptions& o) {
     param->set_type(wire::FT_UNKNOWN);
     *param->mutable_value() = wire::ToWire(p.mid(eq + 1));
   }
-  QTextStream out(stdout);
-  std::vector<wire::FieldType> types;
+  client::TsvWriter writer(stdout);
   server.GetRecords(request, [&](const wire::RecordPacket& packet) {
-    if (packet.fields_size() > 0) {
-      QStringList header;
-      for (const wire::FieldDef& f : packet.fields()) {
-        header << QString::fromStdString(f.name());
-        types.push_back(f.type());
-      }
-      out << header.join('\t') << '\n';
-    }
-    for (const wire::Row& row : packet.rows()) {
-      QStringList cells;
-      for (int i = 0; i < row.values_size(); ++i) cells << Cell(wire::FromValue(row.values(i), types[i]));
-      out << cells.join('\t') << '\n';
-    }
+    if (packet.fields_size() > 0) writer.Header(packet.fields());
+    for (const wire::Row& row : packet.rows()) writer.Row(row);
   });
+  writer.Flush();
   return 0;
 }
 
