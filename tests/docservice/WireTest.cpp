@@ -385,6 +385,9 @@ TEST(EnvelopeParser, DepthElementAndTextLimits) {
     } catch (const ESoapReplyError& e) {
       ASSERT_NE(c.error, nullptr) << e.what();
       EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.error))) << e.what();
+    }
+  }
+}
 
 // The decoder reads long runs of text in wide blocks: every byte value at places inside and
 // across those blocks is decoded, skipped or refused exactly as one character at a time would be.
