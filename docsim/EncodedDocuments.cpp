@@ -8,6 +8,8 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include "rtl/SaveFile.h"
+
 namespace brivel::docsim {
 namespace {
 
@@ -28,7 +30,7 @@ bool Encode(const QString& from, const QString& to) {
     if (raw.isEmpty() && in.error() != QFileDevice::NoError) return false;
     if (out.write(raw.toBase64()) < 0) return false;
   }
-  return out.commit();
+  return rtl::CommitWhole(out);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/Application.h"
 #include "platform/DesktopServices.h"
 #include "rtl/Exceptions.h"
+#include "rtl/SaveFile.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ void TFrmVerificarDocumentos::ExportarA(const QString& file) const {
     for (QString& c : cells) c = Limpia(c);
     text += cells.join(u'\t').toUtf8() + '\n';
   }
-  if (out.write(text) != text.size() || !out.commit())
+  if (out.write(text) != text.size() || !rtl::CommitWhole(out))
     throw rtl::EInOutError(
         QStringLiteral("No se puede escribir el archivo %1: %2").arg(file, out.errorString()));
 }

@@ -13,6 +13,7 @@
 #include "appserver/core/ServerCore.h"
 #include "appserver/core/SqlValues.h"
 #include "rtl/Exceptions.h"
+#include "rtl/SaveFile.h"
 
 namespace brivel::appserver {
 
@@ -77,7 +78,7 @@ void WritePrivate(const QString& path, const QByteArray& content) {
   Check(file.open(QIODevice::WriteOnly), path);
   file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   file.write(content);
-  Check(file.commit(), path);
+  Check(rtl::CommitWhole(file), path);
   QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
@@ -255,7 +256,7 @@ void WriteDocuments(const QString& dir, const std::vector<LogRow>& rows) {
   QSaveFile file(QDir(root).filePath(QStringLiteral("index.tsv")));
   Check(file.open(QIODevice::WriteOnly), file.fileName());
   file.write(index);
-  Check(file.commit(), file.fileName());
+  Check(rtl::CommitWhole(file), file.fileName());
 }
 
 }  // namespace
