@@ -39,6 +39,10 @@ std::unique_ptr<wire::IAppServer> LoginAt(const QString& address) {
   return client;
 }
 
+// A whole delta of this size may outlast the server's default statement limit on a slow or
+// instrumented build; the limit is not what these tests are about.
+const QStringList kLongApply{"--statement-seconds", "600"};
+
 }  // namespace
 
 TEST(Crash, KilledDuringApplyLeavesNoHalfAppliedDelta) {
@@ -47,7 +51,7 @@ TEST(Crash, KilledDuringApplyLeavesNoHalfAppliedDelta) {
   db.core.reset();  // the server process owns the database now
   wire::ApplyRequest request;
   {
-    ServerProcess server(db.Url(), db.Dir() + "/server.key");
+    ServerProcess server(db.Url(), db.Dir() + "/server.key", kLongApply);
     auto client = LoginAt(server.Address());
     const QString sql = QStringLiteral("SELECT * FROM GN_LOGBO WHERE 1 = 0");
     const Result empty = Fetch(*client, "DtsPTemporal", sql);
@@ -78,7 +82,7 @@ TEST(Crash, KilledDuringApplyLeavesNoHalfAppliedDelta) {
   EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM GN_LOGBO").toInt(), 0);
 
   // The client still holds the delta: after a restart it applies whole.
-  ServerProcess again(db.Url(), db.Dir() + "/server.key");
+  ServerProcess again(db.Url(), db.Dir() + "/server.key", kLongApply);
   auto client = LoginAt(again.Address());
   const wire::ApplyReply reply = client->ApplyUpdates(request);
   EXPECT_EQ(reply.error_count(), 0);
@@ -108,7 +112,7 @@ TEST(Crash, ClientDataSetKeepsItsChangeLogWhenTheServerDiesDuringApply) {
   data.SetAutoApply(false);
   data.SetCommandText("SELECT * FROM GN_LOGBO WHERE 1 = 0");
   {
-    ServerProcess server(db.Url(), db.Dir() + "/server.key");
+    ServerProcess server(db.Url(), db.Dir() + "/server.key", kLongApply);
     connect(connection, server.Address());
     data.Open();
     const QDateTime when(QDate(2026, 1, 5), QTime(9, 0));
@@ -134,7 +138,7 @@ TEST(Crash, ClientDataSetKeepsItsChangeLogWhenTheServerDiesDuringApply) {
   EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM GN_LOGBO").toInt(), 0);
   EXPECT_EQ(data.ChangeCount(), kRows);
 
-  ServerProcess again(db.Url(), db.Dir() + "/server.key");
+  ServerProcess again(db.Url(), db.Dir() + "/server.key", kLongApply);
   connect(connection, again.Address());
   EXPECT_EQ(data.ApplyUpdates(-1), 0);
   EXPECT_EQ(data.ChangeCount(), 0);
