@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <memory>
 
+#include "framework/ModuleLoad.h"
 #include "framework/Ugnnorma.h"
 #include "module/DGnLgpav.h"
 #include "module/UGnLgpav.h"
@@ -11,19 +12,7 @@
 #include "rtl/NumberFormat.h"
 #include "rtl/StringUtils.h"
 
-#ifndef BRIVEL_PUBLIC_KEY_TOKEN
-#error "BRIVEL_PUBLIC_KEY_TOKEN must be defined by the build"
-#endif
-
 namespace {
-
-// Identities of the two application-server variants.
-constexpr const char16_t kServerGUID[] = u"{7FEE1370-313A-4963-B17C-7FC81F64B205}";
-constexpr const char16_t kServerName[] = u"KGnLgpav.KGnLgPavDmr";
-constexpr const char16_t kServerGUIDNet[] = u"{907B211F-16A9-4557-B3AA-A2F27DB79C17}";
-constexpr const char16_t kServerNameNet[] = u"KGnLgpavBD.KGnLgpav";
-constexpr const char16_t kPublicKeyToken[] = u"" BRIVEL_PUBLIC_KEY_TOKEN;
-static_assert(sizeof(kPublicKeyToken) / sizeof(char16_t) == 17, "the public key token has 16 characters");
 
 // The loaded screen and data module. Tracked with QPointer because the host reparents the form
 // into its own window, which may delete it first.
@@ -34,14 +23,6 @@ QList<QPointer<TfrmFormaMaestro>> createdForms;
 
 QString Text(const char16_t* text) {
   return brivel::WideToQString(text);
-}
-
-void SetFixedIdentities() {
-  gStServerGUID = Text(kServerGUID);
-  gStServerName = Text(kServerName);
-  gStServerGUIDNet = Text(kServerGUIDNet);
-  gStServerNameNet = Text(kServerNameNet);
-  gStPublicKeyToken = Text(kPublicKeyToken);
 }
 
 void FreeLoaded() {
@@ -56,24 +37,7 @@ void FreeLoaded() {
 HWND Load(const QString& protocol, const QString& session, const QString& server, const QString& user,
           const QString& password, const QString& userType, const QString& criteria,
           const QString& versionAndDate) {
-  gStServidor = server;
-  gStUsuarioIni = user;
-  gStClaveIni = password;
-  gStTipoUsuario = userType;
-  gStCriterioIni = criteria;
-  gStSesion = session;
-  // The tokens come from a copy, so gStCriterioIni keeps the host's text; the start-up criteria are read
-  // from the tokens.
-  gLsTokens.clear();
-  if (!rtl::Trim(criteria).isEmpty()) {
-    QString copy = gStCriterioIni;
-    gLsTokens = brivel::TokenizeCriteria(copy);
-  }
-  gStProtocolo = protocol;
-  SetFixedIdentities();
-  const brivel::ClientVersion client = brivel::SplitClientVersion(versionAndDate);
-  gStVersionCliente = client.version;
-  gStFechaCliente = client.date;
+  brivel::StoreLoadTexts({protocol, session, server, user, password, userType, criteria, versionAndDate});
 
   // A load over a live screen replaces it rather than leaving two screens on one state.
   FreeLoaded();
@@ -109,51 +73,6 @@ struct UnitLifetime {
 
 }  // namespace
 
-namespace brivel {
-
-QStringList TokenizeCriteria(QString& text) {
-  QStringList tokens;
-  while (!rtl::Trim(text).isEmpty()) {
-    const QString whole = rtl::Trim(text);
-    QString token;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-      const QChar c = text.at(i);
-      if (c == u' ') break;
-      if (c == u'"') {
-        // A quote right after a word ends the word, and the quoted part becomes the next token;
-        // dropping the text's first character here would cut the word and lose its first letter.
-        quoted = token.isEmpty();
-        break;
-      }
-      token += c;
-      if (rtl::Trim(token) == whole) break;
-    }
-    if (quoted) {
-      text.remove(0, 1);
-      const qsizetype closing = text.indexOf(u'"');
-      // An unclosed quote takes the rest of the text (a literal reading would loop for ever).
-      const qsizetype end = closing < 0 ? text.size() : closing;
-      tokens << rtl::Trim(text.left(end));
-      text.remove(0, closing < 0 ? text.size() : closing + 1);
-    } else {
-      tokens << rtl::Trim(token);
-      // The token is a prefix of the text: its first occurrence starts at 0.
-      text.remove(0, token.size());
-    }
-    text = rtl::Trim(text);
-  }
-  text.clear();
-  return tokens;
-}
-
-ClientVersion SplitClientVersion(const QString& text) {
-  const QStringList pieces = text.split(u';');
-  return ClientVersion{pieces.value(0), pieces.value(1)};
-}
-
-}  // namespace brivel
-
 extern "C" {
 
 TfrmFormaMaestro* PFormCreate(HWND parent) {
@@ -180,13 +99,13 @@ void CambiarAltura(int height) {
 }
 
 const char16_t* getServerPublicTW(const char16_t** out) {
-  return StoreConstant(kPublicKeyToken, out);
+  return StoreConstant(brivel::kPublicKeyToken, out);
 }
 const char16_t* getServerNameNetW(const char16_t** out) {
-  return StoreConstant(kServerNameNet, out);
+  return StoreConstant(brivel::kServerNameNet, out);
 }
 const char16_t* getServerGuidNetW(const char16_t** out) {
-  return StoreConstant(kServerGUIDNet, out);
+  return StoreConstant(brivel::kServerGUIDNet, out);
 }
 
 HWND KOpLoadDllW(const char16_t*, const char16_t* protocol, const char16_t* session, const char16_t* server,
@@ -197,13 +116,13 @@ HWND KOpLoadDllW(const char16_t*, const char16_t* protocol, const char16_t* sess
 }
 
 void getServerPublicT(BSTR* value) {
-  AssignBstr(value, kPublicKeyToken);
+  AssignBstr(value, brivel::kPublicKeyToken);
 }
 void getServerNameNet(BSTR* value) {
-  AssignBstr(value, kServerNameNet);
+  AssignBstr(value, brivel::kServerNameNet);
 }
 void getServerGuidNet(BSTR* value) {
-  AssignBstr(value, kServerGUIDNet);
+  AssignBstr(value, brivel::kServerGUIDNet);
 }
 
 void KOpUnLoadDll() {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "framework/ModuleLoad.h"
 #include "platform/Bstr.h"
 #include "platform/WindowHandles.h"
 
@@ -41,18 +42,3 @@ void KOpUnLoadDll();
 HWND KOpLoadDll(HWND parent, BSTR protocol, BSTR session, BSTR server, BSTR user, BSTR password,
                 BSTR userType, BSTR criteria, BSTR versionAndDate);
 }
-
-namespace brivel {
-
-// Splits the host's criteria into tokens (blank-separated words; a double-quoted part is one
-// token without its quotes), consuming `text`, which is empty afterwards.
-QStringList TokenizeCriteria(QString& text);
-
-struct ClientVersion {
-  QString version;
-  QString date;
-};
-// "version;date[;ignored...]": the text before the first ";" and the one between the first and second.
-ClientVersion SplitClientVersion(const QString& text);
-
-}  // namespace brivel

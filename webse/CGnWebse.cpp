@@ -3,24 +3,14 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include "framework/ModuleLoad.h"
 #include "framework/StartupState.h"
 #include "platform/Application.h"
 #include "rtl/NumberFormat.h"
 #include "rtl/StringUtils.h"
 #include "webse/UGnWebse.h"
 
-#ifndef BRIVEL_PUBLIC_KEY_TOKEN
-#error "BRIVEL_PUBLIC_KEY_TOKEN must be defined by the build"
-#endif
-
 namespace {
-
-// The screen reaches the same application server as every module of the host.
-constexpr const char16_t kServerGUID[] = u"{7FEE1370-313A-4963-B17C-7FC81F64B205}";
-constexpr const char16_t kServerName[] = u"KGnLgpav.KGnLgPavDmr";
-constexpr const char16_t kServerGUIDNet[] = u"{907B211F-16A9-4557-B3AA-A2F27DB79C17}";
-constexpr const char16_t kServerNameNet[] = u"KGnLgpavBD.KGnLgpav";
-constexpr const char16_t kPublicKeyToken[] = u"" BRIVEL_PUBLIC_KEY_TOKEN;
 
 QPointer<TFrmGnWebse> loadedForm;
 
@@ -37,22 +27,7 @@ void FreeLoaded() {
 HWND Load(const QString& protocol, const QString& session, const QString& server, const QString& user,
           const QString& password, const QString& userType, const QString& criteria,
           const QString& versionAndDate) {
-  gStProtocolo = protocol;
-  gStSesion = session;
-  gStServidor = server;
-  gStUsuarioIni = user;
-  gStClaveIni = password;
-  gStTipoUsuario = userType;
-  gStCriterioIni = criteria;
-  gLsTokens.clear();
-  gStServerGUID = Text(kServerGUID);
-  gStServerName = Text(kServerName);
-  gStServerGUIDNet = Text(kServerGUIDNet);
-  gStServerNameNet = Text(kServerNameNet);
-  gStPublicKeyToken = Text(kPublicKeyToken);
-  const QStringList version = versionAndDate.split(u';');
-  gStVersionCliente = version.value(0);
-  gStFechaCliente = version.value(1);
+  brivel::StoreLoadTexts({protocol, session, server, user, password, userType, criteria, versionAndDate});
   FreeLoaded();
   auto* form = new TFrmGnWebse;
   Application().InsertComponent(form);
