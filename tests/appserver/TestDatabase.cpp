@@ -8,6 +8,7 @@
 
 #include "appserver/core/Database.h"
 #include "rtl/Exceptions.h"
+#include "tests/support/PostgresTestDatabase.h"
 
 namespace brivel::appserver::testing {
 
@@ -18,23 +19,9 @@ bool UsingPostgres() {
 namespace {
 
 QString PostgresUrl() {
-  const QString base = qEnvironmentVariable("BRIVEL_PG_URL");
-  if (base.isEmpty()) {
+  if (qEnvironmentVariable("BRIVEL_PG_URL").isEmpty())
     ADD_FAILURE() << "BRIVEL_PG_URL no está definido: la prueba pg necesita el clúster de make test";
-    throw rtl::EDatabaseError(QStringLiteral("BRIVEL_PG_URL no está definido"));
-  }
-  // A database of its own per fixture.
-  const QString name = QStringLiteral("t_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
-  DatabaseUrl admin = DatabaseUrl::Parse(base);
-  QSqlDatabase db = OpenConnection(admin, 5000);
-  QSqlQuery q(db);
-  const bool ok = q.exec(QStringLiteral("CREATE DATABASE ") + name);
-  const QString reason = q.lastError().text();
-  q = QSqlQuery();
-  CloseConnection(db);
-  if (!ok) throw rtl::EDatabaseError(QStringLiteral("No se pudo crear la base de prueba: ") + reason);
-  const int slash = base.lastIndexOf('/');
-  return base.left(slash + 1) + name;
+  return brivel::testing::NewPostgresTestDatabase();
 }
 
 }  // namespace

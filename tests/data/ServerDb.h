@@ -18,6 +18,7 @@
 #include "appserver/core/ServerCore.h"
 #include "platform/db/TDCOMConnection.h"
 #include "rtl/Exceptions.h"
+#include "tests/support/PostgresTestDatabase.h"
 
 namespace brivel::testing {
 
@@ -26,7 +27,7 @@ class ServerDb {
   ServerDb() {
     appserver::ServerSettings settings;
     settings.databaseUrl =
-        Postgres() ? NewPostgresDatabase() : QStringLiteral("sqlite:") + dir_.filePath("brivel.db");
+        Postgres() ? NewPostgresTestDatabase() : QStringLiteral("sqlite:") + dir_.filePath("brivel.db");
     settings.keyFile = dir_.filePath(QStringLiteral("brivel.key"));
     settings.log = [](const QString&) {};
     core_ = std::make_unique<appserver::ServerCore>(settings);
@@ -98,22 +99,6 @@ class ServerDb {
   QSqlDatabase& Db() {
     if (!db_.isValid()) db_ = appserver::OpenConnection(core_->Url(), 5000);
     return db_;
-  }
-  static QString NewPostgresDatabase() {
-    const QString base = qEnvironmentVariable("BRIVEL_PG_URL");
-    if (base.isEmpty()) throw rtl::EDatabaseError(QStringLiteral("BRIVEL_PG_URL no está definido"));
-    const QString name = QStringLiteral("t_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
-    QSqlDatabase db = appserver::OpenConnection(appserver::DatabaseUrl::Parse(base), 5000);
-    bool ok = false;
-    QString reason;
-    {
-      QSqlQuery q(db);
-      ok = q.exec(QStringLiteral("CREATE DATABASE ") + name);
-      reason = q.lastError().text();
-    }
-    appserver::CloseConnection(db);
-    if (!ok) throw rtl::EDatabaseError(QStringLiteral("No se pudo crear la base de prueba: ") + reason);
-    return base.left(base.lastIndexOf(u'/') + 1) + name;
   }
 
   QTemporaryDir dir_;

@@ -14,6 +14,7 @@
 #include "appserver/core/ServerCore.h"
 #include "platform/db/TDCOMConnection.h"
 #include "rtl/Exceptions.h"
+#include "tests/support/PostgresTestDatabase.h"
 
 namespace brivel::testing {
 
@@ -21,7 +22,7 @@ class AppServerFixture {
  public:
   AppServerFixture() {
     settings_.databaseUrl = qgetenv("BRIVEL_TEST_ENGINE") == "pg"
-                                ? NewPostgresDatabase()
+                                ? NewPostgresTestDatabase()
                                 : QStringLiteral("sqlite:") + dir_.filePath(QStringLiteral("brivel.db"));
     settings_.keyFile = dir_.filePath(QStringLiteral("brivel.key"));
     settings_.log = [](const QString&) {};
@@ -39,22 +40,6 @@ class AppServerFixture {
   }
 
  private:
-  static QString NewPostgresDatabase() {
-    const QString base = qEnvironmentVariable("BRIVEL_PG_URL");
-    if (base.isEmpty()) throw rtl::EDatabaseError(QStringLiteral("BRIVEL_PG_URL no está definido"));
-    const QString name = QStringLiteral("t_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
-    QSqlDatabase db = appserver::OpenConnection(appserver::DatabaseUrl::Parse(base), 5000);
-    bool ok = false;
-    QString reason;
-    {
-      QSqlQuery q(db);
-      ok = q.exec(QStringLiteral("CREATE DATABASE ") + name);
-      reason = q.lastError().text();
-    }
-    appserver::CloseConnection(db);
-    if (!ok) throw rtl::EDatabaseError(QStringLiteral("No se pudo crear la base de prueba: ") + reason);
-    return base.left(base.lastIndexOf(u'/') + 1) + name;
-  }
 
   QTemporaryDir dir_;
   appserver::ServerSettings settings_;

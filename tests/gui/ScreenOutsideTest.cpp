@@ -24,20 +24,12 @@
 #include "platform/report/ReportModel.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/report/ReportTemplate.h"
+#include "tests/support/MenuItems.h"
+
+using brivel::testing::Captions;
+using brivel::testing::Item;
 
 namespace {
-
-QStringList Captions(const QMenu& menu) {
-  QStringList captions;
-  for (const QAction* a : menu.actions()) captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
-  return captions;
-}
-
-QAction* Item(const QMenu& menu, const QString& caption) {
-  for (QAction* a : menu.actions())
-    if (a->text() == caption) return a;
-  return nullptr;
-}
 
 template <class T = QWidget>
 T* In(QWidget& form, const char* name) {

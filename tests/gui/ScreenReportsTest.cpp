@@ -17,22 +17,14 @@
 #include "rtl/Exceptions.h"
 #include "tests/report/PdfText.h"
 #include "tests/support/WithoutLibraries.h"
+#include "tests/support/MenuItems.h"
+
+using brivel::testing::Captions;
+using brivel::testing::Item;
 
 namespace {
 
 const char* const kPrintCommands[] = {"spbPreview", "spbReporte", "Imprimir3", "Imprimir1"};
-
-QStringList Captions(const QMenu& menu) {
-  QStringList captions;
-  for (const QAction* a : menu.actions()) captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
-  return captions;
-}
-
-QAction* Item(const QMenu& menu, const QString& caption) {
-  for (QAction* a : menu.actions())
-    if (a->text() == caption) return a;
-  return nullptr;
-}
 
 void Click(QWidget& form, const char* name) {
   auto* button = form.findChild<QAbstractButton*>(QLatin1String(name));

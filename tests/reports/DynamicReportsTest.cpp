@@ -29,12 +29,16 @@
 #include "tests/db/AppServerFixture.h"
 #include "tests/reports/ReportsTestSupport.h"
 #include "tests/support/WithoutLibraries.h"
+#include "tests/support/MenuItems.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
+
+using brivel::testing::Captions;
+using brivel::testing::Item;
 
 namespace {
 
@@ -159,18 +163,6 @@ class DynamicReportsTest : public ::testing::Test {
     s.reportsMenu = &reports;
     s.graphsMenu = &graphs;
     return s;
-  }
-
-  static QStringList Captions(const QMenu& menu) {
-    QStringList captions;
-    for (const QAction* a : menu.actions()) captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    return captions;
-  }
-
-  static QAction* Item(const QMenu& menu, const QString& caption) {
-    for (QAction* a : menu.actions())
-      if (a->text() == caption) return a;
-    return nullptr;
   }
 
   QTemporaryDir config;

@@ -17,20 +17,12 @@
 #include "platform/BusyCursor.h"
 #include "platform/db/TClientDataSet.h"
 #include "tests/gui/ScreenFixture.h"
+#include "tests/support/MenuItems.h"
+
+using brivel::testing::Captions;
+using brivel::testing::Item;
 
 namespace {
-
-QStringList Captions(const QMenu& menu) {
-  QStringList captions;
-  for (const QAction* a : menu.actions()) captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
-  return captions;
-}
-
-QAction* Item(const QMenu& menu, const QString& caption) {
-  for (QAction* a : menu.actions())
-    if (a->text() == caption) return a;
-  return nullptr;
-}
 
 void Click(const QWidget& form, const char* name) {
   auto* button = form.findChild<QAbstractButton*>(QLatin1String(name));

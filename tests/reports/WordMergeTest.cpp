@@ -31,12 +31,16 @@
 #include "rtl/Exceptions.h"
 #include "tests/db/AppServerFixture.h"
 #include "tests/reports/ReportsTestSupport.h"
+#include "tests/support/MenuItems.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
+
+using brivel::testing::Captions;
+using brivel::testing::Item;
 
 namespace {
 
@@ -70,12 +74,6 @@ void Click(const QWidget& form, const char* name) {
   ASSERT_NE(button, nullptr) << name;
   ASSERT_TRUE(button->isEnabled()) << name;
   button->click();
-}
-
-QStringList Captions(const QMenu& menu) {
-  QStringList captions;
-  for (const QAction* a : menu.actions()) captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
-  return captions;
 }
 
 // LibreOffice run headless with a profile of its own, so it never meets a running instance.
