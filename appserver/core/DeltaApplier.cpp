@@ -73,7 +73,8 @@ void CheckKind(const wire::DeltaRecord& record, const WriteRule& rule, const Per
 void DeltaApplier::Exec(const QString& sql) {
   QSqlQuery q(context_.db);
   if (!q.exec(sql))
-    throw rtl::EDatabaseError(QStringLiteral("Error al aplicar los cambios: %1").arg(q.lastError().text()));
+    throw rtl::EDatabaseError(QStringLiteral("Error al aplicar los cambios: %1")
+                                  .arg(EngineGuard::StorageFailure(q.lastError().text())));
 }
 
 QSqlQuery& DeltaApplier::Prepared(const QString& sql) {
