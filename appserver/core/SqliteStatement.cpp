@@ -107,6 +107,72 @@ QString SqliteStatement::Text(int column) const {
   return QString::fromUtf8(text, sqlite3_column_bytes(stmt_, column));
 }
 
+namespace {
+
+qint64 DateOrDateTime(wire::FieldType type, qint64 ms) {
+  return type == wire::FT_DATE ? ms - ((ms % 86400000) + 86400000) % 86400000 : ms;
+}
+
+}  // namespace
+
+void SqliteStatement::Encode(int column, wire::FieldType type, wire::PacketEncoder& out) const {
+  const int storage = sqlite3_column_type(stmt_, column);
+  if (storage == SQLITE_NULL) {
+    out.Null();
+    return;
+  }
+  switch (type) {
+    case wire::FT_STRING:
+    case wire::FT_WIDESTRING:
+    case wire::FT_MEMO:
+    case wire::FT_FIXEDCHAR: {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+      qsizetype size = sqlite3_column_bytes(stmt_, column);
+      if (type == wire::FT_FIXEDCHAR)
+        while (size > 0 && p[size - 1] == ' ') --size;
+      out.Text(p, static_cast<size_t>(size));
+      return;
+    }
+    case wire::FT_SMALLINT:
+    case wire::FT_INTEGER:
+    case wire::FT_WORD:
+    case wire::FT_LARGEINT:
+      if (storage == SQLITE_INTEGER) {
+        out.Int(sqlite3_column_int64(stmt_, column));
+        return;
+      }
+      break;
+    case wire::FT_FLOAT:
+    case wire::FT_CURRENCY:
+      if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
+        out.Float(sqlite3_column_double(stmt_, column));
+        return;
+      }
+      break;
+    case wire::FT_DATE:
+    case wire::FT_DATETIME:
+      if (storage == SQLITE_TEXT) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        qint64 ms = 0;
+        if (ParseCivilText(p, sqlite3_column_bytes(stmt_, column), &ms)) {
+          out.DateTimeMs(DateOrDateTime(type, ms));
+          return;
+        }
+      }
+      break;
+    case wire::FT_BLOB: {
+      const void* p = sqlite3_column_blob(stmt_, column);
+      out.Blob(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
+      return;
+    }
+    default:
+      break;
+  }
+  wire::Value value;
+  Read(column, type, &value);
+  out.Value(value);
+}
+
 void SqliteStatement::Read(int column, wire::FieldType type, wire::Value* out) const {
   const int storage = sqlite3_column_type(stmt_, column);
   if (storage == SQLITE_NULL) {
@@ -157,7 +223,7 @@ void SqliteStatement::Read(int column, wire::FieldType type, wire::Value* out) c
         const char* p = text(&size);
         qint64 ms = 0;
         if (ParseCivilText(p, size, &ms)) {
-          out->set_datetime_ms(type == wire::FT_DATE ? ms - ((ms % 86400000) + 86400000) % 86400000 : ms);
+          out->set_datetime_ms(DateOrDateTime(type, ms));
           return;
         }
       }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+#include "wire/PacketEncoder.h"
 #include "wire/brivel.pb.h"
 
 struct sqlite3;
@@ -34,6 +35,8 @@ class SqliteStatement final {
   QString Text(int column) const;
   // Writes the current row's column in the wire form of the field type.
   void Read(int column, wire::FieldType type, wire::Value* out) const;
+  // The same value, written straight into the packet being encoded.
+  void Encode(int column, wire::FieldType type, wire::PacketEncoder& out) const;
 
  private:
   [[noreturn]] void Fail(const char* what) const;
