@@ -97,6 +97,69 @@ bool ReadValue(const char* p, const char* end, ValueView& v) {
 
 }  // namespace
 
+ValueView ViewOf(const Value& value) {
+  ValueView v;
+  v.kind = value.kind_case();
+  switch (v.kind) {
+    case Value::kIsNull:
+      v.integer = value.is_null();
+      break;
+    case Value::kIntValue:
+      v.integer = value.int_value();
+      break;
+    case Value::kFloatValue:
+      v.real = value.float_value();
+      break;
+    case Value::kTextValue:
+      v.data = value.text_value().data();
+      v.size = value.text_value().size();
+      break;
+    case Value::kBlobValue:
+      v.data = value.blob_value().data();
+      v.size = value.blob_value().size();
+      break;
+    case Value::kBoolValue:
+      v.integer = value.bool_value();
+      break;
+    case Value::kDatetimeMs:
+      v.integer = value.datetime_ms();
+      break;
+    case Value::KIND_NOT_SET:
+      break;
+  }
+  return v;
+}
+
+Value ToMessage(const ValueView& v) {
+  Value out;
+  switch (v.kind) {
+    case Value::kIsNull:
+      out.set_is_null(v.integer != 0);
+      break;
+    case Value::kIntValue:
+      out.set_int_value(v.integer);
+      break;
+    case Value::kFloatValue:
+      out.set_float_value(v.real);
+      break;
+    case Value::kTextValue:
+      out.set_text_value(v.data, v.size);
+      break;
+    case Value::kBlobValue:
+      out.set_blob_value(v.data, v.size);
+      break;
+    case Value::kBoolValue:
+      out.set_bool_value(v.integer != 0);
+      break;
+    case Value::kDatetimeMs:
+      out.set_datetime_ms(v.integer);
+      break;
+    case Value::KIND_NOT_SET:
+      break;
+  }
+  return out;
+}
+
 bool IsValidUtf8(const char* text, std::size_t size) {
   const auto* s = reinterpret_cast<const unsigned char*>(text);
   std::size_t i = 0;

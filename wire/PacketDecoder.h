@@ -23,6 +23,10 @@ struct ValueView {
   std::size_t size = 0;
 };
 
+// The view of a message's value (pointing into it) and the message of a view.
+ValueView ViewOf(const Value& value);
+Value ToMessage(const ValueView& view);
+
 class PacketDecoder final {
  public:
   // The bytes must outlive the decoder. Throws rtl::EDatabaseError when they are not a

@@ -17,34 +17,7 @@ wire::Row ReadRow(const wire::PacketDecoder& packet, std::size_t i) {
   std::vector<wire::ValueView> views;
   if (!packet.Values(i, views)) return packet.RowMessage(i);
   wire::Row row;
-  for (const wire::ValueView& v : views) {
-    wire::Value* out = row.add_values();
-    switch (v.kind) {
-      case wire::Value::kIsNull:
-        out->set_is_null(v.integer != 0);
-        break;
-      case wire::Value::kIntValue:
-        out->set_int_value(v.integer);
-        break;
-      case wire::Value::kFloatValue:
-        out->set_float_value(v.real);
-        break;
-      case wire::Value::kTextValue:
-        out->set_text_value(v.data, v.size);
-        break;
-      case wire::Value::kBlobValue:
-        out->set_blob_value(v.data, v.size);
-        break;
-      case wire::Value::kBoolValue:
-        out->set_bool_value(v.integer != 0);
-        break;
-      case wire::Value::kDatetimeMs:
-        out->set_datetime_ms(v.integer);
-        break;
-      case wire::Value::KIND_NOT_SET:
-        break;
-    }
-  }
+  for (const wire::ValueView& v : views) *row.add_values() = wire::ToMessage(v);
   return row;
 }
 
