@@ -285,15 +285,18 @@ void RecordReader::ReadSqlite(const PreparedStatement& statement, const wire::Ge
   wire::Value secret;
   for (; row; row = query.Step()) {
     wire::PacketEncoder& out = writer.NewRow();
-    for (int c = 0; c < columns; ++c) {
-      if (!secrets[c]) {
-        query.Encode(c, types[c], out);
-        continue;
+    {
+      const SqliteStatement::RowGuard reading(query);
+      for (int c = 0; c < columns; ++c) {
+        if (!secrets[c]) {
+          query.Encode(c, types[c], out);
+          continue;
+        }
+        secret.Clear();
+        query.Read(c, types[c], &secret);
+        OpenSecret(secrets[c], defs[c], &secret);
+        out.Value(secret);
       }
-      secret.Clear();
-      query.Read(c, types[c], &secret);
-      OpenSecret(secrets[c], defs[c], &secret);
-      out.Value(secret);
     }
     writer.RowDone();
   }

@@ -115,8 +115,19 @@ qint64 DateOrDateTime(wire::FieldType type, qint64 ms) {
 
 }  // namespace
 
+SqliteStatement::RowGuard::RowGuard(const SqliteStatement& statement)
+    : mutex_(sqlite3_db_mutex(statement.db_)) {
+  sqlite3_mutex_enter(mutex_);
+}
+
+SqliteStatement::RowGuard::~RowGuard() {
+  sqlite3_mutex_leave(mutex_);
+}
+
 void SqliteStatement::Encode(int column, wire::FieldType type, wire::PacketEncoder& out) const {
-  const int storage = sqlite3_column_type(stmt_, column);
+  // One call finds the value; reading it in place then costs no further checks of the statement.
+  sqlite3_value* value = sqlite3_column_value(stmt_, column);
+  const int storage = sqlite3_value_type(value);
   if (storage == SQLITE_NULL) {
     out.Null();
     return;
@@ -126,8 +137,9 @@ void SqliteStatement::Encode(int column, wire::FieldType type, wire::PacketEncod
     case wire::FT_WIDESTRING:
     case wire::FT_MEMO:
     case wire::FT_FIXEDCHAR: {
-      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-      qsizetype size = sqlite3_column_bytes(stmt_, column);
+      const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(value));
+      qsizetype size = sqlite3_value_bytes(value);
+      if (!p) break;  // out of memory: the general way reports it
       if (type == wire::FT_FIXEDCHAR)
         while (size > 0 && p[size - 1] == ' ') --size;
       out.Text(p, static_cast<size_t>(size));
@@ -138,39 +150,39 @@ void SqliteStatement::Encode(int column, wire::FieldType type, wire::PacketEncod
     case wire::FT_WORD:
     case wire::FT_LARGEINT:
       if (storage == SQLITE_INTEGER) {
-        out.Int(sqlite3_column_int64(stmt_, column));
+        out.Int(sqlite3_value_int64(value));
         return;
       }
       break;
     case wire::FT_FLOAT:
     case wire::FT_CURRENCY:
       if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
-        out.Float(sqlite3_column_double(stmt_, column));
+        out.Float(sqlite3_value_double(value));
         return;
       }
       break;
     case wire::FT_DATE:
     case wire::FT_DATETIME:
       if (storage == SQLITE_TEXT) {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(value));
         qint64 ms = 0;
-        if (ParseCivilText(p, sqlite3_column_bytes(stmt_, column), &ms)) {
+        if (p && ParseCivilText(p, sqlite3_value_bytes(value), &ms)) {
           out.DateTimeMs(DateOrDateTime(type, ms));
           return;
         }
       }
       break;
     case wire::FT_BLOB: {
-      const void* p = sqlite3_column_blob(stmt_, column);
-      out.Blob(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
+      const void* p = sqlite3_value_blob(value);
+      out.Blob(p, static_cast<size_t>(sqlite3_value_bytes(value)));
       return;
     }
     default:
       break;
   }
-  wire::Value value;
-  Read(column, type, &value);
-  out.Value(value);
+  wire::Value general;
+  Read(column, type, &general);
+  out.Value(general);
 }
 
 void SqliteStatement::Read(int column, wire::FieldType type, wire::Value* out) const {

@@ -11,6 +11,7 @@
 #include "wire/brivel.pb.h"
 
 struct sqlite3;
+struct sqlite3_mutex;
 struct sqlite3_stmt;
 
 namespace brivel::appserver {
@@ -35,7 +36,19 @@ class SqliteStatement final {
   QString Text(int column) const;
   // Writes the current row's column in the wire form of the field type.
   void Read(int column, wire::FieldType type, wire::Value* out) const;
-  // The same value, written straight into the packet being encoded.
+  // Holds the connection's mutex, when it has one, while a row's values are read in place.
+  class RowGuard final {
+   public:
+    explicit RowGuard(const SqliteStatement& statement);
+    ~RowGuard();
+    RowGuard(const RowGuard&) = delete;
+    RowGuard& operator=(const RowGuard&) = delete;
+
+   private:
+    sqlite3_mutex* mutex_;
+  };
+  // The same value, written straight into the packet being encoded. REQUIRES: a RowGuard of
+  // this statement lives.
   void Encode(int column, wire::FieldType type, wire::PacketEncoder& out) const;
 
  private:
