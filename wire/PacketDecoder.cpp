@@ -165,8 +165,7 @@ bool IsValidUtf8(const char* text, std::size_t size) {
   std::size_t i = 0;
   while (i < size) {
 #if defined(__SSE2__)
-    while (i + 16 <= size &&
-           _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))) == 0)
+    while (i + 16 <= size && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))) == 0)
       i += 16;
     if (i >= size) break;
 #endif

@@ -87,7 +87,8 @@ void PacketEncoder::Value(const wire::Value& value) {
   Ensure(1 + 10 + size);
   *pos_++ = 0x0a;
   pos_ = PutVarint(pos_, size);
-  pos_ = reinterpret_cast<char*>(value.SerializeWithCachedSizesToArray(reinterpret_cast<std::uint8_t*>(pos_)));
+  pos_ =
+      reinterpret_cast<char*>(value.SerializeWithCachedSizesToArray(reinterpret_cast<std::uint8_t*>(pos_)));
 }
 
 PacketBytes PacketEncoder::Take() {

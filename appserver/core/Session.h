@@ -48,8 +48,8 @@ class Session final {
                       const std::function<void(std::string_view)>& onPacket);
   // The same, handing each packet's bytes over (called on the session's thread), so the caller
   // can send one packet while the next is read.
-  void StreamRecords(const wire::GetRecordsRequest& request, const std::function<void(wire::PacketBytes)>& onPacket,
-                     const CallControl& control = {});
+  void StreamRecords(const wire::GetRecordsRequest& request,
+                     const std::function<void(wire::PacketBytes)>& onPacket, const CallControl& control = {});
   wire::ApplyReply ApplyUpdates(const wire::ApplyRequest& request, const CallControl& control = {});
   wire::InvokeReply Invoke(const wire::InvokeRequest& request, const CallControl& control = {});
 

@@ -113,9 +113,10 @@ constexpr int kGetRecordsMethod = 2;
 
 AppServerService::AppServerService(ServerCore& core, qint64 idleLimitMs)
     : core_(core), idleLimitMs_(idleLimitMs), reaper_([this] { Reap(); }) {
-  MarkMethodStreamed(kGetRecordsMethod,
-                     new grpc::internal::SplitServerStreamingHandler<wire::GetRecordsRequest, grpc::ByteBuffer>(
-                         [this](grpc::ServerContext* context, auto* stream) { return StreamRecords(context, stream); }));
+  MarkMethodStreamed(
+      kGetRecordsMethod,
+      new grpc::internal::SplitServerStreamingHandler<wire::GetRecordsRequest, grpc::ByteBuffer>(
+          [this](grpc::ServerContext* context, auto* stream) { return StreamRecords(context, stream); }));
 }
 
 AppServerService::~AppServerService() {
@@ -235,7 +236,8 @@ grpc::Status AppServerService::Disconnect(grpc::ServerContext* context, const wi
 }
 
 grpc::Status AppServerService::StreamRecords(
-    grpc::ServerContext* context, grpc::ServerSplitStreamer<wire::GetRecordsRequest, grpc::ByteBuffer>* stream) {
+    grpc::ServerContext* context,
+    grpc::ServerSplitStreamer<wire::GetRecordsRequest, grpc::ByteBuffer>* stream) {
   wire::GetRecordsRequest request;
   if (!stream->Read(&request)) return grpc::Status(grpc::StatusCode::INTERNAL, "Solicitud ilegible");
   std::shared_ptr<Session> session = Find(context);

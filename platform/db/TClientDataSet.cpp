@@ -197,8 +197,9 @@ void TClientDataSet::Fetch(std::vector<TFieldDef>& defs, brivel::db::RowStore& r
   std::vector<brivel::db::RawValue> raw;
   bool first = true;
   const auto wrongWidth = [&](std::size_t got) {
-    DatabaseError(
-        QStringLiteral("El servidor envió una fila con %1 valores para %2 campos").arg(got).arg(types.size()));
+    DatabaseError(QStringLiteral("El servidor envió una fila con %1 valores para %2 campos")
+                      .arg(got)
+                      .arg(types.size()));
   };
   Server().GetRecordBytes(request, [&](std::string_view bytes) {
     const wire::PacketDecoder packet(bytes);
