@@ -71,17 +71,6 @@ void PacketEncoder::Float(double value) {
   pos_ += 11;
 }
 
-void PacketEncoder::Bytes(char tag, const void* bytes, std::size_t size) {
-  const std::size_t body = 1 + VarintSize(size) + size;
-  Ensure(1 + 10 + body);
-  *pos_++ = 0x0a;
-  pos_ = PutVarint(pos_, body);
-  *pos_++ = tag;
-  pos_ = PutVarint(pos_, size);
-  if (size) std::memcpy(pos_, bytes, size);
-  pos_ += size;
-}
-
 void PacketEncoder::Value(const wire::Value& value) {
   const std::size_t size = value.ByteSizeLong();
   Ensure(1 + 10 + size);

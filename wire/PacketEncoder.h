@@ -88,7 +88,16 @@ class PacketEncoder final {
     pos_[2] = tag;
     pos_ = PutVarint(pos_ + 3, v);
   }
-  void Bytes(char tag, const void* bytes, std::size_t size);
+  void Bytes(char tag, const void* bytes, std::size_t size) {
+    const std::size_t body = 1 + VarintSize(size) + size;
+    Ensure(1 + 10 + body);
+    *pos_++ = 0x0a;
+    pos_ = PutVarint(pos_, body);
+    *pos_++ = tag;
+    pos_ = PutVarint(pos_, size);
+    if (size) std::memcpy(pos_, bytes, size);
+    pos_ += size;
+  }
 
   std::unique_ptr<char[]> buffer_;
   char* pos_ = nullptr;

@@ -281,22 +281,27 @@ void RecordReader::ReadSqlite(const PreparedStatement& statement, const wire::Ge
                       context_.maxResultBytes);
   const int columns = static_cast<int>(defs.size());
   std::vector<wire::FieldType> types;
-  for (const wire::FieldDef& d : defs) types.push_back(d.type());
+  std::vector<int> secretColumns;
+  for (int c = 0; c < columns; ++c) {
+    types.push_back(defs[c].type());
+    if (secrets[c]) secretColumns.push_back(c);
+  }
   wire::Value secret;
   for (; row; row = query.Step()) {
     wire::PacketEncoder& out = writer.NewRow();
     {
       const SqliteStatement::RowGuard reading(query);
-      for (int c = 0; c < columns; ++c) {
-        if (!secrets[c]) {
-          query.Encode(c, types[c], out);
-          continue;
-        }
+      // The plain columns between the owner-only secrets at once; each secret is opened.
+      int from = 0;
+      for (const int c : secretColumns) {
+        query.EncodeColumns(types.data(), from, c, out);
         secret.Clear();
         query.Read(c, types[c], &secret);
         OpenSecret(secrets[c], defs[c], &secret);
         out.Value(secret);
+        from = c + 1;
       }
+      query.EncodeColumns(types.data(), from, columns, out);
     }
     writer.RowDone();
   }

@@ -124,13 +124,13 @@ SqliteStatement::RowGuard::~RowGuard() {
   sqlite3_mutex_leave(mutex_);
 }
 
-void SqliteStatement::Encode(int column, wire::FieldType type, wire::PacketEncoder& out) const {
+inline bool SqliteStatement::EncodeInPlace(int column, wire::FieldType type, wire::PacketEncoder& out) const {
   // One call finds the value; reading it in place then costs no further checks of the statement.
   sqlite3_value* value = sqlite3_column_value(stmt_, column);
   const int storage = sqlite3_value_type(value);
   if (storage == SQLITE_NULL) {
     out.Null();
-    return;
+    return true;
   }
   switch (type) {
     case wire::FT_STRING:
@@ -143,7 +143,7 @@ void SqliteStatement::Encode(int column, wire::FieldType type, wire::PacketEncod
       if (type == wire::FT_FIXEDCHAR)
         while (size > 0 && p[size - 1] == ' ') --size;
       out.Text(p, static_cast<size_t>(size));
-      return;
+      return true;
     }
     case wire::FT_SMALLINT:
     case wire::FT_INTEGER:
@@ -151,14 +151,14 @@ void SqliteStatement::Encode(int column, wire::FieldType type, wire::PacketEncod
     case wire::FT_LARGEINT:
       if (storage == SQLITE_INTEGER) {
         out.Int(sqlite3_value_int64(value));
-        return;
+        return true;
       }
       break;
     case wire::FT_FLOAT:
     case wire::FT_CURRENCY:
       if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
         out.Float(sqlite3_value_double(value));
-        return;
+        return true;
       }
       break;
     case wire::FT_DATE:
@@ -168,21 +168,31 @@ void SqliteStatement::Encode(int column, wire::FieldType type, wire::PacketEncod
         qint64 ms = 0;
         if (p && ParseCivilText(p, sqlite3_value_bytes(value), &ms)) {
           out.DateTimeMs(DateOrDateTime(type, ms));
-          return;
+          return true;
         }
       }
       break;
     case wire::FT_BLOB: {
       const void* p = sqlite3_value_blob(value);
       out.Blob(p, static_cast<size_t>(sqlite3_value_bytes(value)));
-      return;
+      return true;
     }
     default:
       break;
   }
+  return false;
+}
+
+void SqliteStatement::EncodeGeneral(int column, wire::FieldType type, wire::PacketEncoder& out) const {
   wire::Value general;
   Read(column, type, &general);
   out.Value(general);
+}
+
+void SqliteStatement::EncodeColumns(const wire::FieldType* types, int from, int to,
+                                    wire::PacketEncoder& out) const {
+  for (int c = from; c < to; ++c)
+    if (!EncodeInPlace(c, types[c], out)) EncodeGeneral(c, types[c], out);
 }
 
 void SqliteStatement::Read(int column, wire::FieldType type, wire::Value* out) const {

@@ -47,12 +47,16 @@ class SqliteStatement final {
    private:
     sqlite3_mutex* mutex_;
   };
-  // The same value, written straight into the packet being encoded. REQUIRES: a RowGuard of
-  // this statement lives.
-  void Encode(int column, wire::FieldType type, wire::PacketEncoder& out) const;
+  // The same values of the columns from `from` up to `to` (types[c] being column c's type),
+  // written straight into the packet being encoded. REQUIRES: a RowGuard of this statement lives.
+  void EncodeColumns(const wire::FieldType* types, int from, int to, wire::PacketEncoder& out) const;
 
  private:
   [[noreturn]] void Fail(const char* what) const;
+  // One value of EncodeColumns read in place; false for one that takes the general way.
+  bool EncodeInPlace(int column, wire::FieldType type, wire::PacketEncoder& out) const;
+  // One value of EncodeColumns through its message.
+  void EncodeGeneral(int column, wire::FieldType type, wire::PacketEncoder& out) const;
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
