@@ -133,8 +133,7 @@ class GrpcAppServer final : public IAppServer {
       if (failure) continue;  // drain so the stream ends cleanly
       try {
         if (!message.TrySingleSlice(&whole).ok() && !message.DumpToSingleSlice(&whole).ok())
-          throw rtl::EDatabaseError(
-              QStringLiteral("El servidor de aplicaciones envió un paquete de filas ilegible"));
+          UnreadablePacket();
         onPacket(std::string_view(reinterpret_cast<const char*>(whole.begin()), whole.size()));
       } catch (...) {
         failure = std::current_exception();

@@ -15,10 +15,6 @@ constexpr unsigned char kFieldsTag = 0x0a;
 constexpr unsigned char kRowsTag = 0x12;
 constexpr unsigned char kValuesTag = 0x0a;
 
-[[noreturn]] void Unreadable() {
-  throw rtl::EDatabaseError(QStringLiteral("El servidor de aplicaciones envió un paquete de filas ilegible"));
-}
-
 // A varint of at most 64 bits; false when it runs past end or is longer than ten bytes.
 bool ReadVarint(const char*& p, const char* end, std::uint64_t& value) {
   std::uint64_t v = 0;
@@ -96,6 +92,10 @@ bool ReadValue(const char* p, const char* end, ValueView& v) {
 }
 
 }  // namespace
+
+void UnreadablePacket() {
+  throw rtl::EDatabaseError(QStringLiteral("El servidor de aplicaciones envió un paquete de filas ilegible"));
+}
 
 ValueView ViewOf(const Value& value) {
   ValueView v;
@@ -221,7 +221,7 @@ PacketDecoder::PacketDecoder(std::string_view bytes) {
 
 RecordPacket ParsePacket(std::string_view bytes) {
   RecordPacket packet;
-  if (!packet.ParseFromArray(bytes.data(), static_cast<int>(bytes.size()))) Unreadable();
+  if (!packet.ParseFromArray(bytes.data(), static_cast<int>(bytes.size()))) UnreadablePacket();
   return packet;
 }
 
@@ -250,7 +250,7 @@ bool PacketDecoder::Values(std::size_t i, std::vector<ValueView>& out) const {
 Row PacketDecoder::RowMessage(std::size_t i) const {
   if (!parsed_.empty()) return parsed_[i];
   Row row;
-  if (!row.ParseFromArray(rows_[i].data(), static_cast<int>(rows_[i].size()))) Unreadable();
+  if (!row.ParseFromArray(rows_[i].data(), static_cast<int>(rows_[i].size()))) UnreadablePacket();
   return row;
 }
 

@@ -49,6 +49,9 @@ class PacketDecoder final {
   std::vector<Row> parsed_;             // when the packet was read as a message
 };
 
+// Throws the rtl::EDatabaseError of a packet that cannot be read.
+[[noreturn]] void UnreadablePacket();
+
 // The packet as a message. Throws rtl::EDatabaseError when the bytes do not parse.
 RecordPacket ParsePacket(std::string_view bytes);
 
