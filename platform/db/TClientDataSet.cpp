@@ -5,6 +5,7 @@
 
 #include "rtl/Exceptions.h"
 #include "wire/Conversions.h"
+#include "wire/PacketDecoder.h"
 
 using brivel::db::Change;
 using brivel::db::RowRef;
@@ -71,42 +72,41 @@ wire::Value DeltaValue(const brivel::db::RowLayout& layout, RowRef row, int col)
   return out;
 }
 
-// A wire value read in place, without a QVariant; false for a kind the row store does not take.
-bool ToRaw(const wire::Value& v, brivel::db::RawValue& out) {
+// A value read in place from the packet, without a QVariant.
+void ToRaw(const wire::ValueView& v, brivel::db::RawValue& out) {
   using K = brivel::db::RawValue::Kind;
-  switch (v.kind_case()) {
+  switch (v.kind) {
     case wire::Value::kIsNull:
     case wire::Value::KIND_NOT_SET:
       out.kind = K::Null;
-      return true;
+      return;
     case wire::Value::kIntValue:
       out.kind = K::Int;
-      out.integer = v.int_value();
-      return true;
+      out.integer = v.integer;
+      return;
     case wire::Value::kFloatValue:
       out.kind = K::Float;
-      out.real = v.float_value();
-      return true;
+      out.real = v.real;
+      return;
     case wire::Value::kTextValue:
       out.kind = K::Utf8;
-      out.data = v.text_value().data();
-      out.size = v.text_value().size();
-      return true;
+      out.data = v.data;
+      out.size = v.size;
+      return;
     case wire::Value::kBlobValue:
       out.kind = K::Bytes;
-      out.data = v.blob_value().data();
-      out.size = v.blob_value().size();
-      return true;
+      out.data = v.data;
+      out.size = v.size;
+      return;
     case wire::Value::kBoolValue:
       out.kind = K::Bool;
-      out.integer = v.bool_value() ? 1 : 0;
-      return true;
+      out.integer = v.integer;
+      return;
     case wire::Value::kDatetimeMs:
       out.kind = K::CivilMs;
-      out.integer = v.datetime_ms();
-      return true;
+      out.integer = v.integer;
+      return;
   }
-  return false;
 }
 
 bool Differs(const brivel::db::RowLayout& layout, RowRef a, RowRef b, int col) {
@@ -193,13 +193,20 @@ void TClientDataSet::Fetch(std::vector<TFieldDef>& defs, brivel::db::RowStore& r
   FillParams(params_, *request.mutable_params());
   std::vector<wire::FieldType> types;
   std::vector<QVariant> values;
+  std::vector<wire::ValueView> views;
   std::vector<brivel::db::RawValue> raw;
   bool first = true;
-  Server().GetRecords(request, [&](const wire::RecordPacket& packet) {
+  const auto wrongWidth = [&](std::size_t got) {
+    DatabaseError(QStringLiteral("El servidor envió una fila con %1 valores para %2 campos")
+                      .arg(got)
+                      .arg(types.size()));
+  };
+  Server().GetRecordBytes(request, [&](std::string_view bytes) {
+    const wire::PacketDecoder packet(bytes);
     if (first) {
       first = false;
       std::vector<TFieldType> columns;
-      for (const wire::FieldDef& f : packet.fields()) {
+      for (const wire::FieldDef& f : packet.Fields()) {
         TFieldDef d{QString::fromStdString(f.name()),
                     FromWireType(f.type()),
                     f.size(),
@@ -214,19 +221,22 @@ void TClientDataSet::Fetch(std::vector<TFieldDef>& defs, brivel::db::RowStore& r
       values.resize(types.size());
       raw.resize(types.size());
     }
-    for (const wire::Row& row : packet.rows()) {
-      if (row.values_size() != static_cast<int>(types.size()))
-        DatabaseError(QStringLiteral("El servidor envió una fila con %1 valores para %2 campos")
-                          .arg(row.values_size())
-                          .arg(types.size()));
-      bool direct = true;
-      for (int c = 0; c < row.values_size() && direct; ++c)
-        direct = ToRaw(row.values(c), raw[c]) && rows.Layout().Accepts(c, raw[c]);
-      if (direct) {
-        rows.Append(rows.Store(raw));
-        continue;
+    for (std::size_t r = 0; r < packet.RowCount(); ++r) {
+      if (packet.Values(r, views)) {
+        if (views.size() != types.size()) wrongWidth(views.size());
+        bool direct = true;
+        for (std::size_t c = 0; c < views.size() && direct; ++c) {
+          ToRaw(views[c], raw[c]);
+          direct = rows.Layout().Accepts(static_cast<int>(c), raw[c]);
+        }
+        if (direct) {
+          rows.Append(rows.Store(raw));
+          continue;
+        }
       }
-      // A value of another kind than its column's takes the general conversion.
+      // A value of another kind than its column's, or a row in another form, takes the general way.
+      const wire::Row row = packet.RowMessage(r);
+      if (row.values_size() != static_cast<int>(types.size())) wrongWidth(row.values_size());
       for (int c = 0; c < row.values_size(); ++c) {
         QVariant v = wire::FromValue(row.values(c), types[c]);
         values[c] = v.isNull() ? QVariant() : std::move(v);

@@ -122,6 +122,26 @@ TEST(ProviderCore, ReadsValuesOfEveryKindAndBindsParameters) {
                rtl::EConvertError);
 }
 
+TEST(ProviderCore, StoredDateTextsReadAsTheirCivilDateTimes) {
+  TestDatabase db;
+  auto server = db.Login("LUIS");
+  const std::pair<const char*, const char*> cases[] = {
+      {"2026-01-02 03:04:05", "2026-01-02 03:04:05.000"},
+      {"2026-01-02 03:04:05.678", "2026-01-02 03:04:05.678"},
+      {"2026-01-02 03:04:05.6", "2026-01-02 03:04:05.600"},
+      {"2026-01-02T03:04", "2026-01-02 03:04:00.000"},
+      {"2026-01-02", "2026-01-02 00:00:00.000"},
+      {"1969-12-31 23:59:59.999", "1969-12-31 23:59:59.999"},
+  };
+  for (const auto& [stored, civil] : cases) {
+    SCOPED_TRACE(stored);
+    db.Exec(QStringLiteral("UPDATE GN_LGPAV SET ACT_HORA = '%1' WHERE RMT_LOGE = 1").arg(stored));
+    const Result r = Fetch(*server, "SPrvdrGnLgpav", "SELECT ACT_HORA FROM GN_LGPAV WHERE RMT_LOGE = 1");
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(Civil(r.Value(0, "ACT_HORA").toDateTime()), QLatin1String(civil));
+  }
+}
+
 TEST(ProviderCore, AppliesInsertModifyAndDeleteToTheMainTable) {
   TestDatabase db;
   auto server = db.Login("LUIS");
