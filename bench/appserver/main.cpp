@@ -1,11 +1,11 @@
-// bench-appserver [--rows N] [--only fetch|apply|tsv]: N GN_LGPAV rows (default 100,000) opened through the
-// server (gRPC on 127.0.0.1) into an SClientDataSet, against the sqlite3 shell reading the same SELECT with
+// bench-appserver [--rows N]: N GN_LGPAV rows (default 100,000) opened through the server (gRPC on
+// 127.0.0.1) into an SClientDataSet, against the sqlite3 shell reading the same SELECT with
 // -separator TAB into /dev/null (wall and CPU) and against appserver-floor, a C-API loop that steps
 // every row and reads every column; ApplyUpdates of 1,000 modified GN_ARBOL rows (the log itself
-// is read-only) against the same UPDATEs run by sqlite3 in one transaction; brivel-client query writing the
-// rows as TSV to a file against sqlite3 writing them to a file. Every reference runs at the server's settings
-// (WAL, synchronous=NORMAL). Login is timed apart and kept out of every ratio. Each figure is the median of
-// five rounds. Last line: "ratios: fetch=.. fetchcpu=.. fetchfloor=.. apply=.. tsv=..".
+// is read-only) against the same UPDATEs run by sqlite3 in one transaction; brivel-client query writing the rows as TSV to a file against
+// sqlite3 writing them to a file. Every reference runs at the server's settings (WAL,
+// synchronous=NORMAL). Login is timed apart and kept out of every ratio. Each figure is the median
+// of five rounds. Last line: "ratios: fetch=.. fetchcpu=.. fetchfloor=.. apply=.. tsv=..".
 #include <sys/resource.h>
 
 #include <QCoreApplication>
@@ -169,7 +169,7 @@ QByteArray UpdateScript(int round) {
   return script + "COMMIT;\n";
 }
 
-// --only fetch|apply|tsv runs that part alone (its ratios; the others print 0).
+// bench-appserver --only fetch|apply|tsv runs that part alone (its ratios; the others print 0).
 bool Runs(const QStringList& args, const char* part) {
   const int at = args.indexOf("--only");
   return at < 0 || args.value(at + 1) == QLatin1String(part);
