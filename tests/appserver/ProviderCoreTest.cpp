@@ -315,7 +315,7 @@ TEST(ProviderCore, RecordsOfTheSameFormKeepTheirOwnValuesAroundFailedAndStaleRec
                     .toString()
                     .trimmed();
     }
-    return values.join('|');
+    return values.join('|').toStdString();
   };
   EXPECT_EQ(stored("TEM_NOTA"), "Uno|Dos|Tres");
   EXPECT_EQ(stored("LIT_NOTA"), "|x|<nulo>");
