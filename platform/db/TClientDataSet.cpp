@@ -33,11 +33,10 @@ void FillParams(const TParams& params, google::protobuf::RepeatedPtrField<wire::
 
 // A stored value as the delta carries it, read straight from the row: the same value
 // wire::ToValue gives for the column's type, without a QVariant or QString on the way.
-wire::Value DeltaValue(const brivel::db::RowLayout& layout, RowRef row, int col) {
-  wire::Value out;
+void DeltaValue(const brivel::db::RowLayout& layout, RowRef row, int col, wire::Value& out) {
   if (layout.IsNull(row, col)) {
     out.set_is_null(true);
-    return out;
+    return;
   }
   switch (layout.Type(col)) {
     case TFieldType::ftSmallint:
@@ -69,7 +68,6 @@ wire::Value DeltaValue(const brivel::db::RowLayout& layout, RowRef row, int col)
       layout.Utf8(row, col, *out.mutable_text_value());
       break;
   }
-  return out;
 }
 
 // A value read in place from the packet, without a QVariant.
@@ -302,7 +300,9 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
   for (std::size_t i = 0; i < Rows().Count(); ++i)
     if (log_.Find(Rows().Id(i))) current.emplace(Rows().Id(i), Rows().Row(i));
 
-  wire::ApplyRequest request;
+  // Thousands of small messages: an arena takes them in a few blocks and frees them at once.
+  google::protobuf::Arena arena;
+  wire::ApplyRequest& request = *google::protobuf::Arena::CreateMessage<wire::ApplyRequest>(&arena);
   request.set_provider(providerName_.toStdString());
   request.set_command_text(commandText_.toStdString());
   request.set_max_errors(maxErrors);
@@ -323,8 +323,8 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
     r->set_kind(static_cast<wire::UpdateKind>(c.kind));
     const RowRef now = c.kind == TUpdateKind::ukDelete ? nullptr : current[c.id];
     for (int col = 0; col < layout.ColumnCount(); ++col) {
-      if (c.original) *r->add_old_values() = DeltaValue(layout, c.original, col);
-      if (now) *r->add_new_values() = DeltaValue(layout, now, col);
+      if (c.original) DeltaValue(layout, c.original, col, *r->add_old_values());
+      if (now) DeltaValue(layout, now, col, *r->add_new_values());
       if (c.kind == TUpdateKind::ukModify) r->add_changed(Differs(layout, c.original, now, col));
     }
   }
