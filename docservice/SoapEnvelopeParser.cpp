@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "docservice/BulkBytes.h"
 #include "docservice/SoapErrors.h"
 #include "docservice/SoapNamespaces.h"
 
@@ -160,7 +161,7 @@ void SoapEnvelopeParser::OnStartElement() {
     bytesSeen_ = true;
     if (!raw->nil) {
       bytesNode_ = raw;
-      if (expectedSize_ > 0) bytes_.reserve(qsizetype(expectedSize_ / 4 * 3 + 3));
+      if (expectedSize_ > 0) ReserveBulk(bytes_, qsizetype(expectedSize_ / 4 * 3 + 3));
       decoder_.emplace(bytes_);
     }
   }

@@ -300,6 +300,33 @@ TEST(EnvelopeParser, DecodesBytesFedInAnyPieces) {
   }
 }
 
+// The announced length only sizes the decoded block: a reply shorter or longer than it said, small
+// or past the size where the block gets huge pages, decodes to the same bytes.
+TEST(EnvelopeParser, AnnouncedSizeOnlySizesTheDecodedBlock) {
+  constexpr qsizetype kMiB = 1024 * 1024;
+  struct Case {
+    qsizetype document;
+    double announcedOverActual;
+  };
+  const Case cases[] = {{0, 1.0},         {5, 1.0},         {3 * kMiB + 1, 1.0}, {9 * kMiB + 2, 1.0},
+                        {21 * kMiB, 1.0}, {21 * kMiB, 0.1}, {21 * kMiB, 3.0},    {9 * kMiB + 1, 0.0}};
+  QRandomGenerator random(5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.document << " bytes, announced x" << c.announcedOverActual);
+    QByteArray doc(c.document, Qt::Uninitialized);
+    random.fillRange(reinterpret_cast<quint32*>(doc.data()), doc.size() / 4);
+    const QByteArray xml = Reply(QStringLiteral("<XResponse><XResult>%1</XResult></XResponse>")
+                                     .arg(QString::fromLatin1(doc.toBase64())));
+    SoapEnvelopeParser parser(QStringLiteral("XResult"));
+    parser.ExpectSize(qint64(double(xml.size()) * c.announcedOverActual));
+    constexpr qsizetype kPiece = 512 * 1024;
+    for (qsizetype pos = 0; pos < xml.size(); pos += kPiece)
+      parser.Feed(xml.constData() + pos, qMin(kPiece, xml.size() - pos));
+    parser.Finish();
+    EXPECT_TRUE(parser.TakeBytes() == doc);
+  }
+}
+
 TEST(EnvelopeParser, RefusesWhatIsNotAPlainSoapEnvelope) {
   const char* cases[] = {
       // Entity declarations, internal (expansion bombs) or external (local files), never load.
