@@ -84,7 +84,7 @@ void Base64Decoder::Feed(const char* text, qsizetype size) {
   if (size <= 0) return;
   const qsizetype start = out_.size();
   // Room for the worst case; the unused tail is cut below. The caller reserves the whole size.
-  out_.resize(start + (size / 4 + 1) * 3);
+  out_.resize(start + MaxDecodedSize(size));
   char* dst = out_.data() + start;
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   const auto* end = p + size;

@@ -18,6 +18,8 @@ class Base64Decoder final {
   void Feed(const char* text, qsizetype size);
   // Ends the text; a dangling single character is an error, missing padding is tolerated.
   void Finish();
+  // Most bytes Feed may append for size characters of text.
+  static qsizetype MaxDecodedSize(qsizetype size) { return (size / 4 + 1) * 3; }
 
  private:
   QByteArray& out_;

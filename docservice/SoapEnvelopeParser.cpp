@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "docservice/BulkBytes.h"
 #include "docservice/SoapErrors.h"
 #include "docservice/SoapNamespaces.h"
 
@@ -71,7 +70,7 @@ void SoapEnvelopeParser::FeedDiverted(const char* data, qsizetype size, qsizetyp
     stop = amp;
     diverting_ = false;
   }
-  decoder_->Feed(begin, stop - begin);
+  Decode(begin, stop - begin);
   pos = stop - data;
   if (lt && stop == lt) diverting_ = false;
 }
@@ -111,7 +110,7 @@ void SoapEnvelopeParser::Drain() {
         if (open_.empty()) break;
         if (open_.back() == bytesNode_) {
           const QByteArray latin = reader_.text().toLatin1();
-          decoder_->Feed(latin.constData(), latin.size());
+          Decode(latin.constData(), latin.size());
         } else if (open_.size() > 1) {
           AddText(reader_.text());
         }
@@ -126,6 +125,18 @@ void SoapEnvelopeParser::Drain() {
       diverting_ = true;
     }
   }
+}
+
+void SoapEnvelopeParser::Decode(const char* text, qsizetype size) {
+  // Past the reserved room the decoder moves the block, so the helper lets go of it first.
+  if (bytes_.size() + Base64Decoder::MaxDecodedSize(size) > bytes_.capacity()) faultAhead_.Stop();
+  decoder_->Feed(text, size);
+  faultAhead_.Filled(bytes_.size());
+}
+
+QByteArray SoapEnvelopeParser::TakeBytes() {
+  faultAhead_.Stop();
+  return std::move(bytes_);
 }
 
 void SoapEnvelopeParser::AddText(QStringView text) {
@@ -161,7 +172,7 @@ void SoapEnvelopeParser::OnStartElement() {
     bytesSeen_ = true;
     if (!raw->nil) {
       bytesNode_ = raw;
-      if (expectedSize_ > 0) ReserveBulk(bytes_, qsizetype(expectedSize_ / 4 * 3 + 3));
+      if (expectedSize_ > 0) faultAhead_.Start(bytes_, qsizetype(expectedSize_ / 4 * 3 + 3));
       decoder_.emplace(bytes_);
     }
   }
@@ -170,6 +181,7 @@ void SoapEnvelopeParser::OnStartElement() {
 void SoapEnvelopeParser::OnEndElement() {
   XmlNode* node = open_.back();
   if (node == bytesNode_) {
+    faultAhead_.Stop();
     decoder_->Finish();
     bytesNode_ = nullptr;
   }

@@ -301,19 +301,21 @@ TEST(EnvelopeParser, DecodesBytesFedInAnyPieces) {
 }
 
 // The announced length only sizes the decoded block: a reply shorter or longer than it said, small
-// or past the size where the block gets huge pages, decodes to the same bytes.
+// or past the size where pages are mapped ahead of the decoder, decodes to the same bytes, also
+// when the block has to move because the reply outgrew what it announced.
 TEST(EnvelopeParser, AnnouncedSizeOnlySizesTheDecodedBlock) {
   constexpr qsizetype kMiB = 1024 * 1024;
   struct Case {
     qsizetype document;
     double announcedOverActual;
   };
-  const Case cases[] = {{0, 1.0},         {5, 1.0},         {3 * kMiB + 1, 1.0}, {9 * kMiB + 2, 1.0},
-                        {21 * kMiB, 1.0}, {21 * kMiB, 0.1}, {21 * kMiB, 3.0},    {9 * kMiB + 1, 0.0}};
+  const Case cases[] = {{0, 1.0},           {5, 1.0},         {3 * kMiB + 1, 1.0}, {9 * kMiB + 2, 1.0},
+                        {21 * kMiB, 1.0},   {21 * kMiB, 0.1}, {21 * kMiB, 0.5},    {21 * kMiB, 3.0},
+                        {9 * kMiB + 1, 0.0}};
   QRandomGenerator random(5);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.document << " bytes, announced x" << c.announcedOverActual);
-    QByteArray doc(c.document, Qt::Uninitialized);
+    QByteArray doc(c.document, '\0');
     random.fillRange(reinterpret_cast<quint32*>(doc.data()), doc.size() / 4);
     const QByteArray xml = Reply(QStringLiteral("<XResponse><XResult>%1</XResult></XResponse>")
                                      .arg(QString::fromLatin1(doc.toBase64())));
@@ -325,6 +327,13 @@ TEST(EnvelopeParser, AnnouncedSizeOnlySizesTheDecodedBlock) {
     parser.Finish();
     EXPECT_TRUE(parser.TakeBytes() == doc);
   }
+  // A large reply that turns bad half way fails at that point, however far ahead pages were mapped.
+  QByteArray text = QByteArray(21 * kMiB, 'A').toBase64();
+  text[text.size() / 2] = '*';
+  const QByteArray xml = Reply(QStringLiteral("<XResult>%1</XResult>").arg(QString::fromLatin1(text)));
+  SoapEnvelopeParser parser(QStringLiteral("XResult"));
+  parser.ExpectSize(xml.size());
+  EXPECT_THROW(parser.Feed(xml.constData(), xml.size()), ESoapReplyError);
 }
 
 TEST(EnvelopeParser, RefusesWhatIsNotAPlainSoapEnvelope) {
