@@ -128,7 +128,7 @@ void SoapEnvelopeParser::Drain() {
 }
 
 void SoapEnvelopeParser::Decode(const char* text, qsizetype size) {
-  // Past the reserved room the decoder moves the block, so the helper lets go of it first.
+  // Past the reserved room the decoder moves the block, so the helpers let go of it first.
   if (bytes_.size() + Base64Decoder::MaxDecodedSize(size) > bytes_.capacity()) faultAhead_.Stop();
   decoder_->Feed(text, size);
   faultAhead_.Filled(bytes_.size());
