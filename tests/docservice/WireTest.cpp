@@ -1,14 +1,19 @@
-// Wire form of both contracts and of the header writers, the streaming envelope reader, and the
-// file helpers of the client objects.
+// Wire form of both contracts and of the header writers, the streaming envelope reader with the
+// mapping of pages ahead of its decoder, and the file helpers of the client objects.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QXmlStreamReader>
 
 #include "docservice/Base64Stream.h"
 #include "docservice/MTOMClientLibrary.h"
+#include "docservice/PageFaultAhead.h"
 #include "docservice/SHTTPRIOServiceManager.h"
 #include "docservice/SMTOMServiceManager.h"
 #include "docservice/SoapEnvelopeParser.h"
@@ -334,6 +339,43 @@ TEST(EnvelopeParser, AnnouncedSizeOnlySizesTheDecodedBlock) {
   SoapEnvelopeParser parser(QStringLiteral("XResult"));
   parser.ExpectSize(xml.size());
   EXPECT_THROW(parser.Feed(xml.constData(), xml.size()), ESoapReplyError);
+}
+
+// Pages of a large block are mapped ahead of the writer, but only a bounded stretch ahead, so a
+// reply that announces far more than it sends does not make the client hold the difference.
+TEST(PageFaultAhead, MapsAStretchAheadOfTheWriterAndNoFurther) {
+  constexpr qsizetype kMiB = 1024 * 1024;
+  const long page = sysconf(_SC_PAGESIZE);
+  void* probe = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(probe, MAP_FAILED);
+  const bool canMapAhead = madvise(probe, page, 23 /* MADV_POPULATE_WRITE */) == 0;
+  munmap(probe, page);
+  if (!canMapAhead) GTEST_SKIP() << "el núcleo no adelanta páginas (MADV_POPULATE_WRITE)";
+  QByteArray block;
+  PageFaultAhead ahead;
+  ahead.Start(block, 96 * kMiB);
+  const auto first = reinterpret_cast<std::uintptr_t>(block.constData()) / page * page;
+  std::vector<unsigned char> flags((96 * kMiB + 2 * page) / page);
+  const auto resident = [&] {
+    if (mincore(reinterpret_cast<void*>(first), flags.size() * page, flags.data()) != 0) return qsizetype(-1);
+    return qsizetype(std::count_if(flags.begin(), flags.end(), [](unsigned char f) { return f & 1; })) * page;
+  };
+  // Settles once the helpers have mapped all they may; the bound is what is checked.
+  const auto settled = [&](qsizetype atLeast) {
+    QElapsedTimer t;
+    t.start();
+    while (resident() < atLeast && t.elapsed() < 10'000) QThread::msleep(5);
+    QThread::msleep(50);
+    return resident();
+  };
+  const qsizetype mapped = settled(14 * kMiB);
+  EXPECT_GE(mapped, 14 * kMiB);
+  EXPECT_LE(mapped, 20 * kMiB);
+  ahead.Filled(40 * kMiB);
+  const qsizetype later = settled(54 * kMiB);
+  EXPECT_GE(later, 54 * kMiB);
+  EXPECT_LE(later, 60 * kMiB);
+  ahead.Stop();
 }
 
 TEST(EnvelopeParser, RefusesWhatIsNotAPlainSoapEnvelope) {
