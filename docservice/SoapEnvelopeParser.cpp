@@ -62,17 +62,9 @@ void SoapEnvelopeParser::Feed(const char* data, qsizetype size) {
 }
 
 void SoapEnvelopeParser::FeedDiverted(const char* data, qsizetype size, qsizetype& pos) {
-  const char* begin = data + pos;
-  const auto* lt = static_cast<const char*>(std::memchr(begin, '<', size_t(size - pos)));
-  const char* stop = lt ? lt : data + size;
-  // A character reference needs the XML reader; the rest of this text goes through it.
-  if (const auto* amp = static_cast<const char*>(std::memchr(begin, '&', size_t(stop - begin)))) {
-    stop = amp;
-    diverting_ = false;
-  }
-  Decode(begin, stop - begin);
-  pos = stop - data;
-  if (lt && stop == lt) diverting_ = false;
+  pos += Decode(data + pos, size - pos, true);
+  // At markup, or at a character reference, which needs the XML reader: the rest goes through it.
+  if (pos < size) diverting_ = false;
 }
 
 void SoapEnvelopeParser::FeedMarkup(const char* data, qsizetype size) {
@@ -110,7 +102,7 @@ void SoapEnvelopeParser::Drain() {
         if (open_.empty()) break;
         if (open_.back() == bytesNode_) {
           const QByteArray latin = reader_.text().toLatin1();
-          Decode(latin.constData(), latin.size());
+          Decode(latin.constData(), latin.size(), false);
         } else if (open_.size() > 1) {
           AddText(reader_.text());
         }
@@ -127,11 +119,16 @@ void SoapEnvelopeParser::Drain() {
   }
 }
 
-void SoapEnvelopeParser::Decode(const char* text, qsizetype size) {
+qsizetype SoapEnvelopeParser::Decode(const char* text, qsizetype size, bool untilMarkup) {
   // Past the reserved room the decoder moves the block, so the helpers let go of it first.
   if (bytes_.size() + Base64Decoder::MaxDecodedSize(size) > bytes_.capacity()) faultAhead_.Stop();
-  decoder_->Feed(text, size);
+  qsizetype read = size;
+  if (untilMarkup)
+    read = decoder_->FeedUntilMarkup(text, size);
+  else
+    decoder_->Feed(text, size);
   faultAhead_.Filled(bytes_.size());
+  return read;
 }
 
 QByteArray SoapEnvelopeParser::TakeBytes() {

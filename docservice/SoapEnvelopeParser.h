@@ -75,7 +75,9 @@ class SoapEnvelopeParser final {
   [[noreturn]] void Fail(const QString& why) const;
 
   void AddText(QStringView text);
-  void Decode(const char* text, qsizetype size);
+  // Decodes text of the bytes element; with untilMarkup it stops at markup and returns how much
+  // it read.
+  qsizetype Decode(const char* text, qsizetype size, bool untilMarkup);
 
   QXmlStreamReader reader_;
   QString bytesElement_;
