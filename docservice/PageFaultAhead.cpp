@@ -14,11 +14,11 @@
 namespace brivel::docservice {
 namespace {
 
-constexpr qsizetype kStartFrom = 8 * 1024 * 1024;  // below this the helper costs more than it saves
+constexpr qsizetype kStartFrom = 8 * 1024 * 1024;  // below this the helpers cost more than they save
 constexpr qsizetype kAhead = 16 * 1024 * 1024;     // how far past the filled part pages get mapped
 constexpr int kHelpers = 2;                        // one alone is barely faster than the decoder
 constexpr qsizetype kStep = 1024 * 1024;           // pages mapped per call, between looks at stop_
-constexpr qsizetype kTellEvery = 4 * 1024 * 1024;  // progress the helper hears of at once
+constexpr qsizetype kTellEvery = 4 * 1024 * 1024;  // progress the helpers hear of at once
 
 std::uintptr_t PageSize() {
   static const auto size = std::uintptr_t(sysconf(_SC_PAGESIZE));
