@@ -30,10 +30,25 @@ bool ReadVarint(const char*& p, const char* end, std::uint64_t& value) {
   return false;
 }
 
+// A length as a message parse takes it: a varint of at most five bytes below 2^31.
+bool ReadLength(const char*& p, const char* end, std::uint64_t& value) {
+  std::uint64_t v = 0;
+  for (int shift = 0; shift <= 28 && p < end; shift += 7) {
+    const auto byte = static_cast<unsigned char>(*p++);
+    if (shift == 28 && byte >= 8) return false;
+    v |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+    if (!(byte & 0x80)) {
+      value = v;
+      return true;
+    }
+  }
+  return false;
+}
+
 // A length and the bytes it covers; false when they run past end.
 bool ReadSpan(const char*& p, const char* end, const char*& data, std::size_t& size) {
   std::uint64_t n = 0;
-  if (!ReadVarint(p, end, n) || n > static_cast<std::uint64_t>(end - p) || n > INT32_MAX) return false;
+  if (!ReadLength(p, end, n) || n > static_cast<std::uint64_t>(end - p)) return false;
   data = p;
   size = static_cast<std::size_t>(n);
   p += n;

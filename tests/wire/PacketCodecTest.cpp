@@ -121,6 +121,7 @@ TEST(PacketCodec, ReaderGivesWhatAMessageParseGives) {
       {"an overlong UTF-8 form", "\x12\x06\x0a\x04\x22\x02\xc0\xaf"},
       {"a row cut short", "\x12\x09\x0a\x02\x10"},
       {"a value cut short", "\x12\x04\x0a\x02\x19\x00"},
+      {"a row's length spelled in nine bytes", std::string("\x12\x00\x12\x80\x80\x80\x80\x80\x80\x80\x80\x00", 12)},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.name);
