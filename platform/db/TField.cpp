@@ -27,16 +27,31 @@ QVariant TField::OldValue() const {
   return dataSet_->OldFieldValue(*this);
 }
 
+brivel::db::RowRef TField::StoredTextRow() const {
+  return kind_ == TFieldKind::fkData && IsTextType(type_) ? dataSet_->ActiveRow() : nullptr;
+}
+
 QString TField::AsString() const {
-  if (kind_ == TFieldKind::fkData && IsTextType(type_)) {
-    if (brivel::db::RowRef row = dataSet_->ActiveRow()) {
-      const auto& layout = dataSet_->Layout();
-      if (layout.IsNull(row, column_)) return {};
-      layout.Text(row, column_, textCache_);
-      return textCache_;
-    }
+  if (const brivel::db::RowRef row = StoredTextRow()) {
+    const auto& layout = dataSet_->Layout();
+    if (layout.IsNull(row, column_)) return {};
+    layout.Text(row, column_, textCache_);
+    return textCache_;
   }
   return brivel::db::ValueToText(type_, Value());
+}
+
+QAnyStringView TField::AsStringView() const {
+  if (const brivel::db::RowRef row = StoredTextRow()) {
+    const auto& layout = dataSet_->Layout();
+    if (layout.IsNull(row, column_)) return {};
+    if (QLatin1StringView latin1; layout.Latin1(row, column_, latin1)) return latin1;
+    // UTF-16 in a row block need not sit at an even address: copied out.
+    layout.Text(row, column_, textCache_);
+    return textCache_;
+  }
+  textCache_ = brivel::db::ValueToText(type_, Value());
+  return textCache_;
 }
 
 int TField::AsInteger() const {

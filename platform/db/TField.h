@@ -2,10 +2,12 @@
 // A field of a dataset: name, type, kind and presentation, with typed access to the value of the
 // dataset's current record. Writes go through the dataset, which checks its state.
 
+#include <QAnyStringView>
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <cstddef>
 #include <functional>
 
 #include "platform/db/DBTypes.h"
@@ -55,6 +57,12 @@ class TField final {
   QVariant AsVariant() const { return Value(); }
   QVariant Value() const;
   QString AsString() const;
+  // The same text as AsString without a string per read: a view of the stored row's own bytes
+  // (Latin-1, or UTF-16 as the row keeps it), or of a buffer this field reuses. It stays valid
+  // until this field is read again or the dataset's rows change (an edit, a post, a refresh, a
+  // close). For loops that read a text and are done with it before the next read (exporting,
+  // summing); a caller that keeps the text takes AsString.
+  QAnyStringView AsStringView() const;
   int AsInteger() const;
   qlonglong AsLargeInt() const;
   double AsFloat() const;
@@ -95,5 +103,8 @@ class TField final {
   QString displayLabel_;
   int index_ = -1;
   int column_ = -1;  // stored column of a data field, slot of a calculated/lookup field
+  // Whether the field reads a text of a stored row now (not another type or kind, nor the edit
+  // buffer); the row when it does.
+  const std::byte* StoredTextRow() const;
   mutable QString textCache_;
 };
