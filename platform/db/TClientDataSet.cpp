@@ -195,7 +195,12 @@ void TClientDataSet::Fetch(std::vector<TFieldDef>& defs, brivel::db::RowStore& r
   std::vector<QVariant> values;
   std::vector<brivel::db::RawValue> raw;
   bool first = true;
+  bool shown = false;
   Server().GetRecords(request, [&](const wire::RecordPacket& packet) {
+    if (!first && !shown && ShowRowsWhileFetching) {
+      shown = true;
+      ShowFetchedRows(rows, defs);
+    }
     if (first) {
       first = false;
       std::vector<TFieldType> columns;
