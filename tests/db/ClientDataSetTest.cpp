@@ -276,7 +276,7 @@ TEST_F(ClientDataSetTest, ProviderErrorsKeepTheDatasetAndItsChanges) {
 
 TEST_F(ClientDataSetTest, GridsSeeTheFirstPacketWhileTheRestIsFetched) {
   Seed();
-  // The third row fails on the server once the first two packets are out.
+  // The third row fails on the server once the first two packets are out (on SQLite).
   const QString failing = QStringLiteral(
       "SELECT WES_URLU, CASE WHEN COD_EMPR = 2 THEN abs((CAST(-9223372036854775807 AS BIGINT) + 1) - "
       "COD_EMPR) ELSE 0 END AS DES_BORD FROM GN_WEBSE ORDER BY COD_EMPR, TIP_SERV");
@@ -315,7 +315,11 @@ TEST_F(ClientDataSetTest, GridsSeeTheFirstPacketWhileTheRestIsFetched) {
       EXPECT_EQ(afterOpen, 1);
       EXPECT_EQ(ds->FieldByName(QStringLiteral("WES_URLU"))->AsString(), QStringLiteral("url1"));
     }
-    EXPECT_EQ(seen, (QStringList{"1 url1 1", "cerrado"}));
+    // PostgreSQL hands the server the whole result at once: there the error comes before any row.
+    if (sql == failing && qgetenv("BRIVEL_TEST_ENGINE") == "pg")
+      EXPECT_TRUE(seen.isEmpty());
+    else
+      EXPECT_EQ(seen, (QStringList{"1 url1 1", "cerrado"}));
     // Nothing is shown while the controls are disabled.
     ds->Close();
     seen.clear();
