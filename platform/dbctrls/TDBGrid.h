@@ -35,6 +35,8 @@ class TDBGrid : public QTableView {
   void ApplyWidths();
   void FollowDataSet(int row);
   void PaintWindowNow();
+  // Width of the record-number column for six digits.
+  int NumberWidth() const;
   QString ColumnKey(int column) const;
   TDBGridModel* model_;
   bool following_ = false;
