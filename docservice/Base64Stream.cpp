@@ -81,10 +81,18 @@ bool HaveAvx2() {
 }  // namespace
 
 void Base64Decoder::Feed(const char* text, qsizetype size) {
-  if (size <= 0) return;
+  Decode(text, size, false);
+}
+
+qsizetype Base64Decoder::FeedUntilMarkup(const char* text, qsizetype size) {
+  return Decode(text, size, true);
+}
+
+qsizetype Base64Decoder::Decode(const char* text, qsizetype size, bool stopAtMarkup) {
+  if (size <= 0) return 0;
   const qsizetype start = out_.size();
   // Room for the worst case; the unused tail is cut below. The caller reserves the whole size.
-  out_.resize(start + (size / 4 + 1) * 3);
+  out_.resize(start + MaxDecodedSize(size));
   char* dst = out_.data() + start;
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   const auto* end = p + size;
@@ -108,6 +116,7 @@ void Base64Decoder::Feed(const char* text, qsizetype size) {
       }
       if (p == end) break;
     }
+    if (stopAtMarkup && (*p == '<' || *p == '&')) break;
     const int v = kTable[*p++];
     if (v == kSpace) continue;
     if (v == kInvalid) ThrowInvalid();
@@ -137,6 +146,7 @@ void Base64Decoder::Feed(const char* text, qsizetype size) {
     }
   }
   out_.truncate(dst - out_.constData());
+  return reinterpret_cast<const char*>(p) - text;
 }
 
 void Base64Decoder::Finish() {

@@ -16,10 +16,17 @@ class Base64Decoder final {
   // Decodes the next piece of text; whitespace is skipped anywhere. Throws ESoapReplyError on a
   // character outside the alphabet or data after the padding.
   void Feed(const char* text, qsizetype size);
+  // Like Feed, but stops at the first '<' or '&', where XML markup or a reference begins, and
+  // returns how many characters it read.
+  qsizetype FeedUntilMarkup(const char* text, qsizetype size);
   // Ends the text; a dangling single character is an error, missing padding is tolerated.
   void Finish();
+  // Most bytes Feed may append for size characters of text.
+  static qsizetype MaxDecodedSize(qsizetype size) { return (size / 4 + 1) * 3; }
 
  private:
+  qsizetype Decode(const char* text, qsizetype size, bool stopAtMarkup);
+
   QByteArray& out_;
   std::uint32_t acc_ = 0;
   int pending_ = 0;  // sextets held in acc_

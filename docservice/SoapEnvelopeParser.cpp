@@ -62,17 +62,9 @@ void SoapEnvelopeParser::Feed(const char* data, qsizetype size) {
 }
 
 void SoapEnvelopeParser::FeedDiverted(const char* data, qsizetype size, qsizetype& pos) {
-  const char* begin = data + pos;
-  const auto* lt = static_cast<const char*>(std::memchr(begin, '<', size_t(size - pos)));
-  const char* stop = lt ? lt : data + size;
-  // A character reference needs the XML reader; the rest of this text goes through it.
-  if (const auto* amp = static_cast<const char*>(std::memchr(begin, '&', size_t(stop - begin)))) {
-    stop = amp;
-    diverting_ = false;
-  }
-  decoder_->Feed(begin, stop - begin);
-  pos = stop - data;
-  if (lt && stop == lt) diverting_ = false;
+  pos += Decode(data + pos, size - pos, true);
+  // At markup, or at a character reference, which needs the XML reader: the rest goes through it.
+  if (pos < size) diverting_ = false;
 }
 
 void SoapEnvelopeParser::FeedMarkup(const char* data, qsizetype size) {
@@ -110,7 +102,7 @@ void SoapEnvelopeParser::Drain() {
         if (open_.empty()) break;
         if (open_.back() == bytesNode_) {
           const QByteArray latin = reader_.text().toLatin1();
-          decoder_->Feed(latin.constData(), latin.size());
+          Decode(latin.constData(), latin.size(), false);
         } else if (open_.size() > 1) {
           AddText(reader_.text());
         }
@@ -125,6 +117,23 @@ void SoapEnvelopeParser::Drain() {
       diverting_ = true;
     }
   }
+}
+
+qsizetype SoapEnvelopeParser::Decode(const char* text, qsizetype size, bool untilMarkup) {
+  // Past the reserved room the decoder moves the block, so the helpers let go of it first.
+  if (bytes_.size() + Base64Decoder::MaxDecodedSize(size) > bytes_.capacity()) faultAhead_.Stop();
+  qsizetype read = size;
+  if (untilMarkup)
+    read = decoder_->FeedUntilMarkup(text, size);
+  else
+    decoder_->Feed(text, size);
+  faultAhead_.Filled(bytes_.size());
+  return read;
+}
+
+QByteArray SoapEnvelopeParser::TakeBytes() {
+  faultAhead_.Stop();
+  return std::move(bytes_);
 }
 
 void SoapEnvelopeParser::AddText(QStringView text) {
@@ -160,7 +169,7 @@ void SoapEnvelopeParser::OnStartElement() {
     bytesSeen_ = true;
     if (!raw->nil) {
       bytesNode_ = raw;
-      if (expectedSize_ > 0) bytes_.reserve(qsizetype(expectedSize_ / 4 * 3 + 3));
+      if (expectedSize_ > 0) faultAhead_.Start(bytes_, qsizetype(expectedSize_ / 4 * 3 + 3));
       decoder_.emplace(bytes_);
     }
   }
@@ -169,6 +178,7 @@ void SoapEnvelopeParser::OnStartElement() {
 void SoapEnvelopeParser::OnEndElement() {
   XmlNode* node = open_.back();
   if (node == bytesNode_) {
+    faultAhead_.Stop();
     decoder_->Finish();
     bytesNode_ = nullptr;
   }

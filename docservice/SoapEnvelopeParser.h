@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "docservice/Base64Stream.h"
+#include "docservice/PageFaultAhead.h"
 
 namespace brivel::docservice {
 
@@ -63,7 +64,7 @@ class SoapEnvelopeParser final {
   const XmlNode* Body() const;
   // Whether the bytes element was present, and its decoded content.
   bool BytesSeen() const { return bytesSeen_; }
-  QByteArray TakeBytes() { return std::move(bytes_); }
+  QByteArray TakeBytes();
 
  private:
   void FeedMarkup(const char* data, qsizetype size);
@@ -74,6 +75,9 @@ class SoapEnvelopeParser final {
   [[noreturn]] void Fail(const QString& why) const;
 
   void AddText(QStringView text);
+  // Decodes text of the bytes element; with untilMarkup it stops at markup and returns how much
+  // it read.
+  qsizetype Decode(const char* text, qsizetype size, bool untilMarkup);
 
   QXmlStreamReader reader_;
   QString bytesElement_;
@@ -91,6 +95,7 @@ class SoapEnvelopeParser final {
   qint64 expectedSize_ = 0;
   QByteArray bytes_;
   std::optional<Base64Decoder> decoder_;
+  PageFaultAhead faultAhead_;  // last: it stops before bytes_ goes
 };
 
 // Parses a whole message at once.

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "rtl/Exceptions.h"
+#include "wire/PacketDecoder.h"
 #include "wire/brivel.grpc.pb.h"
 
 namespace brivel::wire {
@@ -84,10 +85,9 @@ std::shared_ptr<grpc::Channel> MakeChannel(const QString& target, const GrpcOpti
 
 class GrpcAppServer final : public IAppServer {
  public:
-  GrpcAppServer(QString target, const GrpcOptions& options)
-      : stub_(AppServer::NewStub(MakeChannel(target, options))),
-        target_(std::move(target)),
-        options_(options) {}
+  GrpcAppServer(QString target, const GrpcOptions& options) : target_(std::move(target)), options_(options) {
+    Open();
+  }
 
   ~GrpcAppServer() override {
     if (session_.empty()) return;
@@ -113,17 +113,28 @@ class GrpcAppServer final : public IAppServer {
 
   void GetRecords(const GetRecordsRequest& request,
                   const std::function<void(const RecordPacket&)>& onPacket) override {
+    GetRecordBytes(request, [&](std::string_view bytes) { onPacket(ParsePacket(bytes)); });
+  }
+
+  // Reads the packets as bytes: the client decodes them in place.
+  void GetRecordBytes(const GetRecordsRequest& request,
+                      const std::function<void(std::string_view)>& onPacket) override {
     grpc::ClientContext context;
     Prepare(context, options_.callTimeoutMs);
-    std::unique_ptr<grpc::ClientReader<RecordPacket>> reader = stub_->GetRecords(&context, request);
-    RecordPacket packet;
+    std::unique_ptr<grpc::ClientReader<grpc::ByteBuffer>> reader(
+        grpc::internal::ClientReaderFactory<grpc::ByteBuffer>::Create(channel_.get(), *getRecords_, &context,
+                                                                      request));
+    grpc::ByteBuffer message;
+    grpc::Slice whole;
     std::exception_ptr failure;
     bool delivered = false;
-    while (reader->Read(&packet)) {
+    while (reader->Read(&message)) {
       delivered = true;
       if (failure) continue;  // drain so the stream ends cleanly
       try {
-        onPacket(packet);
+        if (!message.TrySingleSlice(&whole).ok() && !message.DumpToSingleSlice(&whole).ok())
+          UnreadablePacket();
+        onPacket(std::string_view(reinterpret_cast<const char*>(whole.begin()), whole.size()));
       } catch (...) {
         failure = std::current_exception();
         context.TryCancel();
@@ -144,6 +155,14 @@ class GrpcAppServer final : public IAppServer {
   }
 
  private:
+  // A new channel to the target and the calls on it.
+  void Open() {
+    channel_ = MakeChannel(target_, options_);
+    stub_ = AppServer::NewStub(channel_);
+    getRecords_ = std::make_unique<grpc::internal::RpcMethod>(
+        kGetRecordsName.c_str(), grpc::internal::RpcMethod::SERVER_STREAMING, channel_);
+  }
+
   void Prepare(grpc::ClientContext& context, int timeoutMs) const {
     context.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(timeoutMs));
     if (!session_.empty()) context.AddMetadata(kSessionMetadata, session_);
@@ -169,7 +188,7 @@ class GrpcAppServer final : public IAppServer {
   [[noreturn]] void Failed(const grpc::Status& status, bool mayRetry) {
     if (status.error_code() != grpc::StatusCode::UNAVAILABLE || session_.empty())
       Fail(status, target_, options_);
-    stub_ = AppServer::NewStub(MakeChannel(target_, options_));
+    Open();
     grpc::ClientContext context;
     Prepare(context, options_.connectTimeoutMs);
     InvokeRequest probe;
@@ -183,8 +202,12 @@ class GrpcAppServer final : public IAppServer {
     Fail(status, target_, options_);
   }
 
-  std::unique_ptr<AppServer::Stub> stub_;
+  inline static const std::string kGetRecordsName =
+      "/" + std::string(AppServer::service_full_name()) + "/GetRecords";
   QString target_;
+  std::shared_ptr<grpc::Channel> channel_;
+  std::unique_ptr<AppServer::Stub> stub_;
+  std::unique_ptr<grpc::internal::RpcMethod> getRecords_;  // GetRecords, answered as bytes
   GrpcOptions options_;
   std::string session_;
 };

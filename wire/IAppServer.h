@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "wire/brivel.pb.h"
 
@@ -19,6 +20,16 @@ class IAppServer {
   // the field definitions. Calls onPacket for each packet, in order.
   virtual void GetRecords(const GetRecordsRequest& request,
                           const std::function<void(const RecordPacket&)>& onPacket) = 0;
+  // The same stream with each packet as its encoded bytes (valid only during the call), for
+  // readers that decode rows in place. By default each packet of GetRecords, serialized.
+  virtual void GetRecordBytes(const GetRecordsRequest& request,
+                              const std::function<void(std::string_view packet)>& onPacket) {
+    std::string bytes;
+    GetRecords(request, [&](const RecordPacket& packet) {
+      packet.SerializeToString(&bytes);
+      onPacket(bytes);
+    });
+  }
 
   // Applies a delta to the provider's main table; answers one error per refused record.
   virtual ApplyReply ApplyUpdates(const ApplyRequest& request) = 0;

@@ -73,18 +73,8 @@ void CheckKind(const wire::DeltaRecord& record, const WriteRule& rule, const Per
 void DeltaApplier::Exec(const QString& sql) {
   QSqlQuery q(context_.db);
   if (!q.exec(sql))
-    throw rtl::EDatabaseError(QStringLiteral("Error al aplicar los cambios: %1").arg(q.lastError().text()));
-}
-
-QSqlQuery& DeltaApplier::Prepared(const QString& sql) {
-  auto it = prepared_.find(sql);
-  if (it != prepared_.end()) return *it->second;
-  auto query = std::make_unique<QSqlQuery>(context_.db);
-  if (!query->prepare(sql)) {
-    const QString reason = query->lastError().databaseText();
-    throw RecordRefused{context_.guard ? context_.guard->Explain(reason) : reason, kDatabaseFailure};
-  }
-  return *prepared_.emplace(sql, std::move(query)).first->second;
+    throw rtl::EDatabaseError(QStringLiteral("Error al aplicar los cambios: %1")
+                                  .arg(EngineGuard::StorageFailure(q.lastError().text())));
 }
 
 std::vector<DeltaApplier::Mapped> DeltaApplier::MapFields(const wire::ApplyRequest& request,
@@ -102,9 +92,28 @@ std::vector<DeltaApplier::Mapped> DeltaApplier::MapFields(const wire::ApplyReque
     if (!column || f.read_only()) continue;
     const Protection protection = table.ProtectionOf(column->name);
     if (protection == Protection::Hidden && column->name == QLatin1String("PAS_USUA")) continue;
-    mapped.push_back({i, column, table.primaryKey.contains(column->name), protection});
+    mapped.push_back({i, column, table.primaryKey.contains(column->name), protection, column->FieldType(),
+                      context_.rule->Writes(table, column->name)});
   }
   return mapped;
+}
+
+DeltaApplier::Plan DeltaApplier::MakePlan(const wire::ApplyRequest& request, const TableDef& table) const {
+  Plan plan;
+  plan.table = &table;
+  plan.mapped = MapFields(request, table);
+  for (std::size_t i = 0; i < plan.mapped.size(); ++i) {
+    if (plan.mapped[i].column->name == QLatin1String("COD_EMPR")) plan.company = static_cast<int>(i);
+  }
+  plan.keyComplete = KeyComplete(table, plan.mapped);
+  plan.target = context_.guard ? context_.guard->MainName(table.name) : table.name;
+  if (table.CompanyScoped() && !context_.scope.allCompanies) {
+    QStringList codes;
+    for (int c : context_.scope.companies) codes << QString::number(c);
+    plan.scopeCondition =
+        codes.isEmpty() ? QStringLiteral("1 = 0") : QStringLiteral("COD_EMPR IN (%1)").arg(codes.join(", "));
+  }
+  return plan;
 }
 
 bool DeltaApplier::KeyComplete(const TableDef& table, const std::vector<Mapped>& mapped) {
@@ -161,34 +170,80 @@ void DeltaApplier::CheckAuditRow(const wire::DeltaRecord& record, const TableDef
                       kRefused};
 }
 
-QString DeltaApplier::KeyCondition(const wire::DeltaRecord& record, const TableDef& table,
-                                   const std::vector<Mapped>& mapped, bool withChanged,
-                                   QVariantList& binds) const {
-  QStringList conditions;
-  const bool keyComplete = KeyComplete(table, mapped);
-  for (size_t i = 0; i < mapped.size(); ++i) {
-    const Mapped& m = mapped[i];
+void DeltaApplier::AddPart(char role, std::size_t mappedIndex) {
+  shape_ += role;
+  shape_ += static_cast<char>(mappedIndex & 0xff);
+  shape_ += static_cast<char>(mappedIndex >> 8);
+}
+
+void DeltaApplier::AddKeyCondition(const wire::DeltaRecord& record, const Plan& plan, bool withChanged) {
+  const std::size_t before = shape_.size();
+  for (std::size_t i = 0; i < plan.mapped.size(); ++i) {
+    const Mapped& m = plan.mapped[i];
     if (m.field >= record.old_values_size()) continue;
     const bool changed = withChanged && m.field < record.changed_size() && record.changed(m.field);
-    const bool use = keyComplete ? (m.key || changed) : true;
+    const bool use = plan.keyComplete ? (m.key || changed) : true;
     if (!use || !Comparable(*m.column) || m.protection != Protection::None) continue;
     const wire::Value& old = record.old_values(m.field);
     if (IsNull(old)) {
-      conditions << QStringLiteral("%1 IS NULL").arg(m.column->name);
+      AddPart('N', i);
     } else {
-      conditions << QStringLiteral("%1 = ?").arg(m.column->name);
-      binds << ToBindValue(old, m.column->FieldType(), context_.engine);
+      AddPart('=', i);
+      binds_.push_back(ToBindValue(old, m.type, context_.engine));
     }
   }
-  if (conditions.isEmpty())
+  if (shape_.size() == before)
     throw RecordRefused{QStringLiteral("El registro no trae los valores de su llave"), kRefused};
-  if (table.CompanyScoped() && !context_.scope.allCompanies) {
-    QStringList codes;
-    for (int c : context_.scope.companies) codes << QString::number(c);
-    conditions << (codes.isEmpty() ? QStringLiteral("1 = 0")
-                                   : QStringLiteral("COD_EMPR IN (%1)").arg(codes.join(", ")));
+}
+
+QString DeltaApplier::FormText(const Plan& plan) const {
+  QStringList columns;
+  QStringList marks;
+  QStringList conditions;
+  for (std::size_t at = 1; at + 3 <= shape_.size(); at += 3) {
+    const std::size_t index = static_cast<uchar>(shape_[at + 1]) | static_cast<uchar>(shape_[at + 2]) << 8;
+    const QString& name = plan.mapped[index].column->name;
+    switch (shape_[at]) {
+      case 'V':
+        columns << name;
+        marks << QStringLiteral("?");
+        break;
+      case 'S':
+        columns << name + QStringLiteral(" = ?");
+        break;
+      case 'N':
+        conditions << name + QStringLiteral(" IS NULL");
+        break;
+      default:
+        conditions << name + QStringLiteral(" = ?");
+        break;
+    }
   }
-  return conditions.join(QStringLiteral(" AND "));
+  if (!plan.scopeCondition.isEmpty()) conditions << plan.scopeCondition;
+  const QString where = conditions.join(QStringLiteral(" AND "));
+  switch (static_cast<wire::UpdateKind>(shape_[0])) {
+    case wire::UK_INSERT:
+      return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+          .arg(plan.target, columns.join(", "), marks.join(", "));
+    case wire::UK_MODIFY:
+      return QStringLiteral("UPDATE %1 SET %2 WHERE ").arg(plan.target, columns.join(", ")) + where;
+    default:
+      return QStringLiteral("DELETE FROM %1 WHERE ").arg(plan.target) + where;
+  }
+}
+
+DeltaApplier::Form& DeltaApplier::CurrentForm(const Plan& plan) {
+  auto it = forms_.find(shape_);
+  if (it == forms_.end()) it = forms_.emplace(shape_, Form{FormText(plan), nullptr}).first;
+  Form& form = it->second;
+  if (context_.logStatement) context_.logStatement(form.sql, {});
+  if (!form.statement) {
+    QString reason;
+    form.statement = WriteStatement::Prepare(context_.db, context_.engine, form.sql, &reason);
+    if (!form.statement)
+      throw RecordRefused{context_.guard ? context_.guard->Explain(reason) : reason, kDatabaseFailure};
+  }
+  return form;
 }
 
 bool DeltaApplier::CurrentValues(const wire::DeltaRecord& record, const TableDef& table,
@@ -223,17 +278,11 @@ bool DeltaApplier::CurrentValues(const wire::DeltaRecord& record, const TableDef
   return true;
 }
 
-QString DeltaApplier::ApplyRecord(const wire::DeltaRecord& record, const TableDef& table,
-                                  const std::vector<Mapped>& mapped, wire::ApplyError& error) {
-  QString sql;
-  QVariantList binds;
-  const Mapped* company = nullptr;
-  for (const Mapped& m : mapped) {
-    if (m.column->name == QLatin1String("COD_EMPR")) company = &m;
-  }
+void DeltaApplier::ApplyRecord(const wire::DeltaRecord& record, const Plan& plan, wire::ApplyError& error) {
+  const TableDef& table = *plan.table;
+  const std::vector<Mapped>& mapped = plan.mapped;
   auto valueOf = [&](const google::protobuf::RepeatedPtrField<wire::Value>& values, const Mapped& m) {
-    return m.field < values.size() ? ToBindValue(values[m.field], m.column->FieldType(), context_.engine)
-                                   : QVariant();
+    return m.field < values.size() ? ToBindValue(values[m.field], m.type, context_.engine) : QVariant();
   };
   CheckKind(record, *context_.rule, context_.permissions, context_.provider, table, context_.scope.user);
   CheckRowOwner(record, table, mapped);
@@ -241,69 +290,61 @@ QString DeltaApplier::ApplyRecord(const wire::DeltaRecord& record, const TableDe
   auto refuseColumn = [&](const Mapped& m) {
     throw RecordRefused{QStringLiteral("La columna %1 no se puede modificar").arg(m.column->name), kRefused};
   };
-  const QString target = context_.guard ? context_.guard->MainName(table.name) : table.name;
+  binds_.clear();
+  shape_.assign(1, static_cast<char>(record.kind()));
   switch (record.kind()) {
     case wire::UK_INSERT: {
-      if (company) CheckCompany(valueOf(record.new_values(), *company));
-      QStringList columns;
-      QStringList marks;
-      for (const Mapped& m : mapped) {
+      if (plan.company >= 0) CheckCompany(valueOf(record.new_values(), mapped[plan.company]));
+      for (std::size_t i = 0; i < mapped.size(); ++i) {
+        const Mapped& m = mapped[i];
         if (m.field >= record.new_values_size() || IsNull(record.new_values(m.field))) continue;
-        if (!context_.rule->Writes(table, m.column->name)) refuseColumn(m);
+        if (!m.writable) refuseColumn(m);
         QVariant v = valueOf(record.new_values(), m);
         if (m.protection == Protection::OwnerSecret)
           v = context_.secrets->Seal(v.toString(), context_.scope.user);
-        columns << m.column->name;
-        marks << QStringLiteral("?");
-        binds << v;
+        AddPart('V', i);
+        binds_.push_back(std::move(v));
       }
-      if (columns.isEmpty())
-        throw RecordRefused{QStringLiteral("El registro nuevo no tiene valores"), kRefused};
-      sql =
-          QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(target, columns.join(", "), marks.join(", "));
+      if (binds_.empty()) throw RecordRefused{QStringLiteral("El registro nuevo no tiene valores"), kRefused};
       break;
     }
     case wire::UK_MODIFY: {
-      QStringList sets;
-      for (const Mapped& m : mapped) {
+      for (std::size_t i = 0; i < mapped.size(); ++i) {
+        const Mapped& m = mapped[i];
         if (m.field >= record.new_values_size()) continue;
         bool changed = m.field < record.changed_size()
                            ? record.changed(m.field)
                            : (m.field >= record.old_values_size() ||
                               !SameValue(record.old_values(m.field), record.new_values(m.field)));
         if (!changed) continue;
-        if (!context_.rule->Writes(table, m.column->name)) refuseColumn(m);
+        if (!m.writable) refuseColumn(m);
         QVariant v = valueOf(record.new_values(), m);
         if (m.protection == Protection::OwnerSecret && !v.isNull()) {
           v = context_.secrets->Seal(v.toString(), context_.scope.user);
         }
-        if (&m == company) CheckCompany(v);
-        sets << QStringLiteral("%1 = ?").arg(m.column->name);
-        binds << v;
+        if (static_cast<int>(i) == plan.company) CheckCompany(v);
+        AddPart('S', i);
+        binds_.push_back(std::move(v));
       }
-      if (sets.isEmpty()) return QString();
-      sql = QStringLiteral("UPDATE %1 SET %2 WHERE ").arg(target, sets.join(", "));
-      sql += KeyCondition(record, table, mapped, true, binds);
+      if (binds_.empty()) return;
+      AddKeyCondition(record, plan, true);
       break;
     }
     case wire::UK_DELETE:
-      sql = QStringLiteral("DELETE FROM %1 WHERE ").arg(target) +
-            KeyCondition(record, table, mapped, false, binds);
+      AddKeyCondition(record, plan, false);
       break;
     default:
       throw RecordRefused{QStringLiteral("Tipo de cambio desconocido"), kRefused};
   }
-  if (context_.logStatement) context_.logStatement(sql, {});
-  QSqlQuery& q = Prepared(sql);
-  for (int i = 0; i < binds.size(); ++i) q.bindValue(i, binds[i]);
-  if (!q.exec()) {
-    const QString reason = q.lastError().databaseText();
+  WriteStatement& statement = *CurrentForm(plan).statement;
+  QString reason;
+  if (!statement.Run(binds_, &reason)) {
     throw RecordRefused{QStringLiteral("No se pudo aplicar el cambio: %1")
                             .arg(context_.guard ? context_.guard->Explain(reason) : reason),
                         kDatabaseFailure};
   }
   if (record.kind() != wire::UK_INSERT) {
-    const int affected = q.numRowsAffected();
+    const qint64 affected = statement.RowsAffected();
     if (affected == 0) {
       error.set_has_current(
           CurrentValues(record, table, mapped, record.old_values_size(), error.mutable_current_values()));
@@ -312,7 +353,6 @@ QString DeltaApplier::ApplyRecord(const wire::DeltaRecord& record, const TableDe
     }
     if (affected > 1) throw RecordRefused{QStringLiteral("El cambio afecta más de un registro"), kRefused};
   }
-  return QString();
 }
 
 wire::ApplyReply DeltaApplier::Apply(const wire::ApplyRequest& request, const TableDef& table) {
@@ -320,7 +360,7 @@ wire::ApplyReply DeltaApplier::Apply(const wire::ApplyRequest& request, const Ta
     throw rtl::EDatabaseError(
         QStringLiteral("La tabla %1 no se puede modificar desde el cliente").arg(table.name));
   }
-  const std::vector<Mapped> mapped = MapFields(request, table);
+  const Plan plan = MakePlan(request, table);
   // The engine lets through the writes of this rule only.
   const GuardMode writing(context_.guard, EngineGuard::Mode::Write, &table, context_.rule);
   wire::ApplyReply reply;
@@ -329,7 +369,7 @@ wire::ApplyReply DeltaApplier::Apply(const wire::ApplyRequest& request, const Ta
     // A failed statement aborts a PostgreSQL transaction, and a statement without the whole key
     // may touch several rows: those records run inside a savepoint to be undone alone. On SQLite
     // a keyed record changes at most one row and a failed statement undoes only itself.
-    const bool savepoints = context_.engine == Engine::Postgres || !KeyComplete(table, mapped);
+    const bool savepoints = context_.engine == Engine::Postgres || !plan.keyComplete;
     // Savepoint commands go as plain statements: PostgreSQL cannot prepare them.
     auto step = [&](const char* sql) {
       if (savepoints) Exec(QString::fromLatin1(sql));
@@ -347,7 +387,7 @@ wire::ApplyReply DeltaApplier::Apply(const wire::ApplyRequest& request, const Ta
         *reply.add_errors() = error;
       };
       try {
-        ApplyRecord(record, table, mapped, error);
+        ApplyRecord(record, plan, error);
         step("RELEASE SAVEPOINT brivel_record");
       } catch (const RecordRefused& refused) {
         refuse(refused.message, refused.code);
@@ -357,10 +397,10 @@ wire::ApplyReply DeltaApplier::Apply(const wire::ApplyRequest& request, const Ta
     }
     reply.set_error_count(reply.errors_size());
     const bool tooMany = request.max_errors() >= 0 && reply.error_count() > request.max_errors();
-    prepared_.clear();
+    forms_.clear();
     Exec(tooMany ? QStringLiteral("ROLLBACK") : QStringLiteral("COMMIT"));
   } catch (...) {
-    prepared_.clear();
+    forms_.clear();
     QSqlQuery(context_.db).exec(QStringLiteral("ROLLBACK"));
     throw;
   }

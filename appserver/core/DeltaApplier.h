@@ -2,13 +2,16 @@
 // Applies a client's delta to one main table in one transaction: the server writes the DML
 // itself from the catalog (never from client text), binds every value, keeps each record to
 // the granted companies, and guards against lost updates by requiring that the key and every
-// changed column still hold the values the client read.
+// changed column still hold the values the client read. Records of the same form (kind, columns
+// written, conditions) share one statement text, built and prepared once per delta.
 
-#include <QSqlQuery>
-#include <map>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "appserver/core/SessionContext.h"
+#include "appserver/core/WriteStatement.h"
 #include "wire/brivel.pb.h"
 
 namespace brivel::appserver {
@@ -28,14 +31,29 @@ class DeltaApplier final {
     const ColumnDef* column = nullptr;
     bool key = false;  // part of the table's primary key
     Protection protection = Protection::None;
+    wire::FieldType type = wire::FT_UNKNOWN;  // the column's, for every value bound to it
+    bool writable = false;                    // the write rule lets the column be written
+  };
+  // What every record of one delta shares.
+  struct Plan {
+    const TableDef* table = nullptr;
+    std::vector<Mapped> mapped;
+    int company = -1;  // COD_EMPR among the mapped fields
+    bool keyComplete = false;
+    QString target;          // the table as writes name it
+    QString scopeCondition;  // keeps keyed writes to the granted companies; empty: all
+  };
+  // One statement text and its statement, prepared on first use and kept for the whole delta.
+  struct Form {
+    QString sql;
+    std::unique_ptr<WriteStatement> statement;
   };
 
   std::vector<Mapped> MapFields(const wire::ApplyRequest& request, const TableDef& table) const;
+  Plan MakePlan(const wire::ApplyRequest& request, const TableDef& table) const;
   // True when every primary-key column of the table is among the delta's fields.
   static bool KeyComplete(const TableDef& table, const std::vector<Mapped>& mapped);
-  // Returns the error message, empty on success.
-  QString ApplyRecord(const wire::DeltaRecord& record, const TableDef& table,
-                      const std::vector<Mapped>& mapped, wire::ApplyError& error);
+  void ApplyRecord(const wire::DeltaRecord& record, const Plan& plan, wire::ApplyError& error);
   void CheckCompany(const QVariant& company) const;
   void CheckAuditRow(const wire::DeltaRecord& record, const TableDef& table,
                      const std::vector<Mapped>& mapped) const;
@@ -43,14 +61,19 @@ class DeltaApplier final {
                      const std::vector<Mapped>& mapped) const;
   bool CurrentValues(const wire::DeltaRecord& record, const TableDef& table,
                      const std::vector<Mapped>& mapped, int fieldCount, wire::Row* out);
-  QString KeyCondition(const wire::DeltaRecord& record, const TableDef& table,
-                       const std::vector<Mapped>& mapped, bool withChanged, QVariantList& binds) const;
+  // Adds the conditions on the values the client read, with their values to bind.
+  void AddKeyCondition(const wire::DeltaRecord& record, const Plan& plan, bool withChanged);
+  // The record's form is its kind and a (role, mapped field) pair per column it names.
+  void AddPart(char role, std::size_t mappedIndex);
+  QString FormText(const Plan& plan) const;
+  // The form of the record described in shape_, its text logged for every record.
+  Form& CurrentForm(const Plan& plan);
   void Exec(const QString& sql);
-  // The statement prepared once per text for the whole delta.
-  QSqlQuery& Prepared(const QString& sql);
 
   SessionContext& context_;
-  std::map<QString, std::unique_ptr<QSqlQuery>> prepared_;
+  std::string shape_;
+  std::vector<QVariant> binds_;
+  std::unordered_map<std::string, Form> forms_;
 };
 
 }  // namespace brivel::appserver

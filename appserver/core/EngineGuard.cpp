@@ -395,6 +395,19 @@ QString EngineGuard::Explain(const QString& engineText) const {
     return QStringLiteral("El registro no pertenece a las empresas o notas autorizadas para el usuario.");
   if (engineText.contains(QLatin1String("permission denied"), Qt::CaseInsensitive))
     return QStringLiteral("Acceso no permitido por el servidor: %1").arg(engineText);
+  return StorageFailure(engineText);
+}
+
+QString EngineGuard::StorageFailure(const QString& engineText) {
+  // SQLite's texts for a database its server can no longer write.
+  if (engineText.contains(QLatin1String("database or disk is full"), Qt::CaseInsensitive))
+    return QStringLiteral("El disco de la base de datos está lleno; no se guardó nada.");
+  if (engineText.contains(QLatin1String("readonly database"), Qt::CaseInsensitive))
+    return QStringLiteral("La base de datos es de solo lectura; no se guardó nada.");
+  if (engineText.contains(QLatin1String("disk I/O error"), Qt::CaseInsensitive))
+    return QStringLiteral(
+        "La base de datos no pudo escribir en su archivo (de solo lectura o con fallas de disco); "
+        "no se guardó nada.");
   return engineText;
 }
 

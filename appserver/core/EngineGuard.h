@@ -64,6 +64,9 @@ class EngineGuard final {
 
   // The Spanish reason of the last refusal or stop, else `engineText` as the engine gave it.
   QString Explain(const QString& engineText) const;
+  // A write the database's storage refused (full, read-only, failing) in Spanish, else
+  // `engineText` as it stands.
+  static QString StorageFailure(const QString& engineText);
   Stop Stopped() const;
 
   // Table name that writes and server reads of the main table use (SQLite: "main.T").

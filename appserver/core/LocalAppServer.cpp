@@ -57,6 +57,11 @@ void LocalAppServer::GetRecords(const wire::GetRecordsRequest& request,
   session_->GetRecords(request, onPacket);
 }
 
+void LocalAppServer::GetRecordBytes(const wire::GetRecordsRequest& request,
+                                    const std::function<void(std::string_view)>& onPacket) {
+  session_->GetRecordBytes(request, onPacket);
+}
+
 wire::ApplyReply LocalAppServer::ApplyUpdates(const wire::ApplyRequest& request) {
   return session_->ApplyUpdates(request);
 }

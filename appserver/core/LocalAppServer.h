@@ -30,6 +30,8 @@ class LocalAppServer final : public wire::IAppServer {
 
   void GetRecords(const wire::GetRecordsRequest& request,
                   const std::function<void(const wire::RecordPacket&)>& onPacket) override;
+  void GetRecordBytes(const wire::GetRecordsRequest& request,
+                      const std::function<void(std::string_view)>& onPacket) override;
   wire::ApplyReply ApplyUpdates(const wire::ApplyRequest& request) override;
   wire::InvokeReply Invoke(const wire::InvokeRequest& request) override;
 

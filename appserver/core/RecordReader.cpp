@@ -1,7 +1,5 @@
 #include "appserver/core/RecordReader.h"
 
-#include <google/protobuf/arena.h>
-
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -206,56 +204,45 @@ void RecordReader::Read(const wire::GetRecordsRequest& request, const TableDef* 
 
 namespace {
 
-// Fills packets of at most `packetRows` rows; the first carries the field definitions. Each
-// packet lives on an arena of its own that goes with it, so building rows costs no malloc per
-// value and the consumer can keep the packet while the next one is filled.
+// Fills packets of at most `packetRows` rows; the first carries the field definitions. Values
+// are encoded as they are read, and each packet's bytes go to the consumer, which may keep them
+// while the next packet is filled.
 class PacketWriter {
  public:
   PacketWriter(const std::vector<wire::FieldDef>& defs, int packetRows,
                const RecordReader::PacketSink& onPacket, qint64 maxBytes)
-      : defs_(defs), packetRows_(packetRows), onPacket_(onPacket), maxBytes_(maxBytes) {
-    Start();
-    for (const wire::FieldDef& d : defs_) *packet_->add_fields() = d;
+      : packetRows_(static_cast<size_t>(packetRows)), onPacket_(onPacket), maxBytes_(maxBytes) {
+    for (const wire::FieldDef& d : defs) out_.Field(d);
   }
-  wire::Row* NewRow() {
-    wire::Row* row = packet_->add_rows();
-    row->mutable_values()->Reserve(static_cast<int>(defs_.size()));
-    return row;
+  wire::PacketEncoder& NewRow() {
+    out_.BeginRow();
+    return out_;
   }
   void RowDone() {
-    if (packet_->rows_size() >= packetRows_) Flush();
+    out_.EndRow();
+    if (out_.Rows() >= packetRows_) Flush();
   }
   void Finish() {
-    if (packet_->rows_size() > 0 || !sent_) Flush();
+    if (out_.Rows() > 0 || !sent_) Flush();
   }
 
  private:
-  void Start() {
-    google::protobuf::ArenaOptions options;
-    options.start_block_size = 1 << 20;
-    options.max_block_size = 8 << 20;
-    arena_ = std::make_shared<google::protobuf::Arena>(options);
-    packet_ = google::protobuf::Arena::CreateMessage<wire::RecordPacket>(arena_.get());
-  }
   void Flush() {
-    total_ += static_cast<qint64>(arena_->SpaceAllocated());
+    total_ += static_cast<qint64>(out_.Size());
     if (maxBytes_ > 0 && total_ > maxBytes_) {
       throw rtl::EDatabaseError(
           QStringLiteral("El resultado supera el máximo de %1 MiB por llamada; restrinja la consulta.")
               .arg(maxBytes_ >> 20));
     }
-    onPacket_(std::shared_ptr<const wire::RecordPacket>(arena_, packet_));
+    onPacket_(out_.Take());
     sent_ = true;
-    Start();
   }
 
-  const std::vector<wire::FieldDef>& defs_;
-  int packetRows_;
+  size_t packetRows_;
   const RecordReader::PacketSink& onPacket_;
   qint64 maxBytes_;
   qint64 total_ = 0;
-  std::shared_ptr<google::protobuf::Arena> arena_;
-  wire::RecordPacket* packet_ = nullptr;
+  wire::PacketEncoder out_;
   bool sent_ = false;
 };
 
@@ -293,12 +280,28 @@ void RecordReader::ReadSqlite(const PreparedStatement& statement, const wire::Ge
   PacketWriter writer(defs, request.packet_rows() > 0 ? request.packet_rows() : kDefaultPacketRows, onPacket,
                       context_.maxResultBytes);
   const int columns = static_cast<int>(defs.size());
+  std::vector<wire::FieldType> types;
+  std::vector<int> secretColumns;
+  for (int c = 0; c < columns; ++c) {
+    types.push_back(defs[c].type());
+    if (secrets[c]) secretColumns.push_back(c);
+  }
+  wire::Value secret;
   for (; row; row = query.Step()) {
-    wire::Row* out = writer.NewRow();
-    for (int c = 0; c < columns; ++c) {
-      wire::Value* value = out->add_values();
-      query.Read(c, defs[c].type(), value);
-      if (secrets[c]) OpenSecret(secrets[c], defs[c], value);
+    wire::PacketEncoder& out = writer.NewRow();
+    {
+      const SqliteStatement::RowGuard reading(query);
+      // The plain columns between the owner-only secrets at once; each secret is opened.
+      int from = 0;
+      for (const int c : secretColumns) {
+        query.EncodeColumns(types.data(), from, c, out);
+        secret.Clear();
+        query.Read(c, types[c], &secret);
+        OpenSecret(secrets[c], defs[c], &secret);
+        out.Value(secret);
+        from = c + 1;
+      }
+      query.EncodeColumns(types.data(), from, columns, out);
     }
     writer.RowDone();
   }
@@ -331,12 +334,14 @@ void RecordReader::ReadQt(const PreparedStatement& statement, const wire::GetRec
   PacketWriter writer(defs, request.packet_rows() > 0 ? request.packet_rows() : kDefaultPacketRows, onPacket,
                       context_.maxResultBytes);
   const int columns = static_cast<int>(defs.size());
+  wire::Value value;
   while (query.next()) {
-    wire::Row* out = writer.NewRow();
+    wire::PacketEncoder& out = writer.NewRow();
     for (int c = 0; c < columns; ++c) {
-      wire::Value* value = out->add_values();
-      ReadValue(query.value(c), defs[c].type(), value);
-      if (secrets[c]) OpenSecret(secrets[c], defs[c], value);
+      value.Clear();
+      ReadValue(query.value(c), defs[c].type(), &value);
+      if (secrets[c]) OpenSecret(secrets[c], defs[c], &value);
+      out.Value(value);
     }
     writer.RowDone();
   }

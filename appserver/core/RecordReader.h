@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "appserver/core/SessionContext.h"
+#include "wire/PacketEncoder.h"
 #include "wire/brivel.pb.h"
 
 namespace brivel::appserver {
@@ -16,8 +17,9 @@ class RecordReader final {
 
   // mainTable: the table whose columns are updatable (nullptr: none). Throws rtl::EDatabaseError
   // with a Spanish message when the text is refused or the database fails.
-  // Each packet is handed over with ownership, so a consumer may send it while the next is read.
-  using PacketSink = std::function<void(std::shared_ptr<const wire::RecordPacket>)>;
+  // Each packet is handed over encoded (the bytes of a RecordPacket) with ownership, so a
+  // consumer may send it while the next is read.
+  using PacketSink = std::function<void(wire::PacketBytes)>;
   void Read(const wire::GetRecordsRequest& request, const TableDef* mainTable, const PacketSink& onPacket);
 
   // The values for the statement's placeholders from the client parameters (by name,

@@ -12,6 +12,7 @@
 #include "appserver/core/RecordReader.h"
 #include "appserver/core/SqlText.h"
 #include "rtl/Exceptions.h"
+#include "wire/PacketDecoder.h"
 
 namespace brivel::appserver {
 
@@ -208,11 +209,16 @@ const TableDef* Session::MainTable(const QString& providerName, const QString& c
 
 void Session::GetRecords(const wire::GetRecordsRequest& request,
                          const std::function<void(const wire::RecordPacket&)>& onPacket) {
-  StreamRecords(request, [&](std::shared_ptr<const wire::RecordPacket> packet) { onPacket(*packet); });
+  StreamRecords(request, [&](wire::PacketBytes packet) { onPacket(wire::ParsePacket(packet.View())); });
+}
+
+void Session::GetRecordBytes(const wire::GetRecordsRequest& request,
+                             const std::function<void(std::string_view)>& onPacket) {
+  StreamRecords(request, [&](wire::PacketBytes packet) { onPacket(packet.View()); });
 }
 
 void Session::StreamRecords(const wire::GetRecordsRequest& request,
-                            const std::function<void(std::shared_ptr<const wire::RecordPacket>)>& onPacket,
+                            const std::function<void(wire::PacketBytes)>& onPacket,
                             const CallControl& control) {
   Touch();
   RequireLogin("los proveedores");

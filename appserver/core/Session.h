@@ -12,6 +12,7 @@
 
 #include "appserver/core/ServerCore.h"
 #include "appserver/core/SessionContext.h"
+#include "wire/PacketEncoder.h"
 #include "wire/brivel.pb.h"
 
 namespace brivel::appserver {
@@ -42,11 +43,13 @@ class Session final {
   // or when the client gives up; the running statement is stopped then.
   void GetRecords(const wire::GetRecordsRequest& request,
                   const std::function<void(const wire::RecordPacket&)>& onPacket);
-  // The same, handing each packet over (called on the session's thread), so the caller can send
-  // one packet while the next is read.
+  // The same with each packet's encoded bytes, valid during the callback.
+  void GetRecordBytes(const wire::GetRecordsRequest& request,
+                      const std::function<void(std::string_view)>& onPacket);
+  // The same, handing each packet's bytes over (called on the session's thread), so the caller
+  // can send one packet while the next is read.
   void StreamRecords(const wire::GetRecordsRequest& request,
-                     const std::function<void(std::shared_ptr<const wire::RecordPacket>)>& onPacket,
-                     const CallControl& control = {});
+                     const std::function<void(wire::PacketBytes)>& onPacket, const CallControl& control = {});
   wire::ApplyReply ApplyUpdates(const wire::ApplyRequest& request, const CallControl& control = {});
   wire::InvokeReply Invoke(const wire::InvokeRequest& request, const CallControl& control = {});
 

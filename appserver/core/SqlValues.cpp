@@ -12,11 +12,14 @@ QString DateTimeText(const QDateTime& value) {
 
 namespace {
 
-bool Digits(const char* p, int n, int* out) {
+// A run of N decimal digits (N known when compiled, so the loop unrolls: dates are read per row).
+template <int N>
+inline bool Digits(const char* p, int* out) {
   int v = 0;
-  for (int i = 0; i < n; ++i) {
-    if (p[i] < '0' || p[i] > '9') return false;
-    v = v * 10 + (p[i] - '0');
+  for (int i = 0; i < N; ++i) {
+    const unsigned digit = static_cast<unsigned char>(p[i]) - unsigned{'0'};
+    if (digit > 9) return false;
+    v = v * 10 + static_cast<int>(digit);
   }
   *out = v;
   return true;
@@ -36,22 +39,25 @@ qint64 DaysFromCivil(int y, int m, int d) {
 
 bool ParseCivilText(const char* p, qsizetype size, qint64* ms) {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, z = 0;
-  if (size < 10 || !Digits(p, 4, &y) || p[4] != '-' || !Digits(p + 5, 2, &mo) || p[7] != '-' ||
-      !Digits(p + 8, 2, &d)) {
+  if (size < 10 || !Digits<4>(p, &y) || p[4] != '-' || !Digits<2>(p + 5, &mo) || p[7] != '-' ||
+      !Digits<2>(p + 8, &d)) {
     return false;
   }
   if (size > 10) {
-    if ((p[10] != ' ' && p[10] != 'T') || size < 16 || !Digits(p + 11, 2, &h) || p[13] != ':' ||
-        !Digits(p + 14, 2, &mi)) {
+    if ((p[10] != ' ' && p[10] != 'T') || size < 16 || !Digits<2>(p + 11, &h) || p[13] != ':' ||
+        !Digits<2>(p + 14, &mi)) {
       return false;
     }
     if (size > 16) {
-      if (size < 19 || p[16] != ':' || !Digits(p + 17, 2, &s)) return false;
+      if (size < 19 || p[16] != ':' || !Digits<2>(p + 17, &s)) return false;
       if (size > 19) {
         if (p[19] != '.' || size < 21) return false;
-        const int n = static_cast<int>(std::min<qsizetype>(size - 20, 3));
-        if (!Digits(p + 20, n, &z)) return false;
-        for (int i = n; i < 3; ++i) z *= 10;
+        const qsizetype n = std::min<qsizetype>(size - 20, 3);
+        const bool read = n == 3   ? Digits<3>(p + 20, &z)
+                          : n == 2 ? Digits<2>(p + 20, &z)
+                                   : Digits<1>(p + 20, &z);
+        if (!read) return false;
+        for (qsizetype i = n; i < 3; ++i) z *= 10;
       }
     }
   }

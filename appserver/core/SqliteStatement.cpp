@@ -107,6 +107,94 @@ QString SqliteStatement::Text(int column) const {
   return QString::fromUtf8(text, sqlite3_column_bytes(stmt_, column));
 }
 
+namespace {
+
+qint64 DateOrDateTime(wire::FieldType type, qint64 ms) {
+  return type == wire::FT_DATE ? ms - ((ms % 86400000) + 86400000) % 86400000 : ms;
+}
+
+}  // namespace
+
+SqliteStatement::RowGuard::RowGuard(const SqliteStatement& statement)
+    : mutex_(sqlite3_db_mutex(statement.db_)) {
+  sqlite3_mutex_enter(mutex_);
+}
+
+SqliteStatement::RowGuard::~RowGuard() {
+  sqlite3_mutex_leave(mutex_);
+}
+
+inline bool SqliteStatement::EncodeInPlace(int column, wire::FieldType type, wire::PacketEncoder& out) const {
+  // One call finds the value; reading it in place then costs no further checks of the statement.
+  sqlite3_value* value = sqlite3_column_value(stmt_, column);
+  const int storage = sqlite3_value_type(value);
+  if (storage == SQLITE_NULL) {
+    out.Null();
+    return true;
+  }
+  switch (type) {
+    case wire::FT_STRING:
+    case wire::FT_WIDESTRING:
+    case wire::FT_MEMO:
+    case wire::FT_FIXEDCHAR: {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(value));
+      qsizetype size = sqlite3_value_bytes(value);
+      if (!p) break;  // out of memory: the general way reports it
+      if (type == wire::FT_FIXEDCHAR)
+        while (size > 0 && p[size - 1] == ' ') --size;
+      out.Text(p, static_cast<size_t>(size));
+      return true;
+    }
+    case wire::FT_SMALLINT:
+    case wire::FT_INTEGER:
+    case wire::FT_WORD:
+    case wire::FT_LARGEINT:
+      if (storage == SQLITE_INTEGER) {
+        out.Int(sqlite3_value_int64(value));
+        return true;
+      }
+      break;
+    case wire::FT_FLOAT:
+    case wire::FT_CURRENCY:
+      if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
+        out.Float(sqlite3_value_double(value));
+        return true;
+      }
+      break;
+    case wire::FT_DATE:
+    case wire::FT_DATETIME:
+      if (storage == SQLITE_TEXT) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        qint64 ms = 0;
+        if (p && ParseCivilText(p, sqlite3_value_bytes(value), &ms)) {
+          out.DateTimeMs(DateOrDateTime(type, ms));
+          return true;
+        }
+      }
+      break;
+    case wire::FT_BLOB: {
+      const void* p = sqlite3_value_blob(value);
+      out.Blob(p, static_cast<size_t>(sqlite3_value_bytes(value)));
+      return true;
+    }
+    default:
+      break;
+  }
+  return false;
+}
+
+void SqliteStatement::EncodeGeneral(int column, wire::FieldType type, wire::PacketEncoder& out) const {
+  wire::Value general;
+  Read(column, type, &general);
+  out.Value(general);
+}
+
+void SqliteStatement::EncodeColumns(const wire::FieldType* types, int from, int to,
+                                    wire::PacketEncoder& out) const {
+  for (int c = from; c < to; ++c)
+    if (!EncodeInPlace(c, types[c], out)) EncodeGeneral(c, types[c], out);
+}
+
 void SqliteStatement::Read(int column, wire::FieldType type, wire::Value* out) const {
   const int storage = sqlite3_column_type(stmt_, column);
   if (storage == SQLITE_NULL) {
@@ -157,7 +245,7 @@ void SqliteStatement::Read(int column, wire::FieldType type, wire::Value* out) c
         const char* p = text(&size);
         qint64 ms = 0;
         if (ParseCivilText(p, size, &ms)) {
-          out->set_datetime_ms(type == wire::FT_DATE ? ms - ((ms % 86400000) + 86400000) % 86400000 : ms);
+          out->set_datetime_ms(DateOrDateTime(type, ms));
           return;
         }
       }

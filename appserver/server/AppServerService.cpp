@@ -50,7 +50,7 @@ CallControl ControlOf(grpc::ServerContext* context) {
 class PacketQueue {
  public:
   // False once the consumer gave up.
-  bool Push(std::shared_ptr<const wire::RecordPacket> packet) {
+  bool Push(wire::PacketBytes packet) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return cancelled_ || packets_.size() < kInFlight; });
     if (cancelled_) return false;
@@ -58,15 +58,15 @@ class PacketQueue {
     changed_.notify_all();
     return true;
   }
-  // Null when the producer is done and nothing is left.
-  std::shared_ptr<const wire::RecordPacket> Pop() {
+  // False when the producer is done and nothing is left.
+  bool Pop(wire::PacketBytes& packet) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return closed_ || !packets_.empty(); });
-    if (packets_.empty()) return nullptr;
-    auto packet = std::move(packets_.front());
+    if (packets_.empty()) return false;
+    packet = std::move(packets_.front());
     packets_.pop_front();
     changed_.notify_all();
-    return packet;
+    return true;
   }
   void Close(std::exception_ptr failure) {
     std::lock_guard lock(mutex_);
@@ -88,16 +88,36 @@ class PacketQueue {
   static constexpr size_t kInFlight = 4;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<std::shared_ptr<const wire::RecordPacket>> packets_;
+  std::deque<wire::PacketBytes> packets_;
   bool closed_ = false;
   bool cancelled_ = false;
   std::exception_ptr failure_;
 };
 
+// The packet's bytes as a message to send, without copying them.
+grpc::ByteBuffer Message(wire::PacketBytes packet) {
+  const size_t size = packet.size;
+  if (size == 0) {
+    grpc::Slice empty;
+    return grpc::ByteBuffer(&empty, 1);
+  }
+  char* data = packet.data.release();
+  grpc::Slice slice(data, size, [](void* p) { delete[] static_cast<char*>(p); });
+  return grpc::ByteBuffer(&slice, 1);
+}
+
+// The position of GetRecords in the service.
+constexpr int kGetRecordsMethod = 2;
+
 }  // namespace
 
 AppServerService::AppServerService(ServerCore& core, qint64 idleLimitMs)
-    : core_(core), idleLimitMs_(idleLimitMs), reaper_([this] { Reap(); }) {}
+    : core_(core), idleLimitMs_(idleLimitMs), reaper_([this] { Reap(); }) {
+  MarkMethodStreamed(
+      kGetRecordsMethod,
+      new grpc::internal::SplitServerStreamingHandler<wire::GetRecordsRequest, grpc::ByteBuffer>(
+          [this](grpc::ServerContext* context, auto* stream) { return StreamRecords(context, stream); }));
+}
 
 AppServerService::~AppServerService() {
   {
@@ -215,9 +235,11 @@ grpc::Status AppServerService::Disconnect(grpc::ServerContext* context, const wi
   return grpc::Status::OK;
 }
 
-grpc::Status AppServerService::GetRecords(grpc::ServerContext* context,
-                                          const wire::GetRecordsRequest* request,
-                                          grpc::ServerWriter<wire::RecordPacket>* writer) {
+grpc::Status AppServerService::StreamRecords(
+    grpc::ServerContext* context,
+    grpc::ServerSplitStreamer<wire::GetRecordsRequest, grpc::ByteBuffer>* stream) {
+  wire::GetRecordsRequest request;
+  if (!stream->Read(&request)) return grpc::Status(grpc::StatusCode::INTERNAL, "Solicitud ilegible");
   std::shared_ptr<Session> session = Find(context);
   if (!session) return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "Sesión no válida o vencida");
   // The session's thread reads the next packets while this thread sends the current one.
@@ -225,8 +247,8 @@ grpc::Status AppServerService::GetRecords(grpc::ServerContext* context,
   std::thread reader([&] {
     try {
       session->StreamRecords(
-          *request,
-          [&](std::shared_ptr<const wire::RecordPacket> packet) {
+          request,
+          [&](wire::PacketBytes packet) {
             if (!queue.Push(std::move(packet)))
               throw rtl::EDatabaseError(QStringLiteral("El cliente canceló la lectura"));
           },
@@ -237,8 +259,9 @@ grpc::Status AppServerService::GetRecords(grpc::ServerContext* context,
     }
   });
   bool sending = true;
-  while (std::shared_ptr<const wire::RecordPacket> packet = queue.Pop()) {
-    if (sending && (context->IsCancelled() || !writer->Write(*packet))) {
+  wire::PacketBytes packet;
+  while (queue.Pop(packet)) {
+    if (sending && (context->IsCancelled() || !stream->Write(Message(std::move(packet))))) {
       sending = false;
       queue.Cancel();
     }

@@ -29,8 +29,9 @@ class AppServerService final : public wire::AppServer::Service {
                        wire::ConnectReply* reply) override;
   grpc::Status Disconnect(grpc::ServerContext* context, const wire::Empty* request,
                           wire::Empty* reply) override;
-  grpc::Status GetRecords(grpc::ServerContext* context, const wire::GetRecordsRequest* request,
-                          grpc::ServerWriter<wire::RecordPacket>* writer) override;
+  // GetRecords, sending each packet as the bytes the session encoded.
+  grpc::Status StreamRecords(grpc::ServerContext* context,
+                             grpc::ServerSplitStreamer<wire::GetRecordsRequest, grpc::ByteBuffer>* stream);
   grpc::Status ApplyUpdates(grpc::ServerContext* context, const wire::ApplyRequest* request,
                             wire::ApplyReply* reply) override;
   grpc::Status Invoke(grpc::ServerContext* context, const wire::InvokeRequest* request,

@@ -169,6 +169,12 @@ QByteArray UpdateScript(int round) {
   return script + "COMMIT;\n";
 }
 
+// bench-appserver --only fetch|apply|tsv runs that part alone (its ratios; the others print 0).
+bool Runs(const QStringList& args, const char* part) {
+  const int at = args.indexOf("--only");
+  return at < 0 || args.value(at + 1) == QLatin1String(part);
+}
+
 int RowsOption(const QStringList& args) {
   const int at = args.indexOf("--rows");
   if (at < 0) return 100000;
@@ -214,10 +220,13 @@ int main(int argc, char** argv) {
   const double loginMs = loginTimer.nsecsElapsed() / 1e6;
 
   const QByteArray select = QByteArray(kSelect) + ";\n";
-  const Cost sqliteFetch = Median([&] { return RunSqlite3(file, select); });
-  const Cost floorFetch = Median([&] { return RunProgram(bin + "/appserver-floor", {file, kSelect}, {}); });
+  const bool fetch = Runs(app.arguments(), "fetch");
+  const Cost sqliteFetch = !fetch ? Cost{} : Median([&] { return RunSqlite3(file, select); });
+  const Cost floorFetch = !fetch ? Cost{} : Median([&] {
+    return RunProgram(bin + "/appserver-floor", {file, kSelect}, {});
+  });
   int rows = 0;
-  const Cost serverFetch = Median([&] {
+  const Cost serverFetch = !fetch ? Cost{} : Median([&] {
     SClientDataSet data;
     data.SetRemoteServer(&connection);
     data.SetProviderName("SPrvdrGnLgpav");
@@ -231,8 +240,9 @@ int main(int argc, char** argv) {
   });
 
   int round = 0;
-  const Cost sqliteApply = Median([&] { return RunSqlite3(file, UpdateScript(++round)); });
-  const Cost serverApply = Median([&] {
+  const bool apply = Runs(app.arguments(), "apply");
+  const Cost sqliteApply = !apply ? Cost{} : Median([&] { return RunSqlite3(file, UpdateScript(++round)); });
+  const Cost serverApply = !apply ? Cost{} : Median([&] {
     SClientDataSet data;
     data.SetRemoteServer(&connection);
     data.SetProviderName("DtsPTemporal");
@@ -260,9 +270,11 @@ int main(int argc, char** argv) {
   const QString client = bin + "/brivel-client";
   const QStringList credentials{"--server", host.Address(), "--user", "BENCH", "--password", kPassword};
   const QString tsvFile = dir.filePath("filas.tsv");
-  const Cost sqliteTsv = Median([&] { return RunSqlite3(file, select, tsvFile); });
-  const Cost clientLogin = Median([&] { return RunProgram(client, credentials + QStringList{"login"}, {}); });
-  const Cost clientTsv = Median([&] {
+  const bool tsv = Runs(app.arguments(), "tsv");
+  const Cost sqliteTsv = !tsv ? Cost{} : Median([&] { return RunSqlite3(file, select, tsvFile); });
+  const Cost clientLogin =
+      !tsv ? Cost{} : Median([&] { return RunProgram(client, credentials + QStringList{"login"}, {}); });
+  const Cost clientTsv = !tsv ? Cost{} : Median([&] {
     Cost c = RunProgram(client, credentials + QStringList{"query", "SPrvdrGnLgpav", kSelect}, {}, tsvFile);
     c.wall -= clientLogin.wall;
     return c;
@@ -277,11 +289,12 @@ int main(int argc, char** argv) {
       << sqliteApply.wall << " ms\n";
   out << "tsv: brivel-client " << clientTsv.wall << " ms (sin su login de " << clientLogin.wall
       << " ms), sqlite3 " << sqliteTsv.wall << " ms\n";
+  auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
   out << QStringLiteral("ratios: fetch=%1 fetchcpu=%2 fetchfloor=%3 apply=%4 tsv=%5\n")
-             .arg(serverFetch.wall / sqliteFetch.wall, 0, 'f', 2)
-             .arg(serverFetch.cpu / sqliteFetch.cpu, 0, 'f', 2)
-             .arg(serverFetch.wall / floorFetch.wall, 0, 'f', 2)
-             .arg(serverApply.wall / sqliteApply.wall, 0, 'f', 2)
-             .arg(clientTsv.wall / sqliteTsv.wall, 0, 'f', 2);
+             .arg(ratio(serverFetch.wall, sqliteFetch.wall), 0, 'f', 2)
+             .arg(ratio(serverFetch.cpu, sqliteFetch.cpu), 0, 'f', 2)
+             .arg(ratio(serverFetch.wall, floorFetch.wall), 0, 'f', 2)
+             .arg(ratio(serverApply.wall, sqliteApply.wall), 0, 'f', 2)
+             .arg(ratio(clientTsv.wall, sqliteTsv.wall), 0, 'f', 2);
   return 0;
 }

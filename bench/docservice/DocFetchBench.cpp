@@ -1,7 +1,8 @@
 // Fetch of a 64 MiB and a 256 MiB document through THTTPrioPavikClientObject from brivel-docsim,
 // against curl posting the same request with its reply thrown away (the transfer floor) and
 // against one pipeline, curl | base64 -d, that decodes the payload as it arrives (the payload cut
-// out of the envelope by tail and head on the way). Each time is the median of five rounds.
+// out of the envelope by tail and head on the way). Each time is the median of five rounds; the
+// three take turns round by round.
 // Last line: "ratios: fetch=X fetch64=.. fetch256=.. pipeline=.. peakmem=Y": fetch is the larger
 // of the two sizes' fetch over the floor, pipeline the fetch over the pipeline at 256 MiB, peakmem
 // the larger peak resident memory added by a fetch over the document size.
@@ -116,15 +117,6 @@ SizeFigures Measure(const QString& url, const QString& dir, int radicado, qint64
                         << " bytes: " << pavik.SALIDA->DESCRIPCION_SALIDA.Value() << "\n";
     return f;
   }
-  std::vector<double> fetches;
-  for (int i = 0; i < kRounds; ++i) {
-    QElapsedTimer t;
-    t.start();
-    const TByteDynArray bytes = pavik.GetFileUploadByKey();
-    fetches.push_back(double(t.nsecsElapsed()) / 1e6);
-    if (bytes.size() != size) return f;
-  }
-
   const QString requestFile = QDir(dir).filePath("request.xml"), replyFile = QDir(dir).filePath("reply.xml");
   QFile request(requestFile);
   request.open(QIODevice::WriteOnly);
@@ -152,16 +144,25 @@ SizeFigures Measure(const QString& url, const QString& dir, int radicado, qint64
     length = xml.indexOf("</", start) - start;
   }
   QFile::remove(replyFile);
-  std::vector<double> floors, pipelines;
-  for (int i = 0; i < kRounds; ++i)
-    floors.push_back(RunTimed("curl", QStringList{"-o", "/dev/null"} + curlArgs));
   QStringList quoted;
   for (const QString& a : curlArgs) quoted << "'" + QString(a).replace("'", "'\\''") + "'";
   const QString pipeline = QStringLiteral("set -o pipefail; curl %1 | tail -c +%2 | head -c %3 | base64 -d")
                                .arg(quoted.join(' '))
                                .arg(start + 1)
                                .arg(length);
-  for (int i = 0; i < kRounds; ++i) pipelines.push_back(RunTimed("bash", {"-c", pipeline}));
+  // The three sides take turns, so a change in the machine's load reaches each of them alike.
+  std::vector<double> fetches, floors, pipelines;
+  for (int i = 0; i < kRounds; ++i) {
+    {
+      QElapsedTimer t;
+      t.start();
+      const TByteDynArray bytes = pavik.GetFileUploadByKey();
+      fetches.push_back(double(t.nsecsElapsed()) / 1e6);
+      if (bytes.size() != size) return f;
+    }
+    floors.push_back(RunTimed("curl", QStringList{"-o", "/dev/null"} + curlArgs));
+    pipelines.push_back(RunTimed("bash", {"-c", pipeline}));
+  }
   for (const auto* v : {&fetches, &floors, &pipelines})
     if (std::find_if(v->begin(), v->end(), [](double ms) { return ms < 0; }) != v->end()) return f;
   f.fetchMs = Median(fetches);

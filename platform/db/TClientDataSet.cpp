@@ -5,6 +5,7 @@
 
 #include "rtl/Exceptions.h"
 #include "wire/Conversions.h"
+#include "wire/PacketDecoder.h"
 
 using brivel::db::Change;
 using brivel::db::RowRef;
@@ -32,11 +33,10 @@ void FillParams(const TParams& params, google::protobuf::RepeatedPtrField<wire::
 
 // A stored value as the delta carries it, read straight from the row: the same value
 // wire::ToValue gives for the column's type, without a QVariant or QString on the way.
-wire::Value DeltaValue(const brivel::db::RowLayout& layout, RowRef row, int col) {
-  wire::Value out;
+void DeltaValue(const brivel::db::RowLayout& layout, RowRef row, int col, wire::Value& out) {
   if (layout.IsNull(row, col)) {
     out.set_is_null(true);
-    return out;
+    return;
   }
   switch (layout.Type(col)) {
     case TFieldType::ftSmallint:
@@ -68,45 +68,43 @@ wire::Value DeltaValue(const brivel::db::RowLayout& layout, RowRef row, int col)
       layout.Utf8(row, col, *out.mutable_text_value());
       break;
   }
-  return out;
 }
 
-// A wire value read in place, without a QVariant; false for a kind the row store does not take.
-bool ToRaw(const wire::Value& v, brivel::db::RawValue& out) {
+// A value read in place from the packet, without a QVariant.
+void ToRaw(const wire::ValueView& v, brivel::db::RawValue& out) {
   using K = brivel::db::RawValue::Kind;
-  switch (v.kind_case()) {
+  switch (v.kind) {
     case wire::Value::kIsNull:
     case wire::Value::KIND_NOT_SET:
       out.kind = K::Null;
-      return true;
+      return;
     case wire::Value::kIntValue:
       out.kind = K::Int;
-      out.integer = v.int_value();
-      return true;
+      out.integer = v.integer;
+      return;
     case wire::Value::kFloatValue:
       out.kind = K::Float;
-      out.real = v.float_value();
-      return true;
+      out.real = v.real;
+      return;
     case wire::Value::kTextValue:
       out.kind = K::Utf8;
-      out.data = v.text_value().data();
-      out.size = v.text_value().size();
-      return true;
+      out.data = v.data;
+      out.size = v.size;
+      return;
     case wire::Value::kBlobValue:
       out.kind = K::Bytes;
-      out.data = v.blob_value().data();
-      out.size = v.blob_value().size();
-      return true;
+      out.data = v.data;
+      out.size = v.size;
+      return;
     case wire::Value::kBoolValue:
       out.kind = K::Bool;
-      out.integer = v.bool_value() ? 1 : 0;
-      return true;
+      out.integer = v.integer;
+      return;
     case wire::Value::kDatetimeMs:
       out.kind = K::CivilMs;
-      out.integer = v.datetime_ms();
-      return true;
+      out.integer = v.integer;
+      return;
   }
-  return false;
 }
 
 bool Differs(const brivel::db::RowLayout& layout, RowRef a, RowRef b, int col) {
@@ -193,18 +191,25 @@ void TClientDataSet::Fetch(std::vector<TFieldDef>& defs, brivel::db::RowStore& r
   FillParams(params_, *request.mutable_params());
   std::vector<wire::FieldType> types;
   std::vector<QVariant> values;
+  std::vector<wire::ValueView> views;
   std::vector<brivel::db::RawValue> raw;
   bool first = true;
   bool shown = false;
-  Server().GetRecords(request, [&](const wire::RecordPacket& packet) {
+  const auto wrongWidth = [&](std::size_t got) {
+    DatabaseError(QStringLiteral("El servidor envió una fila con %1 valores para %2 campos")
+                      .arg(got)
+                      .arg(types.size()));
+  };
+  Server().GetRecordBytes(request, [&](std::string_view bytes) {
     if (!first && !shown && ShowRowsWhileFetching) {
       shown = true;
       ShowFetchedRows(rows, defs);
     }
+    const wire::PacketDecoder packet(bytes);
     if (first) {
       first = false;
       std::vector<TFieldType> columns;
-      for (const wire::FieldDef& f : packet.fields()) {
+      for (const wire::FieldDef& f : packet.Fields()) {
         TFieldDef d{QString::fromStdString(f.name()),
                     FromWireType(f.type()),
                     f.size(),
@@ -219,19 +224,22 @@ void TClientDataSet::Fetch(std::vector<TFieldDef>& defs, brivel::db::RowStore& r
       values.resize(types.size());
       raw.resize(types.size());
     }
-    for (const wire::Row& row : packet.rows()) {
-      if (row.values_size() != static_cast<int>(types.size()))
-        DatabaseError(QStringLiteral("El servidor envió una fila con %1 valores para %2 campos")
-                          .arg(row.values_size())
-                          .arg(types.size()));
-      bool direct = true;
-      for (int c = 0; c < row.values_size() && direct; ++c)
-        direct = ToRaw(row.values(c), raw[c]) && rows.Layout().Accepts(c, raw[c]);
-      if (direct) {
-        rows.Append(rows.Store(raw));
-        continue;
+    for (std::size_t r = 0; r < packet.RowCount(); ++r) {
+      if (packet.Values(r, views)) {
+        if (views.size() != types.size()) wrongWidth(views.size());
+        bool direct = true;
+        for (std::size_t c = 0; c < views.size() && direct; ++c) {
+          ToRaw(views[c], raw[c]);
+          direct = rows.Layout().Accepts(static_cast<int>(c), raw[c]);
+        }
+        if (direct) {
+          rows.Append(rows.Store(raw));
+          continue;
+        }
       }
-      // A value of another kind than its column's takes the general conversion.
+      // A value of another kind than its column's, or a row in another form, takes the general way.
+      const wire::Row row = packet.RowMessage(r);
+      if (row.values_size() != static_cast<int>(types.size())) wrongWidth(row.values_size());
       for (int c = 0; c < row.values_size(); ++c) {
         QVariant v = wire::FromValue(row.values(c), types[c]);
         values[c] = v.isNull() ? QVariant() : std::move(v);
@@ -297,7 +305,9 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
   for (std::size_t i = 0; i < Rows().Count(); ++i)
     if (log_.Find(Rows().Id(i))) current.emplace(Rows().Id(i), Rows().Row(i));
 
-  wire::ApplyRequest request;
+  // Thousands of small messages: an arena takes them in a few blocks and frees them at once.
+  google::protobuf::Arena arena;
+  wire::ApplyRequest& request = *google::protobuf::Arena::CreateMessage<wire::ApplyRequest>(&arena);
   request.set_provider(providerName_.toStdString());
   request.set_command_text(commandText_.toStdString());
   request.set_max_errors(maxErrors);
@@ -318,8 +328,8 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
     r->set_kind(static_cast<wire::UpdateKind>(c.kind));
     const RowRef now = c.kind == TUpdateKind::ukDelete ? nullptr : current[c.id];
     for (int col = 0; col < layout.ColumnCount(); ++col) {
-      if (c.original) *r->add_old_values() = DeltaValue(layout, c.original, col);
-      if (now) *r->add_new_values() = DeltaValue(layout, now, col);
+      if (c.original) DeltaValue(layout, c.original, col, *r->add_old_values());
+      if (now) DeltaValue(layout, now, col, *r->add_new_values());
       if (c.kind == TUpdateKind::ukModify) r->add_changed(Differs(layout, c.original, now, col));
     }
   }

@@ -18,6 +18,10 @@ class TDCOMConnection::SessionKeeper final : public wire::IAppServer {
                   const std::function<void(const wire::RecordPacket&)>& onPacket) override {
     Run([&](wire::IAppServer& server) { server.GetRecords(request, onPacket); });
   }
+  void GetRecordBytes(const wire::GetRecordsRequest& request,
+                      const std::function<void(std::string_view)>& onPacket) override {
+    Run([&](wire::IAppServer& server) { server.GetRecordBytes(request, onPacket); });
+  }
   wire::ApplyReply ApplyUpdates(const wire::ApplyRequest& request) override {
     wire::ApplyReply reply;
     Run([&](wire::IAppServer& server) { reply = server.ApplyUpdates(request); });

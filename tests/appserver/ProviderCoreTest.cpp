@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "appserver/core/DeltaApplier.h"
 #include "appserver/core/LoginGuard.h"
 #include "rtl/Exceptions.h"
 #include "tests/appserver/Fetch.h"
@@ -120,6 +121,26 @@ TEST(ProviderCore, ReadsValuesOfEveryKindAndBindsParameters) {
   EXPECT_THROW(Fetch(*server, "SPrvdrGnLgpav", "SELECT RMT_LOGE FROM GN_LGPAV WHERE RMT_LOGE = :P",
                      {MakeParam("P", wire::FT_INTEGER, "doce")}),
                rtl::EConvertError);
+}
+
+TEST(ProviderCore, StoredDateTextsReadAsTheirCivilDateTimes) {
+  TestDatabase db;
+  auto server = db.Login("LUIS");
+  const std::pair<const char*, const char*> cases[] = {
+      {"2026-01-02 03:04:05", "2026-01-02 03:04:05.000"},
+      {"2026-01-02 03:04:05.678", "2026-01-02 03:04:05.678"},
+      {"2026-01-02 03:04:05.6", "2026-01-02 03:04:05.600"},
+      {"2026-01-02T03:04", "2026-01-02 03:04:00.000"},
+      {"2026-01-02", "2026-01-02 00:00:00.000"},
+      {"1969-12-31 23:59:59.999", "1969-12-31 23:59:59.999"},
+  };
+  for (const auto& [stored, civil] : cases) {
+    SCOPED_TRACE(stored);
+    db.Exec(QStringLiteral("UPDATE GN_LGPAV SET ACT_HORA = '%1' WHERE RMT_LOGE = 1").arg(stored));
+    const Result r = Fetch(*server, "SPrvdrGnLgpav", "SELECT ACT_HORA FROM GN_LGPAV WHERE RMT_LOGE = 1");
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(Civil(r.Value(0, "ACT_HORA").toDateTime()), QLatin1String(civil));
+  }
 }
 
 TEST(ProviderCore, AppliesInsertModifyAndDeleteToTheMainTable) {
@@ -281,4 +302,55 @@ TEST(ProviderCore, ConflictOfADeltaWithFewerOldValuesThanFieldsReportsEveryField
   ASSERT_TRUE(reply.errors(0).has_current());
   EXPECT_EQ(reply.errors(0).current_values().values_size(), int(r.fields.size()));
   EXPECT_EQ(reply.errors(0).current_values().values(r.Index("WES_URLU")).text_value(), "http://otro");
+}
+
+TEST(ProviderCore, RecordsOfTheSameFormKeepTheirOwnValuesAroundFailedAndStaleRecords) {
+  TestDatabase db;
+  auto server = db.Login("LUIS");
+  const QString sql = QStringLiteral("SELECT * FROM GN_NOTAS WHERE FOR_NOTA = 'KForma' ORDER BY RMT_NOTA");
+  Result r = Fetch(*server, "DtsPGnNotas", sql);
+  ASSERT_TRUE(r.rows.empty());
+  auto note = [&](int number, const char* text, int64_t id) {
+    return Insert(r, {{"FOR_NOTA", "KForma"}, {"RMT_NOTA", number}, {"TEM_NOTA", text}, {"LIT_NOTA", "x"}},
+                  id);
+  };
+  // An empty text is a value of its own, not a NULL.
+  wire::DeltaRecord empty = note(1, "Uno   ", 1);
+  empty.mutable_new_values(r.Index("LIT_NOTA"))->set_text_value("");
+  // The repeated key fails between two records of its form; the last record has another form.
+  wire::ApplyReply reply = server->ApplyUpdates(
+      MakeApply(r, "DtsPGnNotas", sql,
+                {empty, note(1, "Repetida", 2), note(2, "Dos", 3),
+                 Insert(r, {{"FOR_NOTA", "KForma"}, {"RMT_NOTA", 3}, {"TEM_NOTA", "Tres"}}, 4)}));
+  ASSERT_EQ(reply.error_count(), 1);
+  EXPECT_EQ(reply.errors(0).record_id(), 2);
+  EXPECT_EQ(reply.errors(0).error_code(), kDatabaseFailure);
+  auto stored = [&](const char* column) {
+    QStringList values;
+    for (int n = 1; n <= 3; ++n) {
+      values << db.Scalar(QStringLiteral("SELECT COALESCE(%1, '<nulo>') FROM GN_NOTAS WHERE FOR_NOTA = "
+                                         "'KForma' AND RMT_NOTA = %2")
+                              .arg(QLatin1String(column))
+                              .arg(n))
+                    .toString()
+                    .trimmed();
+    }
+    return values.join('|').toStdString();
+  };
+  EXPECT_EQ(stored("TEM_NOTA"), "Uno|Dos|Tres");
+  EXPECT_EQ(stored("LIT_NOTA"), "|x|<nulo>");
+
+  // Conditions on an empty text, on a stale value and on a NULL, in that order.
+  r = Fetch(*server, "DtsPGnNotas", sql);
+  ASSERT_EQ(r.rows.size(), 3u);
+  wire::DeltaRecord fromEmpty = Modify(r, 0, {{"LIT_NOTA", "antes vacía"}}, 11);
+  fromEmpty.mutable_old_values(r.Index("LIT_NOTA"))->set_text_value("");
+  db.Exec("UPDATE GN_NOTAS SET LIT_NOTA = 'otro' WHERE FOR_NOTA = 'KForma' AND RMT_NOTA = 2");
+  reply = server->ApplyUpdates(MakeApply(
+      r, "DtsPGnNotas", sql,
+      {fromEmpty, Modify(r, 1, {{"LIT_NOTA", "y"}}, 12), Modify(r, 2, {{"LIT_NOTA", "ahora"}}, 13)}));
+  ASSERT_EQ(reply.error_count(), 1);
+  EXPECT_EQ(reply.errors(0).record_id(), 12);
+  EXPECT_EQ(reply.errors(0).error_code(), kConflict);
+  EXPECT_EQ(stored("LIT_NOTA"), "antes vacía|otro|ahora");
 }

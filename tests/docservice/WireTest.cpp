@@ -1,14 +1,19 @@
-// Wire form of both contracts and of the header writers, the streaming envelope reader, and the
-// file helpers of the client objects.
+// Wire form of both contracts and of the header writers, the streaming envelope reader with the
+// mapping of pages ahead of its decoder, and the file helpers of the client objects.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QXmlStreamReader>
 
 #include "docservice/Base64Stream.h"
 #include "docservice/MTOMClientLibrary.h"
+#include "docservice/PageFaultAhead.h"
 #include "docservice/SHTTPRIOServiceManager.h"
 #include "docservice/SMTOMServiceManager.h"
 #include "docservice/SoapEnvelopeParser.h"
@@ -298,6 +303,79 @@ TEST(EnvelopeParser, DecodesBytesFedInAnyPieces) {
     const XmlNode* response = parser.Body()->FirstChild();
     EXPECT_EQ(response->Child("u", "Y")->text, QStringLiteral("z"));
   }
+}
+
+// The announced length only sizes the decoded block: a reply shorter or longer than it said, small
+// or past the size where pages are mapped ahead of the decoder, decodes to the same bytes, also
+// when the block has to move because the reply outgrew what it announced.
+TEST(EnvelopeParser, AnnouncedSizeOnlySizesTheDecodedBlock) {
+  constexpr qsizetype kMiB = 1024 * 1024;
+  struct Case {
+    qsizetype document;
+    double announcedOverActual;
+  };
+  const Case cases[] = {{0, 1.0},           {5, 1.0},         {3 * kMiB + 1, 1.0}, {9 * kMiB + 2, 1.0},
+                        {21 * kMiB, 1.0},   {21 * kMiB, 0.1}, {21 * kMiB, 0.5},    {21 * kMiB, 3.0},
+                        {9 * kMiB + 1, 0.0}};
+  QRandomGenerator random(5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.document << " bytes, announced x" << c.announcedOverActual);
+    QByteArray doc(c.document, '\0');
+    random.fillRange(reinterpret_cast<quint32*>(doc.data()), doc.size() / 4);
+    const QByteArray xml = Reply(QStringLiteral("<XResponse><XResult>%1</XResult></XResponse>")
+                                     .arg(QString::fromLatin1(doc.toBase64())));
+    SoapEnvelopeParser parser(QStringLiteral("XResult"));
+    parser.ExpectSize(qint64(double(xml.size()) * c.announcedOverActual));
+    constexpr qsizetype kPiece = 512 * 1024;
+    for (qsizetype pos = 0; pos < xml.size(); pos += kPiece)
+      parser.Feed(xml.constData() + pos, qMin(kPiece, xml.size() - pos));
+    parser.Finish();
+    EXPECT_TRUE(parser.TakeBytes() == doc);
+  }
+  // A large reply that turns bad half way fails at that point, however far ahead pages were mapped.
+  QByteArray text = QByteArray(21 * kMiB, 'A').toBase64();
+  text[text.size() / 2] = '*';
+  const QByteArray xml = Reply(QStringLiteral("<XResult>%1</XResult>").arg(QString::fromLatin1(text)));
+  SoapEnvelopeParser parser(QStringLiteral("XResult"));
+  parser.ExpectSize(xml.size());
+  EXPECT_THROW(parser.Feed(xml.constData(), xml.size()), ESoapReplyError);
+}
+
+// Pages of a large block are mapped ahead of the writer, but only a bounded stretch ahead, so a
+// reply that announces far more than it sends does not make the client hold the difference.
+TEST(PageFaultAhead, MapsAStretchAheadOfTheWriterAndNoFurther) {
+  constexpr qsizetype kMiB = 1024 * 1024;
+  const long page = sysconf(_SC_PAGESIZE);
+  void* probe = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(probe, MAP_FAILED);
+  const bool canMapAhead = madvise(probe, page, 23 /* MADV_POPULATE_WRITE */) == 0;
+  munmap(probe, page);
+  if (!canMapAhead) GTEST_SKIP() << "el núcleo no adelanta páginas (MADV_POPULATE_WRITE)";
+  QByteArray block;
+  PageFaultAhead ahead;
+  ahead.Start(block, 96 * kMiB);
+  const auto first = reinterpret_cast<std::uintptr_t>(block.constData()) / page * page;
+  std::vector<unsigned char> flags((96 * kMiB + 2 * page) / page);
+  const auto resident = [&] {
+    if (mincore(reinterpret_cast<void*>(first), flags.size() * page, flags.data()) != 0) return qsizetype(-1);
+    return qsizetype(std::count_if(flags.begin(), flags.end(), [](unsigned char f) { return f & 1; })) * page;
+  };
+  // Settles once the helpers have mapped all they may; the bound is what is checked.
+  const auto settled = [&](qsizetype atLeast) {
+    QElapsedTimer t;
+    t.start();
+    while (resident() < atLeast && t.elapsed() < 10'000) QThread::msleep(5);
+    QThread::msleep(50);
+    return resident();
+  };
+  const qsizetype mapped = settled(14 * kMiB);
+  EXPECT_GE(mapped, 14 * kMiB);
+  EXPECT_LE(mapped, 20 * kMiB);
+  ahead.Filled(40 * kMiB);
+  const qsizetype later = settled(54 * kMiB);
+  EXPECT_GE(later, 54 * kMiB);
+  EXPECT_LE(later, 60 * kMiB);
+  ahead.Stop();
 }
 
 TEST(EnvelopeParser, RefusesWhatIsNotAPlainSoapEnvelope) {

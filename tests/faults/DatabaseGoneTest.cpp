@@ -1,9 +1,14 @@
-// The SQLite database's disk filled up, or its file removed, under a running server: writes are
-// refused with a message, the server keeps answering reads and method calls, and nothing is
-// taken for stored that is not. The file sits on a tmpfs the test mounts (as root; skipped
-// otherwise). (Permissions taken away from a file the server holds open change nothing: the
-// open file stays writable, so no write is lost that way.)
+// The SQLite database's disk filled up, its file removed or made read-only under a running
+// server: writes are refused with a message, the server keeps answering reads and method calls,
+// and nothing is taken for stored that is not. The file sits on a tmpfs the test mounts, or, to
+// be made read-only, on the temporary folder's disk with the immutable attribute (both as root;
+// skipped otherwise). (Permissions taken away from a file the server holds open change nothing:
+// the open file stays writable, so no write is lost that way; the immutable attribute also holds
+// against open files, where the file system enforces it.)
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -30,8 +35,10 @@ class DatabaseGone : public ::testing::Test {
       GTEST_SKIP() << "sin permisos de root no se puede montar la carpeta de la base (tmpfs)";
     folder_ = dir_.filePath(QStringLiteral("base"));
     QDir().mkpath(folder_);
-    ASSERT_EQ(::mount("tmpfs", folder_.toLocal8Bit().constData(), "tmpfs", 0, "size=32m"), 0);
-    mounted_ = true;
+    if (OnTmpfs()) {
+      ASSERT_EQ(::mount("tmpfs", folder_.toLocal8Bit().constData(), "tmpfs", 0, "size=32m"), 0);
+      mounted_ = true;
+    }
     // The seeded database moved onto the tmpfs.
     TestDatabase seed;
     seed.Exec(
@@ -49,7 +56,34 @@ class DatabaseGone : public ::testing::Test {
   void TearDown() override {
     client_.reset();
     server_.reset();
+    for (const QString& file : immutable_) SetImmutable(file, false);
     if (mounted_) ::umount2(folder_.toLocal8Bit().constData(), MNT_DETACH);
+  }
+  virtual bool OnTmpfs() const { return true; }
+  // Sets or clears the file's immutable attribute; false where the file system has none.
+  static bool SetImmutable(const QString& file, bool on) {
+    const int fd = ::open(file.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+  }
+  // The database and its write-ahead log made read-only for everyone, the server included.
+  bool MakeReadOnly() {
+    for (const char* suffix : {"", "-wal"}) {
+      const QString file = folder_ + QStringLiteral("/brivel.db") + QLatin1String(suffix);
+      if (!QFile::exists(file)) continue;
+      if (!SetImmutable(file, true)) return false;
+      immutable_ << file;
+    }
+    return true;
+  }
+  void MakeWritable() {
+    for (const QString& file : std::as_const(immutable_)) SetImmutable(file, false);
+    immutable_.clear();
   }
   // Fills the tmpfs to the last byte; FreeDisk() gives the room back.
   void FillDisk() {
@@ -88,6 +122,7 @@ class DatabaseGone : public ::testing::Test {
   QTemporaryDir dir_;
   QString folder_;
   bool mounted_ = false;
+  QStringList immutable_;
   std::unique_ptr<ServerProcess> server_;
   std::unique_ptr<wire::IAppServer> client_;
 };
@@ -96,8 +131,7 @@ TEST_F(DatabaseGone, AFullDiskRefusesWritesAndKeepsAnswering) {
   ASSERT_EQ(Increment(), QString());
   FillDisk();
   const QString refused = Increment();
-  EXPECT_FALSE(refused.isEmpty());
-  EXPECT_FALSE(refused.contains(QStringLiteral("Error interno"))) << refused.toStdString();
+  EXPECT_TRUE(refused.contains(QStringLiteral("está lleno"))) << refused.toStdString();
   StillAnswers();
   EXPECT_EQ(Stored(), 1);
   FreeDisk();
@@ -112,6 +146,24 @@ TEST_F(DatabaseGone, ARemovedDatabaseRefusesWritesInsteadOfLosingThem) {
   const QString refused = Increment();
   EXPECT_TRUE(refused.contains(QStringLiteral("brivel.db"))) << refused.toStdString();
   StillAnswers();
+}
+
+class ReadOnlyDatabase : public DatabaseGone {
+ protected:
+  bool OnTmpfs() const override { return false; }
+};
+
+TEST_F(ReadOnlyDatabase, WritesAreRefusedAndTheServerKeepsAnswering) {
+  ASSERT_EQ(Increment(), QString());
+  if (!MakeReadOnly())
+    GTEST_SKIP() << "el sistema de archivos de la carpeta temporal no admite archivos inmutables";
+  const QString refused = Increment();
+  EXPECT_TRUE(refused.contains(QStringLiteral("no se guardó nada"))) << refused.toStdString();
+  StillAnswers();
+  EXPECT_EQ(Stored(), 1);
+  MakeWritable();
+  EXPECT_EQ(Increment(), QString());
+  EXPECT_EQ(Stored(), 2);
 }
 
 }  // namespace

@@ -81,17 +81,32 @@ TEST(TsvWriter, WritesEachValueAsItsGeneralText) {
   }
   want = names.join('\t') + '\n' + texts.join('\t') + '\n';
 
-  std::FILE* file = std::tmpfile();
-  ASSERT_NE(file, nullptr);
-  client::TsvWriter writer(file);
-  writer.Header(packet.fields());
-  writer.Row(packet.rows(0));
-  writer.Flush();
-  std::rewind(file);
-  std::string got;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) got.append(buffer, n);
-  std::fclose(file);
+  // Written from the message and from the packet's bytes read in place: the same text.
+  const auto write = [&](bool inPlace) {
+    std::FILE* file = std::tmpfile();
+    EXPECT_NE(file, nullptr);
+    client::TsvWriter writer(file);
+    const std::string bytes = packet.SerializeAsString();
+    const wire::PacketDecoder decoder(bytes);
+    std::vector<wire::ValueView> values;
+    if (inPlace) {
+      writer.Header(decoder.Fields());
+      EXPECT_TRUE(decoder.Values(0, values));
+      writer.Row(values);
+    } else {
+      writer.Header(packet.fields());
+      writer.Row(packet.rows(0));
+    }
+    writer.Flush();
+    std::rewind(file);
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+    std::fclose(file);
+    return text;
+  };
+  const std::string got = write(false);
+  EXPECT_EQ(write(true), got);
   const QStringList gotCells = QString::fromStdString(got).split('\t');
   const QStringList wantCells = want.split('\t');
   ASSERT_EQ(gotCells.size(), wantCells.size());

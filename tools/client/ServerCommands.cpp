@@ -166,9 +166,16 @@ int RunQuery(wire::IAppServer& server, const ClientOptions& o) {
     *param->mutable_value() = wire::ToWire(p.mid(eq + 1));
   }
   client::TsvWriter writer(stdout);
-  server.GetRecords(request, [&](const wire::RecordPacket& packet) {
-    if (packet.fields_size() > 0) writer.Header(packet.fields());
-    for (const wire::Row& row : packet.rows()) writer.Row(row);
+  std::vector<wire::ValueView> values;
+  server.GetRecordBytes(request, [&](std::string_view bytes) {
+    const wire::PacketDecoder packet(bytes);
+    if (!packet.Fields().empty()) writer.Header(packet.Fields());
+    for (std::size_t r = 0; r < packet.RowCount(); ++r) {
+      if (packet.Values(r, values))
+        writer.Row(values);
+      else
+        writer.Row(packet.RowMessage(r));
+    }
   });
   writer.Flush();
   return 0;

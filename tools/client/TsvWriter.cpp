@@ -165,52 +165,73 @@ QString TsvCell(const QVariant& v) {
   return t;
 }
 
-void TsvWriter::Header(const google::protobuf::RepeatedPtrField<wire::FieldDef>& fields) {
+template <typename Fields>
+void TsvWriter::WriteHeader(const Fields& fields) {
   types_.clear();
-  for (int i = 0; i < fields.size(); ++i) {
-    if (i > 0) buffer_ += '\t';
-    buffer_ += fields[i].name();
-    types_.push_back(fields[i].type());
+  for (const wire::FieldDef& f : fields) {
+    if (!types_.empty()) buffer_ += '\t';
+    buffer_ += f.name();
+    types_.push_back(f.type());
   }
   buffer_ += '\n';
+}
+
+void TsvWriter::Header(const google::protobuf::RepeatedPtrField<wire::FieldDef>& fields) {
+  WriteHeader(fields);
+}
+
+void TsvWriter::Header(const std::vector<wire::FieldDef>& fields) {
+  WriteHeader(fields);
 }
 
 void TsvWriter::Row(const wire::Row& row) {
   for (int i = 0; i < row.values_size(); ++i) {
     if (i > 0) buffer_ += '\t';
-    Value(row.values(i), i < static_cast<int>(types_.size()) ? types_[i] : wire::FT_UNKNOWN);
+    Value(wire::ViewOf(row.values(i)), i < static_cast<int>(types_.size()) ? types_[i] : wire::FT_UNKNOWN);
   }
+  EndRow();
+}
+
+void TsvWriter::Row(const std::vector<wire::ValueView>& values) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) buffer_ += '\t';
+    Value(values[i], i < types_.size() ? types_[i] : wire::FT_UNKNOWN);
+  }
+  EndRow();
+}
+
+void TsvWriter::EndRow() {
   buffer_ += '\n';
   if (buffer_.size() >= kFlushBytes) Flush();
 }
 
-void TsvWriter::Value(const wire::Value& v, wire::FieldType type) {
-  switch (v.kind_case()) {
+void TsvWriter::Value(const wire::ValueView& v, wire::FieldType type) {
+  switch (v.kind) {
     case wire::Value::kIsNull:
     case wire::Value::KIND_NOT_SET:
       return;
     case wire::Value::kIntValue:
       if (type == wire::FT_FLOAT || type == wire::FT_CURRENCY)
-        AppendFloat(buffer_, static_cast<double>(v.int_value()));
+        AppendFloat(buffer_, static_cast<double>(v.integer));
       else
-        AppendInt(buffer_, v.int_value());
+        AppendInt(buffer_, v.integer);
       return;
     case wire::Value::kFloatValue:
-      AppendFloat(buffer_, v.float_value());
+      AppendFloat(buffer_, v.real);
       return;
     case wire::Value::kTextValue:
-      AppendEscaped(buffer_, v.text_value().data(), v.text_value().size());
+      AppendEscaped(buffer_, v.data, v.size);
       return;
     case wire::Value::kBoolValue:
-      buffer_ += v.bool_value() ? "True" : "False";
+      buffer_ += v.integer ? "True" : "False";
       return;
     case wire::Value::kDatetimeMs:
-      if (type != wire::FT_TIME && AppendCivil(buffer_, v.datetime_ms(), type != wire::FT_DATE)) return;
+      if (type != wire::FT_TIME && AppendCivil(buffer_, v.integer, type != wire::FT_DATE)) return;
       break;
     default:
       break;
   }
-  buffer_ += TsvCell(wire::FromValue(v, type)).toStdString();
+  buffer_ += TsvCell(wire::FromValue(wire::ToMessage(v), type)).toStdString();
 }
 
 void TsvWriter::Flush() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "wire/PacketDecoder.h"
 #include "wire/brivel.pb.h"
 
 namespace brivel::client {
@@ -26,14 +27,19 @@ class TsvWriter final {
 
   // The header line; remembers the field types for the rows that follow.
   void Header(const google::protobuf::RepeatedPtrField<wire::FieldDef>& fields);
+  void Header(const std::vector<wire::FieldDef>& fields);
   // One line, the same text as TsvCell(FromValue(value, type)) for each value.
   void Row(const wire::Row& row);
+  void Row(const std::vector<wire::ValueView>& values);
   // Writes what is buffered; call it once the rows are done. Throws rtl::EInOutError when the
   // output refuses the bytes.
   void Flush();
 
  private:
-  void Value(const wire::Value& value, wire::FieldType type);
+  template <typename Fields>
+  void WriteHeader(const Fields& fields);
+  void Value(const wire::ValueView& value, wire::FieldType type);
+  void EndRow();
 
   std::FILE* out_;
   std::string buffer_;
