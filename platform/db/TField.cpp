@@ -11,7 +11,12 @@ using brivel::db::IsIntegerType;
 using brivel::db::IsTextType;
 
 TField::TField(TDataSet* dataSet, QString fieldName, TFieldType type, int size, TFieldKind kind)
-    : dataSet_(dataSet), fieldName_(std::move(fieldName)), type_(type), size_(size), kind_(kind) {}
+    : dataSet_(dataSet), fieldName_(std::move(fieldName)), type_(type), size_(size), kind_(kind) {
+  if (dataSet_) {
+    activeRow_ = &dataSet_->activeRow_;
+    layout_ = &dataSet_->store_.Layout();
+  }
+}
 
 bool TField::IsNull() const {
   if (kind_ == TFieldKind::fkData)
@@ -54,17 +59,7 @@ QAnyStringView TField::AsStringView() const {
   return textCache_;
 }
 
-int TField::AsInteger() const {
-  return static_cast<int>(AsLargeInt());
-}
-
-qlonglong TField::AsLargeInt() const {
-  if (kind_ == TFieldKind::fkData && IsIntegerType(type_)) {
-    if (brivel::db::RowRef row = dataSet_->ActiveRow()) {
-      const auto& layout = dataSet_->Layout();
-      return layout.IsNull(row, column_) ? 0 : layout.Int(row, column_);
-    }
-  }
+qlonglong TField::ConvertedLargeInt() const {
   const QVariant v = Value();
   if (v.isNull()) return 0;
   QVariant converted;
@@ -74,13 +69,7 @@ qlonglong TField::AsLargeInt() const {
   return converted.toLongLong();
 }
 
-double TField::AsFloat() const {
-  if (kind_ == TFieldKind::fkData && (IsFloatType(type_) || IsIntegerType(type_))) {
-    if (brivel::db::RowRef row = dataSet_->ActiveRow()) {
-      const auto& layout = dataSet_->Layout();
-      return layout.IsNull(row, column_) ? 0.0 : layout.Float(row, column_);
-    }
-  }
+double TField::ConvertedFloat() const {
   const QVariant v = Value();
   if (v.isNull()) return 0.0;
   QVariant converted;

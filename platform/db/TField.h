@@ -11,6 +11,8 @@
 #include <functional>
 
 #include "platform/db/DBTypes.h"
+#include "platform/db/FieldConvert.h"
+#include "platform/db/RowStore.h"
 
 class TDataSet;
 
@@ -63,9 +65,19 @@ class TField final {
   // close). For loops that read a text and are done with it before the next read (exporting,
   // summing); a caller that keeps the text takes AsString.
   QAnyStringView AsStringView() const;
-  int AsInteger() const;
-  qlonglong AsLargeInt() const;
-  double AsFloat() const;
+  // Numbers of a stored row are read in place, without a call (loops over many rows).
+  int AsInteger() const { return static_cast<int>(AsLargeInt()); }
+  qlonglong AsLargeInt() const {
+    if (const brivel::db::RowRef row = StoredRow(); row && brivel::db::IsIntegerType(type_))
+      return layout_->IsNull(row, column_) ? 0 : layout_->Int(row, column_);
+    return ConvertedLargeInt();
+  }
+  double AsFloat() const {
+    if (const brivel::db::RowRef row = StoredRow();
+        row && (brivel::db::IsFloatType(type_) || brivel::db::IsIntegerType(type_)))
+      return layout_->IsNull(row, column_) ? 0.0 : layout_->Float(row, column_);
+    return ConvertedFloat();
+  }
   bool AsBoolean() const;
   QDateTime AsDateTime() const;
   QByteArray AsBytes() const;
@@ -106,5 +118,16 @@ class TField final {
   // Whether the field reads a text of a stored row now (not another type or kind, nor the edit
   // buffer); the row when it does.
   const std::byte* StoredTextRow() const;
+  // The stored row a data field reads now (the dataset's current one); nullptr while it reads the
+  // edit buffer, the dataset is closed, or for calculated and lookup fields.
+  brivel::db::RowRef StoredRow() const {
+    return kind_ == TFieldKind::fkData && activeRow_ ? *activeRow_ : nullptr;
+  }
+  // The value converted through Value(), for what is not read in place.
+  qlonglong ConvertedLargeInt() const;
+  double ConvertedFloat() const;
   mutable QString textCache_;
+  // The dataset's current stored row and the layout of its rows (members of the dataset).
+  const brivel::db::RowRef* activeRow_ = nullptr;
+  const brivel::db::RowLayout* layout_ = nullptr;
 };
