@@ -1,5 +1,7 @@
 #include "export/TextLine.h"
 
+#include <type_traits>
+
 #include "platform/db/CivilTime.h"
 #include "rtl/DateTimeFormat.h"
 #include "rtl/NumberFormat.h"
@@ -11,27 +13,47 @@ constexpr int kMaxCached = 65536;
 
 }  // namespace
 
-void AppendWindows1252(const QString& text, QByteArray& out) {
+namespace {
+
+char ToWindows1252(char16_t u) {
   // 0x80-0x9F of the code page; 0 marks the five positions it leaves undefined.
   static const char16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return static_cast<char>(u);
+  for (int i = 0; i < 32; ++i)
+    if (kHigh[i] != 0 && kHigh[i] == u) return static_cast<char>(0x80 + i);
+  return '?';
+}
+
+void AppendUtf16(QStringView text, QByteArray& out) {
   const qsizetype start = out.size();
   out.resize(start + text.size());
   char* dst = out.data() + start;
-  for (const QChar c : text) {
-    const char16_t u = c.unicode();
-    char mapped = '?';
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-      mapped = static_cast<char>(u);
-    } else {
-      for (int i = 0; i < 32; ++i) {
-        if (kHigh[i] != 0 && kHigh[i] == u) mapped = static_cast<char>(0x80 + i);
-      }
-    }
-    *dst++ = mapped;
-  }
+  for (const QChar c : text) *dst++ = ToWindows1252(c.unicode());
+}
+
+// Latin-1 is the code page but for 0x80-0x9F, which it leaves to control characters.
+void AppendLatin1(QLatin1StringView text, QByteArray& out) {
+  const qsizetype start = out.size();
+  out.append(text.data(), text.size());
+  for (char* c = out.data() + start; c != out.data() + out.size(); ++c)
+    if (static_cast<unsigned char>(*c) >= 0x80 && static_cast<unsigned char>(*c) < 0xA0) *c = '?';
+}
+
+}  // namespace
+
+void AppendWindows1252(QAnyStringView text, QByteArray& out) {
+  text.visit([&](auto view) {
+    using View = decltype(view);
+    if constexpr (std::is_same_v<View, QLatin1StringView>)
+      AppendLatin1(view, out);
+    else if constexpr (std::is_same_v<View, QStringView>)
+      AppendUtf16(view, out);
+    else
+      AppendUtf16(view.toString(), out);
+  });
 }
 
 TextLine::TextLine(const TDataSet& dataSet, std::vector<const TField*> fields) : fields_(std::move(fields)) {
@@ -59,7 +81,7 @@ const QByteArray& TextLine::TimeText(std::int64_t ms) {
 void TextLine::AppendField(std::size_t index, QByteArray& out) {
   const RawFieldAccess& raw = raws_[index];
   if (!raw.Available()) {
-    AppendWindows1252(fields_[index]->AsString(), out);
+    AppendWindows1252(fields_[index]->AsStringView(), out);
     return;
   }
   if (raw.IsNull()) return;
@@ -68,8 +90,7 @@ void TextLine::AppendField(std::size_t index, QByteArray& out) {
     case TFieldType::ftFixedChar:
     case TFieldType::ftWideString:
     case TFieldType::ftMemo:
-      raw.Text(text_);
-      AppendWindows1252(text_, out);
+      AppendWindows1252(fields_[index]->AsStringView(), out);
       return;
     case TFieldType::ftSmallint:
     case TFieldType::ftInteger:
@@ -99,7 +120,7 @@ void TextLine::AppendField(std::size_t index, QByteArray& out) {
       return;
     }
     default:
-      AppendWindows1252(fields_[index]->AsString(), out);
+      AppendWindows1252(fields_[index]->AsStringView(), out);
   }
 }
 

@@ -4,6 +4,7 @@
 // texts of dates and times are kept once made, so a long export formats each day and each clock
 // time once.
 
+#include <QAnyStringView>
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -27,8 +28,7 @@ class TextLine final {
   std::vector<RawFieldAccess> raws_;
   QHash<std::int64_t, QByteArray> dates_;
   QHash<std::int64_t, QByteArray> times_;
-  QString text_;
 };
 
 // `text` in Windows-1252 appended to `out`; characters outside the code page become "?".
-void AppendWindows1252(const QString& text, QByteArray& out);
+void AppendWindows1252(QAnyStringView text, QByteArray& out);

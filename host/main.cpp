@@ -2,9 +2,11 @@
 // --screenshot it writes a PNG of the window once the screen is shown and exits.
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTextStream>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 
 #include "host/HostApplication.h"
@@ -31,6 +33,15 @@ bool WantsHelp(int argc, char** argv) {
     if (QLatin1String(argv[i]) == QLatin1String("--help") || QLatin1String(argv[i]) == QLatin1String("-h"))
       return true;
   return false;
+}
+
+// Lets the window system map the window (bounded: a display that never answers does not hold
+// the start).
+void WaitUntilExposed(QWidget& window) {
+  QElapsedTimer waited;
+  waited.start();
+  while (window.windowHandle() && !window.windowHandle()->isExposed() && waited.elapsed() < 2000)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents, 20);
 }
 
 // Time for the screen's first showing (its start-up) to settle before the picture is taken.
@@ -73,13 +84,16 @@ int main(int argc, char** argv) {
   window.OnClose = [&host] { host.Unload(); };
   Application().OnTerminate = [&window] { QTimer::singleShot(0, &window, [&window] { window.close(); }); };
 
+  // The shell is on the screen before it loads the module, so the screen's start-up can paint
+  // its first rows while it still fetches the rest.
+  window.show();
+  WaitUntilExposed(window);
   try {
     host.Load(options.modulePath, options.values);
   } catch (const std::exception& error) {
     Application().HandleException(&error);
     return 1;
   }
-  window.show();
 
   bool written = false;
   if (screenshot) {

@@ -66,6 +66,8 @@ void TDtmGnLgpav::CrearGnLgpav() {
   ds.SetSMainTable(QStringLiteral("GN_LGPAV"));
   ds.SetSAuditFields(false);
   ds.SetCommandText(SqlGnLgpav());
+  // The log is long: the grid shows the first packet while the rest arrive.
+  ds.ShowRowsWhileFetching = true;
   AddFields(ds, {
                     {"ACT_USUA", TFieldType::ftString, 8, true, "Usuario"},
                     {"ACT_HORA", TFieldType::ftDateTime, 0, true, "Hora"},

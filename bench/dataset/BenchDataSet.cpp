@@ -4,8 +4,8 @@
 //           (2 per smallint, 4 per integer, 8 per float or date-time, 1 per character of a text
 //           that Latin-1 holds and 2 per UTF-16 code unit of any other, 1 per null flag)
 // iterate = First..Eof reading RMT_LOGE, RAD_DOCU and MEN_RETO through field objects taken
-//           before the loop / the same loop over a std::vector of plain structs reading the
-//           same members in place
+//           before the loop, the text as the exports read it (AsStringView: no string per row)
+//           / the same loop over a std::vector of plain structs reading the same members in place
 // The rows reach the dataset the way the server sends them: packets of wire rows.
 #include <malloc.h>
 
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
     for (ds.First(); !ds.Eof(); ds.Next()) {
       sum += rmt->AsInteger();
       total += rad->AsFloat();
-      sum += men->AsString().size();
+      sum += men->AsStringView().size();
     }
     checkA = sum + static_cast<long long>(total);
   });

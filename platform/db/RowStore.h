@@ -74,6 +74,9 @@ class RowLayout final {
   bool Bool(RowRef row, int col) const { return row[slot_[col]] != std::byte{0}; }
   // Copies the text into out, reusing its buffer when out is not shared.
   void Text(RowRef row, int col, QString& out) const;
+  // The text in place when the row keeps it as Latin-1 (false when it keeps UTF-16). The view
+  // lives as long as the row block does.
+  bool Latin1(RowRef row, int col, QLatin1StringView& out) const;
   QByteArray Bytes(RowRef row, int col) const;
   // The text as UTF-8, into out (its buffer reused).
   void Utf8(RowRef row, int col, std::string& out) const;
@@ -203,6 +206,13 @@ inline void RowLayout::Text(RowRef row, int col, QString& out) const {
   } else {
     WidenLatin1(reinterpret_cast<const unsigned char*>(span.data), length, reinterpret_cast<char16_t*>(dst));
   }
+}
+
+inline bool RowLayout::Latin1(RowRef row, int col, QLatin1StringView& out) const {
+  const VarSpan span = Span(row, col);
+  if (span.wide) return false;
+  out = QLatin1StringView(reinterpret_cast<const char*>(span.data), static_cast<qsizetype>(span.bytes));
+  return true;
 }
 
 // Bump allocator for row blocks; frees everything at once.

@@ -194,12 +194,17 @@ void TClientDataSet::Fetch(std::vector<TFieldDef>& defs, brivel::db::RowStore& r
   std::vector<wire::ValueView> views;
   std::vector<brivel::db::RawValue> raw;
   bool first = true;
+  bool shown = false;
   const auto wrongWidth = [&](std::size_t got) {
     DatabaseError(QStringLiteral("El servidor envió una fila con %1 valores para %2 campos")
                       .arg(got)
                       .arg(types.size()));
   };
   Server().GetRecordBytes(request, [&](std::string_view bytes) {
+    if (!first && !shown && ShowRowsWhileFetching) {
+      shown = true;
+      ShowFetchedRows(rows, defs);
+    }
     const wire::PacketDecoder packet(bytes);
     if (first) {
       first = false;

@@ -52,6 +52,10 @@ class TClientDataSet : public TDataSet {
   TParam& ParamByName(const QString& name) { return params_.ParamByName(name); }
   // Rows per packet asked of the server; 0 lets it choose.
   int PacketRecords = 0;
+  // When the rows come in more than one packet, the linked grids paint those of the first one
+  // as soon as the second arrives (ShowFetchedRows), while the open fetches the rest. The open
+  // still ends with every row, as without it.
+  bool ShowRowsWhileFetching = false;
 
   TReconcileErrorEvent OnReconcileError;
 

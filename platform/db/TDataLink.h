@@ -31,6 +31,9 @@ class TDataLink {
   std::function<void()> OnActiveChange;
   std::function<void()> OnDataSetChange;
   std::function<void()> OnEditingChange;
+  // An open that is still fetching shows the rows it has so far, for one paint, and then hides
+  // them again (see TDataSet::ShowFetchedRows). Only grids follow it; nothing else is told.
+  std::function<void()> OnRowsFetched;
 
   // Called by the data source.
   void Notify(TDataEvent event, TField* field);

@@ -122,6 +122,44 @@ void TDataSet::BindFields() {
   calcValues_.assign(calcSlot, QVariant());
 }
 
+void TDataSet::ShowFetchedRows(brivel::db::RowStore& rows, const std::vector<TFieldDef>& defs) {
+  if (state_ != TDataSetState::dsInactive || sources_.empty() || disableCount_ > 0 || rows.Count() == 0) return;
+  fieldDefs_ = defs;
+  try {
+    BindFields();
+  } catch (const rtl::Exception&) {
+    return;  // the open raises it itself
+  }
+  // Back to closed, with the rows where they were, also when a paint raises.
+  class Shown final {
+   public:
+    Shown(TDataSet& ds, brivel::db::RowStore& rows) : ds_(ds), rows_(rows) {
+      std::swap(ds_.store_, rows_);
+      ds_.state_ = TDataSetState::dsBrowse;
+      ds_.current_ = 0;
+      ds_.bof_ = true;
+      ds_.eof_ = false;
+      ds_.RefreshActiveRow();
+    }
+    ~Shown() {
+      ds_.state_ = TDataSetState::dsInactive;
+      ds_.activeRow_ = nullptr;
+      ds_.bof_ = ds_.eof_ = true;
+      std::swap(ds_.store_, rows_);
+      ds_.TellRowsFetched();
+    }
+
+   private:
+    TDataSet& ds_;
+    brivel::db::RowStore& rows_;
+  } shown(*this, rows);
+  TellRowsFetched();
+}
+
+void TDataSet::TellRowsFetched() {
+  for (TDataSource* s : std::vector<TDataSource*>(sources_)) s->RowsFetched();
+}
+
 void TDataSet::Close() {
   if (!Active()) return;
   Fire(BeforeClose);

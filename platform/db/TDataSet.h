@@ -162,12 +162,19 @@ class TDataSet : public QObject {
   std::vector<TFieldType> ColumnTypes() const;
   // Puts rows fetched by the descendant in place of the current ones.
   void ReplaceRows(brivel::db::RowStore&& rows) { store_ = std::move(rows); }
+  // While InternalOpen still fetches: the linked grids paint `rows`, the first ones, at once.
+  // For that call only the dataset is open on them, on the first record; no event fires, no
+  // calculated field is computed and no other control is told. Then it is closed again, `rows`
+  // holds the same rows, and the open goes on as before. Nothing happens while controls are
+  // disabled.
+  void ShowFetchedRows(brivel::db::RowStore& rows, const std::vector<TFieldDef>& defs);
 
  private:
   friend class TField;
   void BindFields();
   void MoveTo(std::size_t index, bool fireScroll, bool bof, bool eof);
   void RefreshActiveRow();
+  void TellRowsFetched();
   void CalculateFields();
   void CheckRequiredFields() const;
   void BeginEdit(TDataSetState state, std::size_t insertIndex);

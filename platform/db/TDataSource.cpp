@@ -65,6 +65,11 @@ void TDataSource::DataEvent(TDataEvent event, TField* field) {
     OnDataChange(*this, event == TDataEvent::deFieldChange ? field : nullptr);
 }
 
+void TDataSource::RowsFetched() {
+  for (TDataLink* link : std::vector<TDataLink*>(links_))
+    if (link->OnRowsFetched) link->OnRowsFetched();
+}
+
 void TDataSource::AddLink(TDataLink* link) {
   if (std::find(links_.begin(), links_.end(), link) == links_.end()) links_.push_back(link);
 }

@@ -33,6 +33,8 @@ class TDataSource : public QObject {
 
   // Called by the dataset.
   void DataEvent(TDataEvent event, TField* field);
+  // Tells the links' OnRowsFetched; no handler of the source itself runs.
+  void RowsFetched();
   void DataSetDestroyed();
   // Called by the links.
   void AddLink(TDataLink* link);

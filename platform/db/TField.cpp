@@ -11,7 +11,12 @@ using brivel::db::IsIntegerType;
 using brivel::db::IsTextType;
 
 TField::TField(TDataSet* dataSet, QString fieldName, TFieldType type, int size, TFieldKind kind)
-    : dataSet_(dataSet), fieldName_(std::move(fieldName)), type_(type), size_(size), kind_(kind) {}
+    : dataSet_(dataSet), fieldName_(std::move(fieldName)), type_(type), size_(size), kind_(kind) {
+  if (dataSet_) {
+    activeRow_ = &dataSet_->activeRow_;
+    layout_ = &dataSet_->store_.Layout();
+  }
+}
 
 bool TField::IsNull() const {
   if (kind_ == TFieldKind::fkData)
@@ -27,29 +32,34 @@ QVariant TField::OldValue() const {
   return dataSet_->OldFieldValue(*this);
 }
 
+brivel::db::RowRef TField::StoredTextRow() const {
+  return kind_ == TFieldKind::fkData && IsTextType(type_) ? dataSet_->ActiveRow() : nullptr;
+}
+
 QString TField::AsString() const {
-  if (kind_ == TFieldKind::fkData && IsTextType(type_)) {
-    if (brivel::db::RowRef row = dataSet_->ActiveRow()) {
-      const auto& layout = dataSet_->Layout();
-      if (layout.IsNull(row, column_)) return {};
-      layout.Text(row, column_, textCache_);
-      return textCache_;
-    }
+  if (const brivel::db::RowRef row = StoredTextRow()) {
+    const auto& layout = dataSet_->Layout();
+    if (layout.IsNull(row, column_)) return {};
+    layout.Text(row, column_, textCache_);
+    return textCache_;
   }
   return brivel::db::ValueToText(type_, Value());
 }
 
-int TField::AsInteger() const {
-  return static_cast<int>(AsLargeInt());
+QAnyStringView TField::AsStringView() const {
+  if (const brivel::db::RowRef row = StoredTextRow()) {
+    const auto& layout = dataSet_->Layout();
+    if (layout.IsNull(row, column_)) return {};
+    if (QLatin1StringView latin1; layout.Latin1(row, column_, latin1)) return latin1;
+    // UTF-16 in a row block need not sit at an even address: copied out.
+    layout.Text(row, column_, textCache_);
+    return textCache_;
+  }
+  textCache_ = brivel::db::ValueToText(type_, Value());
+  return textCache_;
 }
 
-qlonglong TField::AsLargeInt() const {
-  if (kind_ == TFieldKind::fkData && IsIntegerType(type_)) {
-    if (brivel::db::RowRef row = dataSet_->ActiveRow()) {
-      const auto& layout = dataSet_->Layout();
-      return layout.IsNull(row, column_) ? 0 : layout.Int(row, column_);
-    }
-  }
+qlonglong TField::ConvertedLargeInt() const {
   const QVariant v = Value();
   if (v.isNull()) return 0;
   QVariant converted;
@@ -59,13 +69,7 @@ qlonglong TField::AsLargeInt() const {
   return converted.toLongLong();
 }
 
-double TField::AsFloat() const {
-  if (kind_ == TFieldKind::fkData && (IsFloatType(type_) || IsIntegerType(type_))) {
-    if (brivel::db::RowRef row = dataSet_->ActiveRow()) {
-      const auto& layout = dataSet_->Layout();
-      return layout.IsNull(row, column_) ? 0.0 : layout.Float(row, column_);
-    }
-  }
+double TField::ConvertedFloat() const {
   const QVariant v = Value();
   if (v.isNull()) return 0.0;
   QVariant converted;

@@ -2,13 +2,17 @@
 // A field of a dataset: name, type, kind and presentation, with typed access to the value of the
 // dataset's current record. Writes go through the dataset, which checks its state.
 
+#include <QAnyStringView>
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <cstddef>
 #include <functional>
 
 #include "platform/db/DBTypes.h"
+#include "platform/db/FieldConvert.h"
+#include "platform/db/RowStore.h"
 
 class TDataSet;
 
@@ -55,9 +59,25 @@ class TField final {
   QVariant AsVariant() const { return Value(); }
   QVariant Value() const;
   QString AsString() const;
-  int AsInteger() const;
-  qlonglong AsLargeInt() const;
-  double AsFloat() const;
+  // The same text as AsString without a string per read: a view of the stored row's own bytes
+  // (Latin-1, or UTF-16 as the row keeps it), or of a buffer this field reuses. It stays valid
+  // until this field is read again or the dataset's rows change (an edit, a post, a refresh, a
+  // close). For loops that read a text and are done with it before the next read (exporting,
+  // summing); a caller that keeps the text takes AsString.
+  QAnyStringView AsStringView() const;
+  // Numbers of a stored row are read in place, without a call (loops over many rows).
+  int AsInteger() const { return static_cast<int>(AsLargeInt()); }
+  qlonglong AsLargeInt() const {
+    if (const brivel::db::RowRef row = StoredRow(); row && brivel::db::IsIntegerType(type_))
+      return layout_->IsNull(row, column_) ? 0 : layout_->Int(row, column_);
+    return ConvertedLargeInt();
+  }
+  double AsFloat() const {
+    if (const brivel::db::RowRef row = StoredRow();
+        row && (brivel::db::IsFloatType(type_) || brivel::db::IsIntegerType(type_)))
+      return layout_->IsNull(row, column_) ? 0.0 : layout_->Float(row, column_);
+    return ConvertedFloat();
+  }
   bool AsBoolean() const;
   QDateTime AsDateTime() const;
   QByteArray AsBytes() const;
@@ -95,5 +115,19 @@ class TField final {
   QString displayLabel_;
   int index_ = -1;
   int column_ = -1;  // stored column of a data field, slot of a calculated/lookup field
+  // Whether the field reads a text of a stored row now (not another type or kind, nor the edit
+  // buffer); the row when it does.
+  const std::byte* StoredTextRow() const;
+  // The stored row a data field reads now (the dataset's current one); nullptr while it reads the
+  // edit buffer, the dataset is closed, or for calculated and lookup fields.
+  brivel::db::RowRef StoredRow() const {
+    return kind_ == TFieldKind::fkData && activeRow_ ? *activeRow_ : nullptr;
+  }
+  // The value converted through Value(), for what is not read in place.
+  qlonglong ConvertedLargeInt() const;
+  double ConvertedFloat() const;
   mutable QString textCache_;
+  // The dataset's current stored row and the layout of its rows (members of the dataset).
+  const brivel::db::RowRef* activeRow_ = nullptr;
+  const brivel::db::RowLayout* layout_ = nullptr;
 };

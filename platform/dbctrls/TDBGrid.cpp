@@ -1,6 +1,11 @@
 #include "platform/dbctrls/TDBGrid.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QLayout>
+#include <QStyle>
+#include <QStyleOptionHeader>
+#include <QWindow>
 
 #include "platform/Application.h"
 #include "platform/BusyCursor.h"
@@ -15,7 +20,13 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new TDBGridModel(
   setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                   QAbstractItemView::AnyKeyPressed);
   connect(model_, &TDBGridModel::currentRowChanged, this, [this](int row) { FollowDataSet(row); });
-  connect(model_, &QAbstractItemModel::modelReset, this, [this] { ApplyWidths(); });
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+    ApplyWidths();
+    // With rows, record numbers up to six digits fit from the start: the cells keep their place
+    // while an open that shows its first rows early (ShowRowsWhileFetching) goes on counting.
+    verticalHeader()->setMinimumWidth(model_->rowCount() > 0 ? NumberWidth() : 0);
+  });
+  connect(model_, &TDBGridModel::rowsShownWhileFetching, this, [this] { PaintWindowNow(); });
   connect(model_, &TDBGridModel::sortChanged, this, [this](int column, Qt::SortOrder order) {
     horizontalHeader()->setSortIndicatorShown(column >= 0);
     horizontalHeader()->setSortIndicator(column, order);
@@ -70,6 +81,26 @@ void TDBGrid::ApplyWidths() {
     setColumnWidth(c, kept > 0 ? kept : model_->ColumnWidth(c));
   }
   applying_ = false;
+}
+
+int TDBGrid::NumberWidth() const {
+  QStyleOptionHeader number;
+  number.initFrom(verticalHeader());
+  QFont bold = verticalHeader()->font();  // as the header measures its sections
+  bold.setBold(true);
+  number.fontMetrics = QFontMetrics(bold);
+  number.text = QStringLiteral("000000");
+  return style()->sizeFromContents(QStyle::CT_HeaderSection, &number, QSize(), verticalHeader()).width();
+}
+
+void TDBGrid::PaintWindowNow() {
+  QWidget* top = window();
+  if (!isVisible() || !top->windowHandle() || !top->windowHandle()->isExposed()) return;
+  // The layouts and the view's own geometry as the event loop would leave them, nothing else.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  executeDelayedItemsLayout();
+  updateGeometries();
+  top->repaint();
 }
 
 void TDBGrid::FollowDataSet(int row) {

@@ -3,7 +3,9 @@
 // current record and moves it. Rows have one fixed height, so a million of them scroll at the
 // speed of the visible ones. With title sorting on, a click on a column title sorts the shown rows
 // by it (ascending, then descending) with an arrow in the title. Widths the user gives columns are
-// kept per field while the grid lives, also when the dataset is reopened.
+// kept per field while the grid lives, also when the dataset is reopened. When an open shows the
+// first rows it has fetched (TClientDataSet::ShowRowsWhileFetching), the grid's window is painted
+// with them at once, if it is on the screen.
 
 #include <QHash>
 #include <QTableView>
@@ -32,6 +34,9 @@ class TDBGrid : public QTableView {
  private:
   void ApplyWidths();
   void FollowDataSet(int row);
+  void PaintWindowNow();
+  // Width of the record-number column for six digits.
+  int NumberWidth() const;
   QString ColumnKey(int column) const;
   TDBGridModel* model_;
   bool following_ = false;

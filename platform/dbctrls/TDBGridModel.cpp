@@ -25,6 +25,11 @@ TDBGridModel::TDBGridModel(QObject* parent) : QAbstractTableModel(parent) {
     }
   };
   link_.OnEditingChange = [this] { link_.OnDataSetChange(); };
+  link_.OnRowsFetched = [this] {
+    Rebuild();
+    TDataSet* ds = link_.DataSet();
+    if (ds && ds->Active()) emit rowsShownWhileFetching();
+  };
 }
 
 TDBGridModel::~TDBGridModel() = default;

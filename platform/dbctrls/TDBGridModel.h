@@ -69,6 +69,8 @@ class TDBGridModel : public QAbstractTableModel {
   void currentRowChanged(int row);
   // The sort column (-1: none) or its order changed.
   void sortChanged(int column, Qt::SortOrder order);
+  // The dataset shows the first rows of an open that is still fetching, for a paint now.
+  void rowsShownWhileFetching();
 
  private:
   void Rebuild();

@@ -5,6 +5,8 @@
 #include <QFile>
 
 #include "platform/db/TClientDataSet.h"
+#include "platform/db/TDataLink.h"
+#include "platform/db/TDataSource.h"
 #include "rtl/Exceptions.h"
 #include "tests/db/AppServerFixture.h"
 
@@ -270,6 +272,66 @@ TEST_F(ClientDataSetTest, ProviderErrorsKeepTheDatasetAndItsChanges) {
   ds->First();
   EXPECT_EQ(ds->FieldByName(QStringLiteral("WES_URLU"))->AsString(), QStringLiteral("rechazada"));
   EXPECT_EQ(ServerUrls(), (QStringList{"url1", "url2", "url3"}));
+}
+
+TEST_F(ClientDataSetTest, GridsSeeTheFirstPacketWhileTheRestIsFetched) {
+  Seed();
+  // The third row fails on the server once the first two packets are out (on SQLite).
+  const QString failing = QStringLiteral(
+      "SELECT WES_URLU, CASE WHEN COD_EMPR = 2 THEN abs((CAST(-9223372036854775807 AS BIGINT) + 1) - "
+      "COD_EMPR) ELSE 0 END AS DES_BORD FROM GN_WEBSE ORDER BY COD_EMPR, TIP_SERV");
+  for (const QString& sql : {kWebse, failing}) {
+    SCOPED_TRACE(sql.toStdString());
+    auto ds = Make(sql);
+    ds->PacketRecords = 1;
+    ds->ShowRowsWhileFetching = true;
+    TDataSource source;
+    source.SetDataSet(ds.get());
+    int told = 0, afterOpen = 0;
+    source.OnStateChange = [&](TDataSource&) { ++told; };
+    source.OnDataChange = [&](TDataSource&, TField*) { ++told; };
+    ds->AfterOpen = [&](TDataSet&) { ++afterOpen; };
+    TDataLink grid, other;
+    grid.SetDataSource(&source);
+    other.SetDataSource(&source);
+    other.OnActiveChange = other.OnDataSetChange = [&] { ++told; };
+    QStringList seen;  // what the grid saw each time: active, rows, first URL
+    grid.OnRowsFetched = [&] {
+      seen << (ds->Active() ? QStringLiteral("%1 %2 %3")
+                                  .arg(ds->RecordCount())
+                                  .arg(ds->FieldByName(QStringLiteral("WES_URLU"))->AsString())
+                                  .arg(ds->RecNo())
+                            : QStringLiteral("cerrado"));
+      EXPECT_EQ(told, 0);
+      EXPECT_EQ(afterOpen, 0);
+    };
+    if (sql == failing) {
+      EXPECT_THROW(ds->Open(), rtl::EDatabaseError);
+      EXPECT_FALSE(ds->Active());
+      EXPECT_EQ(afterOpen, 0);
+    } else {
+      ds->Open();
+      EXPECT_EQ(ds->RecordCount(), 3);
+      EXPECT_EQ(afterOpen, 1);
+      EXPECT_EQ(ds->FieldByName(QStringLiteral("WES_URLU"))->AsString(), QStringLiteral("url1"));
+    }
+    // PostgreSQL hands the server the whole result at once: there the error comes before any row.
+    if (sql == failing && qgetenv("BRIVEL_TEST_ENGINE") == "pg")
+      EXPECT_TRUE(seen.isEmpty());
+    else
+      EXPECT_EQ(seen, (QStringList{"1 url1 1", "cerrado"}));
+    // Nothing is shown while the controls are disabled.
+    ds->Close();
+    seen.clear();
+    {
+      TDisableControlsGuard quiet(*ds);
+      if (sql == failing)
+        EXPECT_THROW(ds->Open(), rtl::EDatabaseError);
+      else
+        ds->Open();
+    }
+    EXPECT_TRUE(seen.isEmpty());
+  }
 }
 
 TEST_F(ClientDataSetTest, DataPacketFileKeepsRowsAndChangeLog) {

@@ -111,6 +111,36 @@ TEST(DataSet, TypedAccessAndConversionsFollowTheFieldType) {
   EXPECT_THROW(ds->FieldByName(QStringLiteral("NOMBRE"))->AsInteger(), rtl::EConvertError);
 }
 
+TEST(DataSet, TextViewsReadWhatAsStringReads) {
+  auto ds = MakeDataSet();
+  // Stored as Latin-1, as UTF-16, null, and a number read as text.
+  const char* const names[] = {"Peña", "日本語 €", nullptr, "Bea"};
+  TField* nombre = ds->FieldByName(QStringLiteral("NOMBRE"));
+  nombre->Required = false;
+  int i = 0;
+  for (ds->First(); !ds->Eof(); ds->Next(), ++i) {
+    ds->Edit();
+    nombre->SetValue(names[i] ? QVariant(QString::fromUtf8(names[i])) : QVariant());
+    ds->Post();
+  }
+  for (TField* f : {nombre, ds->FieldByName(QStringLiteral("MONTO")), ds->FieldByName(QStringLiteral("FECHA"))}) {
+    SCOPED_TRACE(f->FieldName().toStdString());
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+      EXPECT_EQ(f->AsStringView().toString(), f->AsString());
+      ds->Edit();  // the edit buffer, not a stored row
+      EXPECT_EQ(f->AsStringView().toString(), f->AsString());
+      ds->Cancel();
+    }
+  }
+  // A view outlives moves of the dataset while the field is not read again.
+  for (int row : {1, 2}) {
+    ds->SetRecNo(row);
+    const QAnyStringView view = nombre->AsStringView();
+    ds->Last();
+    EXPECT_EQ(view.toString(), QString::fromUtf8(names[row - 1]));
+  }
+}
+
 TEST(DataSet, BadEditsRaiseAndKeepTheStateAndTheChangeLog) {
   auto ds = MakeDataSet();
   // Writing outside edit state.

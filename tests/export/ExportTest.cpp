@@ -313,20 +313,22 @@ TEST(TextExport, LinesAreTabSeparatedWindows1252WithoutTitles) {
         {"NUM", TFieldType::ftInteger},
         {"VAL", TFieldType::ftFloat}},
        {{QStringLiteral("Peña €"), QStringLiteral("ana"), 12, 1.5},
-        {QStringLiteral("Ωmega"), QVariant(), 3, 2.0}});
+        {QStringLiteral("Ωmega"), QVariant(), 3, 2.0},
+        // Kept as Latin-1 by the rows; U+0085 has no place in the code page.
+        {QStringLiteral("Año\u0085"), QStringLiteral("ñu"), 1, 0.5}});
   d.SetRecNo(2);
   const QString file = dir.filePath(QStringLiteral("t.txt"));
   brivel::exporting::ExportCommands::EscribirTexto(d, false, file);
   QFile in(file);
   ASSERT_TRUE(in.open(QIODevice::ReadOnly));
   EXPECT_EQ(in.readAll(), QByteArray("Pe\xF1"
-                                     "a \x80\t12\t1.5\r\n?mega\t3\t2\r\n"));
+                                     "a \x80\t12\t1.5\r\n?mega\t3\t2\r\nA\xF1o?\t1\t0.5\r\n"));
   in.close();
   EXPECT_EQ(d.RecNo(), 2);
   brivel::exporting::ExportCommands::EscribirTexto(d, true, file);
   ASSERT_TRUE(in.open(QIODevice::ReadOnly));
   EXPECT_EQ(in.readAll(), QByteArray("Pe\xF1"
-                                     "a \x80\tana\t12\t1.5\r\n?mega\t\t3\t2\r\n"));
+                                     "a \x80\tana\t12\t1.5\r\n?mega\t\t3\t2\r\nA\xF1o?\t\xF1u\t1\t0.5\r\n"));
 }
 
 TEST(TextExport, ExportQueryTakesTheScreenQueryFromItsWhere) {
