@@ -143,7 +143,9 @@ TEST_F(HostileRequests, AreRefusedOrClosedInBoundedTime) {
     const RawOutcome out = RawExchange(Port(), c.pieces, c.pauseMs, 15'000);
     EXPECT_TRUE(out.closed);
     EXPECT_TRUE(out.reply.startsWith(c.replyStart)) << out.reply.left(200).toStdString();
-    if (!*c.replyStart) EXPECT_TRUE(out.reply.isEmpty());
+    if (!*c.replyStart) {
+      EXPECT_TRUE(out.reply.isEmpty());
+    }
     EXPECT_LT(out.elapsedMs, c.maxMs);
   }
   const RawOutcome nested = RawExchange(Port(), {soap(Nested(300'000))}, 0, 15'000);
