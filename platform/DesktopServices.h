@@ -45,8 +45,8 @@ struct MessageBoxRequest {
   // The answer of Enter and of unattended runs; None means the first button.
   MsgResult defaultResult = MsgResult::None;
   // A line under the text, and a text behind a details button (both optional, both copyable).
-  QString informative;
-  QString details;
+  QString informative{};
+  QString details{};
 };
 
 // Returns the answer that Enter gives for `request` (its default, else the first button).

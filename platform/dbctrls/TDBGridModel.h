@@ -21,7 +21,7 @@ class TField;
 
 struct TColumn {
   QString FieldName;
-  QString Title;  // empty: the field's display label
+  QString Title{};  // empty: the field's display label
   int Width = 0;  // pixels; 0: from the field's display width or size
   bool Visible = true;
   bool ReadOnly = false;

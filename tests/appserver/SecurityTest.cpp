@@ -314,7 +314,9 @@ TEST(EngineSecurity, GroupStatementTricksChangeNothingOutsideTheirScope) {
     SCOPED_TRACE(t.sql);
     QVariantList args{QVariantList{QString::fromUtf8(t.sql)}, QVariant(), QString()};
     const int result = Call(*ana, "EjecutarSQL", args).toInt();
-    if (result == 1) EXPECT_FALSE(args.value(2).toString().isEmpty());
+    if (result == 1) {
+      EXPECT_FALSE(args.value(2).toString().isEmpty());
+    }
     EXPECT_EQ(server.db.Scalar(QString::fromUtf8(t.harm)).toInt(), 0)
         << args.value(2).toString().toStdString();
   }

@@ -44,7 +44,9 @@ TEST(RowStore, EveryTypeRoundTripsWithNullsAndWideTexts) {
       } else if (!want.isNull()) {
         EXPECT_EQ(got.toString(), want.toString());
       }
-      if (types[c] == TFieldType::ftBlob && !want.isNull()) EXPECT_EQ(got.toByteArray(), want.toByteArray());
+      if (types[c] == TFieldType::ftBlob && !want.isNull()) {
+        EXPECT_EQ(got.toByteArray(), want.toByteArray());
+      }
     }
   }
   // Ids are stable across inserts and removals.

@@ -773,7 +773,9 @@ TEST_F(WordMergeTest, DeletesThePickedDefinitionsWithBothFiles) {
     });
     Run([&] { commands.EliminarCombinacionWord1Click(); });
     EXPECT_EQ(desktop->MessageTexts(), round == 0 ? QStringList{} : QStringList{question});
-    if (round < 2) EXPECT_EQ(Stored()->RecordCount(), 3);
+    if (round < 2) {
+      EXPECT_EQ(Stored()->RecordCount(), 3);
+    }
   }
   auto stored = Stored();
   ASSERT_EQ(stored->RecordCount(), 1);
