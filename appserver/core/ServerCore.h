@@ -27,6 +27,9 @@ struct ServerSettings {
   // Key for secrets at rest; empty: "<sqlite file>.key" or $XDG_CONFIG_HOME/Brivel/appserver.key.
   QString keyFile;
   bool logStatements = false;
+  // Test-only: false skips the refusals of the SQL-text checks, so that the engine alone decides
+  // what a client statement may read and write (the rules must hold either way).
+  bool sqlTextChecks = true;
   int busyTimeoutMs = 15000;
   // Limits (documented with the command-line flags of brivel-appserver).
   EngineLimits engine;                  // statement time, value size, SQL size, expression depth
