@@ -55,6 +55,19 @@ QString color(const QColor& c) {
   return c.isValid() ? c.name(QColor::HexArgb) : QString();
 }
 
+bool writableXmlText(const QString& t) {
+  for (qsizetype i = 0; i < t.size(); ++i) {
+    const char16_t c = t.at(i).unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < t.size() && QChar::isLowSurrogate(t.at(i + 1).unicode())) {
+      ++i;
+      continue;
+    }
+    if (QChar::isSurrogate(c) || c == 0xFFFE || c == 0xFFFF) return false;
+    if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') return false;
+  }
+  return true;
+}
+
 // Writing -----------------------------------------------------------------------------------------
 
 void writeObjectCommon(QXmlStreamWriter& w, const ReportObject& o) {
@@ -137,7 +150,7 @@ class Reader {
   void readInto(Report& into) {
     if (!readRoot()) fail(QStringLiteral("no es una plantilla de reporte"));
     if (r_.attributes().value("version").toInt() != kVersion) fail(QStringLiteral("versión no soportada"));
-    into.name = r_.attributes().value("name").toString();
+    into.name = text("name");
     while (r_.readNextStartElement()) {
       if (r_.name() == QLatin1String("DataSet")) {
         into.dataSetNames.append(text("name"));
@@ -171,7 +184,13 @@ class Reader {
   }
   [[noreturn]] void unexpected() { fail(QStringLiteral("elemento \"%1\" no reconocido").arg(r_.name())); }
 
-  QString text(const char* attribute) { return r_.attributes().value(attribute).toString(); }
+  // A text the writer could not write back (a lone surrogate, a character XML does not allow, as
+  // a declared encoding the reader cannot decode may leave) makes the design invalid.
+  QString text(const char* attribute) {
+    QString t = r_.attributes().value(attribute).toString();
+    if (!writableXmlText(t)) fail(QStringLiteral("carácter no válido en \"%1\"").arg(attribute));
+    return t;
+  }
   bool boolean(const char* attribute) { return r_.attributes().value(attribute) == QLatin1String("1"); }
   double number(const char* attribute) {
     bool ok = false;
