@@ -33,6 +33,12 @@ void ExigirRegistros(const TDataSet* dataSet) {
     throw rtl::Exception(QStringLiteral("No ha seleccionado registros para Exportar."));
 }
 
+// The text and XML exports write what the open query holds, an empty result included.
+void ExigirConsultaAbierta(const TDataSet* dataSet) {
+  if (!dataSet || !dataSet->Active())
+    throw rtl::Exception(QStringLiteral("No ha seleccionado registros para Exportar."));
+}
+
 bool EsCampoAuditoria(const QString& name) {
   for (const char* audit : {"ACT_USUA", "ACT_HORA", "ACT_ESTA"}) {
     if (name.compare(QLatin1String(audit), Qt::CaseInsensitive) == 0) return true;
@@ -222,7 +228,7 @@ void ExportCommands::EscribirTexto(TDataSet& dataSet, bool auditor, const QStrin
 
 void ExportCommands::Texto1Click() {
   TClientDataSet* dataSet = ScreenDataSet();
-  ExigirRegistros(dataSet);
+  ExigirConsultaAbierta(dataSet);
   // The classic filter reads "description|pattern".
   const auto fileName = PedirArchivo(QStringLiteral("txt"), QStringLiteral("Texto|*.txt"));
   if (!fileName) return;
@@ -232,8 +238,7 @@ void ExportCommands::Texto1Click() {
 
 void ExportCommands::MnuIExportXMLClick() {
   TClientDataSet* dataSet = ScreenDataSet();
-  if (!dataSet || !dataSet->Active())
-    throw rtl::Exception(QStringLiteral("No ha seleccionado registros para Exportar."));
+  ExigirConsultaAbierta(dataSet);
   const auto fileName = PedirArchivo(QStringLiteral("xml"), QStringLiteral("Archivos XML|*.xml"));
   if (!fileName) return;
   BusyCursor busy;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -183,14 +184,25 @@ TEST_F(ExportScreen, FailuresAreShownWithRowsCursorAndControlsKept) {
     EXPECT_FALSE(QDir(Path(QStringLiteral("no-existe"))).exists());
   }
 
-  // An empty screen has nothing to export.
+  // An empty screen has nothing to export to a workbook or a database; its text export is an
+  // empty file (no title line), replacing what was there.
   QueryLog(QStringLiteral("WHERE COD_EMPR = 2"));
-  for (const char* command : {"SpExportaExcel", "spAccessExport", "Texto1"}) {
+  for (const char* command : {"SpExportaExcel", "spAccessExport"}) {
     (*desktop_)->ClearRecords();
     Run(command);
     EXPECT_EQ(Messages(), QStringList{QStringLiteral("No ha seleccionado registros para Exportar.")})
         << command;
   }
+  const QString empty = Path(QStringLiteral("vacio.txt"));
+  QFile old(empty);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("contenido anterior\r\n");
+  old.close();
+  (*desktop_)->ClearRecords();
+  (*desktop_)->QueueSaveFile(empty);
+  Run("Texto1");
+  EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'|').toStdString();
+  EXPECT_EQ(QFileInfo(empty).size(), 0);
 }
 
 TEST_F(ExportScreen, MailCarriesTheRowsAsAWorkbookThroughTheUsersMailbox) {
