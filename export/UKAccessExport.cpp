@@ -92,10 +92,11 @@ void TKAccessExport::ExportarA(const QString& fileName) {
     values.clear();
     for (const TField* field : sources) {
       const TFieldType t = field->DataType();
+      // A missing number stays missing: a 0 in its place would be a value the log never had.
       if (EsFecha(t))
         values << Fecha(*field);
-      else if (t == TFieldType::ftFloat)
-        values << (field->IsNull() ? 0.0 : field->AsFloat());
+      else if (t == TFieldType::ftFloat && !field->IsNull())
+        values << field->AsFloat();
       else
         values << field->Value();
     }
