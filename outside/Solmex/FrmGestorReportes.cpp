@@ -71,6 +71,7 @@ ScreenContext ScreenContext::Published() {
   c.user = qApp->property("BrivelUsuario").toString();
   c.title = qApp->property("BrivelTitulo").toString();
   c.canDelete = qApp->property("BrivelPermBorrar").toBool();
+  c.company = Application().Tag();
   return c;
 }
 
@@ -206,6 +207,21 @@ QByteArray TFrmGestorReportes::ReportPlan(const Design& d) {
   return rows.FieldByName(QStringLiteral("REP_PLAN"))->AsBytes();
 }
 
+void TFrmGestorReportes::OpenCompany(TClientDataSet& company) const {
+  company.SetProviderName(QStringLiteral("DtsGnEmpre"));
+  company.SetRemoteServer(context_.server);
+  const QString columns =
+      QStringLiteral("SELECT COD_EMPR, INI_EMPR, NOM_EMPR, BMP_REPO, NIT_EMPR, PAI_EMPR FROM GN_EMPRE");
+  if (context_.company != 0) {
+    company.SetCommandText(columns + QStringLiteral(" WHERE COD_EMPR = :PSM_COD_EMPR"));
+    company.ParamByName(QStringLiteral("PSM_COD_EMPR")).SetDataType(TFieldType::ftSmallint);
+    company.ParamByName(QStringLiteral("PSM_COD_EMPR")).SetValue(context_.company);
+  } else {
+    company.SetCommandText(columns + QStringLiteral(" WHERE EMP_DEFA = 'S'"));
+  }
+  company.Open();
+}
+
 void TFrmGestorReportes::Abrir() {
   const Design d = Selected();
   RequireOwnProgram(d);
@@ -234,6 +250,11 @@ void TFrmGestorReportes::VistaPrevia() {
   // The renderer names a screen field the design reads that the screen no longer has.
   ScreenRows rows(*context_.dataSet);
   report.addDataSet(QStringLiteral("QryDatos"), &rows);
+  // The letterhead of every dynamic report reads the current company's row.
+  TClientDataSet company;
+  OpenCompany(company);
+  ScreenRows companyRow(company);
+  report.addDataSet(QStringLiteral("QryGnEmpre"), &companyRow);
   report.onGetValue = [this](const QString& name, QVariant& value) {
     if (name.contains(QStringLiteral("gStCodUsua")))
       value = context_.user;

@@ -10,6 +10,7 @@
 
 class QLineEdit;
 class QTableWidget;
+class TClientDataSet;
 class TCustomRemoteServer;
 class TDataSet;
 
@@ -32,6 +33,7 @@ struct ScreenContext {
   QString user;
   QString title;
   bool canDelete = false;
+  int company = 0;  // the screen's company; 0: the default company
   static ScreenContext Published();
 };
 
@@ -53,6 +55,7 @@ class TFrmGestorReportes final : public QDialog {
   const Design& Selected() const;
   QByteArray ReportPlan(const Design& design);
   void RequireOwnProgram(const Design& design) const;
+  void OpenCompany(TClientDataSet& company) const;
 
   ScreenContext context_;
   std::vector<Design> designs_;

@@ -249,6 +249,15 @@ TEST_F(ScreenOutside, TheReportManagerListsDesignsAndGraphsAndOpensOne) {
   memo->dataSet = QStringLiteral("QryDatos");
   memo->dataField = QStringLiteral("NOM_FILE");
   band.add(std::move(memo));
+  // The letterhead reads the screen's company, as every dynamic report's does.
+  brivel::report::Band& header =
+      *page.addBand(brivel::report::BandKind::PageHeader, QStringLiteral("PageHeader1"), 20);
+  auto letterhead = std::make_unique<brivel::report::Memo>();
+  letterhead->name = QStringLiteral("Memo2");
+  letterhead->width = 300;
+  letterhead->height = 18;
+  letterhead->text = QStringLiteral("[QryGnEmpre.\"NOM_EMPR\"]");
+  header.add(std::move(letterhead));
   const QByteArray plan = brivel::report::ReportTemplate::write(design);
   // A design of this program that reads a field the screen no longer has.
   static_cast<brivel::report::Memo&>(*band.objects.front()).dataField = QStringLiteral("NOM_VIEJ");
@@ -332,6 +341,8 @@ TEST_F(ScreenOutside, TheReportManagerListsDesignsAndGraphsAndOpensOne) {
   EXPECT_TRUE(Messages()[1].contains(QStringLiteral("\"NOM_VIEJ\""))) << Messages()[1].toStdString();
   EXPECT_TRUE(previewTexts.contains(QStringLiteral("envio1.pdf"))) << previewTexts.join(u'|').toStdString();
   EXPECT_TRUE(previewTexts.contains(QStringLiteral("envio4.pdf")));
+  EXPECT_TRUE(previewTexts.contains(QStringLiteral("Miravel Andina")))
+      << previewTexts.join(u'|').toStdString();
   EXPECT_EQ(previewTitle, Application().Title());
   EXPECT_TRUE(previewFlags.testFlag(Qt::WindowCloseButtonHint));
   EXPECT_FALSE(previewFlags.testFlag(Qt::WindowMaximizeButtonHint));
