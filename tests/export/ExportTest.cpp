@@ -385,10 +385,12 @@ TEST(DesktopDatabase, TableTextValuesAndRefusalOfAnExistingFile) {
       brivel::testing::Sqlite(file, QStringLiteral(".schema")),
       QStringLiteral("CREATE TABLE CdsEmpresas (NOM_EMPR VARCHAR (50),COD_EMPR SMALLINT,NUM INTEGER,VAL "
                      "DOUBLE,FEC DATETIME,OBS MEMO);"));
-  EXPECT_EQ(brivel::testing::Sqlite(
-                file, QStringLiteral(
-                          "SELECT NOM_EMPR, COD_EMPR, NUM, VAL, VAL IS NULL, FEC, FEC IS NULL, OBS FROM CdsEmpresas")),
-            QStringLiteral("Andina|1|7|2.5|0|2026-12-24 00:00:00|0|x\nCaribe|2|||1||1|"));
+  EXPECT_EQ(
+      brivel::testing::Sqlite(
+          file,
+          QStringLiteral(
+              "SELECT NOM_EMPR, COD_EMPR, NUM, VAL, VAL IS NULL, FEC, FEC IS NULL, OBS FROM CdsEmpresas")),
+      QStringLiteral("Andina|1|7|2.5|0|2026-12-24 00:00:00|0|x\nCaribe|2|||1||1|"));
   EXPECT_EQ(d.RecNo(), 1);
   EXPECT_FALSE(d.ControlsDisabled());
 
