@@ -1,11 +1,15 @@
 #include "reports/UEditarWord.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
+#include <vector>
 
 #include "controls/KsLsCod.h"
 #include "data/USClientDataSet.h"
@@ -25,6 +29,31 @@ std::pair<QString, QString> PartirRuta(const QString& path) {
   const qsizetype slash = path.lastIndexOf(u'/');
   return {path.left(slash + 1), path.mid(slash + 1)};
 }
+
+// The definition's files follow its new paths: each file is moved when its path changed and
+// nothing is at the new one yet (a file already there is taken as it is). A move is undone
+// unless the change was stored.
+class MovedFiles final {
+ public:
+  MovedFiles() = default;
+  MovedFiles(const MovedFiles&) = delete;
+  MovedFiles& operator=(const MovedFiles&) = delete;
+  ~MovedFiles() {
+    for (auto it = moved_.rbegin(); it != moved_.rend(); ++it) QFile::rename(it->second, it->first);
+  }
+  void Move(const QString& from, const QString& to) {
+    if (from.isEmpty() || from == to || !QFile::exists(from) || QFileInfo::exists(to)) return;
+    QFile file(from);
+    if (!file.rename(to))
+      throw rtl::EInOutError(
+          QStringLiteral("No se pudo mover el archivo %1 a %2: %3").arg(from, to, file.errorString()));
+    moved_.emplace_back(from, to);
+  }
+  void Keep() { moved_.clear(); }
+
+ private:
+  std::vector<std::pair<QString, QString>> moved_;
+};
 
 }  // namespace
 
@@ -53,8 +82,9 @@ TFrmEditarWord::TFrmEditarWord(QWidget* owner, TDCOMConnection* connection)
   EdtFileDatos = archivos.datos.archivo;
   LblDirePlantilla = archivos.plantilla.directorio;
   EdtFilePlantilla = archivos.plantilla.archivo;
-  for (const auto& [boton, choose] : {std::pair{archivos.datos.boton, &TFrmEditarWord::ElegirDirectorioDatos},
-                                      {archivos.plantilla.boton, &TFrmEditarWord::ElegirDirectorioPlantilla}}) {
+  for (const auto& [boton, choose] :
+       {std::pair{archivos.datos.boton, &TFrmEditarWord::ElegirDirectorioDatos},
+        {archivos.plantilla.boton, &TFrmEditarWord::ElegirDirectorioPlantilla}}) {
     connect(boton, &QPushButton::clicked, this,
             [this, choose = choose] { Application().Run([this, choose] { (this->*choose)(); }); });
   }
@@ -156,12 +186,16 @@ void TFrmEditarWord::Actualizar() {
     brivel::reports::ValidarLargos(nombre, plantilla, datos, QString());
     if (!CdsCWord->Locate(QStringLiteral("RMT_CWOR"), KLC->CodigoAt(index).toInt()))
       throw rtl::Exception(QStringLiteral("La Combinación con Word ya no Existe."));
+    MovedFiles files;
+    files.Move(CdsCWord->FieldByName(QStringLiteral("RUT_DATA"))->AsString().trimmed(), datos);
+    files.Move(CdsCWord->FieldByName(QStringLiteral("RUT_PLAN"))->AsString().trimmed(), plantilla);
     try {
       CdsCWord->Edit();
       CdsCWord->FieldByName(QStringLiteral("NOM_CWOR"))->SetAsString(nombre);
       CdsCWord->FieldByName(QStringLiteral("RUT_DATA"))->SetAsString(datos);
       CdsCWord->FieldByName(QStringLiteral("RUT_PLAN"))->SetAsString(plantilla);
       CdsCWord->Post();  // applied to the server at once
+      files.Keep();
     } catch (const rtl::Exception&) {
       // A refused change leaves nothing behind for a later apply.
       if (CdsCWord->State() != TDataSetState::dsBrowse) CdsCWord->Cancel();

@@ -739,6 +739,42 @@ TEST_F(WordMergeTest, EditsNameAndPathsOfOneDefinition) {
   EXPECT_EQ(Captions(menu).mid(3), QStringList({"-", "&1 Cartas", "&2 Sobres Nuevos"}));
 }
 
+TEST_F(WordMergeTest, EditedPathsTakeTheFilesAlong) {
+  QMenu menu;
+  brivel::reports::WordMergeCommands commands(Screen(), &menu);
+  const QString moved = Folder() + QStringLiteral("movidos/");
+  QDir().mkpath(moved);
+  const QString plan = Folder() + QStringLiteral("carta.docx"), data = Folder() + QStringLiteral("datos.txt");
+  WriteFile(plan, "plantilla");
+  WriteFile(data, "datos");
+  // A file already at the new name is taken as it is and the old one stays.
+  WriteFile(moved + QStringLiteral("carta.docx"), "otra plantilla");
+  Store(kPrograma, 1, QStringLiteral("Cartas"), plan, data, QStringLiteral("NOMBRE"));
+  desktop->QueueModal([&](QWidget& form) {
+    auto* list = Find<QListWidget>(form, "KLC");
+    list->setCurrentRow(0);
+    emit list->itemClicked(list->item(0));
+    SetText(form, "EdtFileDatos", QStringLiteral("datos año.txt"));
+    desktop->QueueFolder(moved);
+    Click(form, "SBFilePlantilla");
+    desktop->QueueAnswer(MsgResult::Yes);
+    Click(form, "BtnActualizar");
+    return brivel::mrCancel;
+  });
+  Run([&] { commands.EditarCombinacionWord1Click(); });
+  EXPECT_EQ(desktop->MessageTexts().size(), 1) << desktop->MessageTexts().join(u'|').toStdString();
+  EXPECT_FALSE(QFile::exists(data));
+  QFile renamed(Folder() + QStringLiteral("datos año.txt"));
+  ASSERT_TRUE(renamed.open(QIODevice::ReadOnly));
+  EXPECT_EQ(renamed.readAll(), QByteArray("datos"));
+  EXPECT_TRUE(QFile::exists(plan));
+  auto stored = Stored();
+  ASSERT_TRUE(stored->Locate(QStringLiteral("RMT_CWOR"), 1));
+  EXPECT_EQ(stored->FieldByName(QStringLiteral("RUT_DATA"))->AsString().trimmed(), renamed.fileName());
+  EXPECT_EQ(stored->FieldByName(QStringLiteral("RUT_PLAN"))->AsString().trimmed(),
+            moved + QStringLiteral("carta.docx"));
+}
+
 TEST_F(WordMergeTest, DeletesThePickedDefinitionsWithBothFiles) {
   QMenu menu;
   brivel::reports::WordMergeCommands commands(Screen(), &menu);
