@@ -412,10 +412,13 @@ QWidget* TFrmNotas::BuildFilesTab() {
   choose->setObjectName(QStringLiteral("SpBElegirArchivo"));
   choose->setText(QStringLiteral("..."));
   choose->setToolTip(QStringLiteral("Archivo a Adicionar"));
+  // The button is the ellipsis of the RUT_FILE column, whichever cell is current: it chooses that
+  // column's file and makes it the current cell.
   connect(choose, &QToolButton::clicked, this, [this, grid] {
     Application().Run([this, grid] {
-      const TField* selected = grid->SelectedField();
-      files_->ChooseFile(selected ? selected->FieldName() : QString());
+      const QModelIndex current = grid->currentIndex();
+      if (current.isValid()) grid->setCurrentIndex(grid->model()->index(current.row(), 1));
+      files_->ChooseFile(QStringLiteral("RUT_FILE"));
     });
   });
   auto* open = new QPushButton(QStringLiteral("&Abrir"), page);

@@ -389,9 +389,12 @@ TEST_F(NotesWindowTest, AFileAttachedToAnUnsavedNoteKeepsTheNoteAndTheFile) {
     EXPECT_EQ(f.QryGnNotas().State(), TDataSetState::dsBrowse);
     EXPECT_EQ(f.RmtNota(), 1);
     EXPECT_EQ(list.FieldByName(QStringLiteral("RMT_NOTA"))->AsInteger(), 1);
-    grid->setCurrentIndex(grid->model()->index(grid->currentIndex().row(), 1));
+    // Right after "+" the description is the current cell; the ellipsis still fills the path.
+    EXPECT_EQ(grid->currentIndex().column(), 0);
     desktop->QueueOpenFile(path);
     choose->click();
+    EXPECT_EQ(list.FieldByName(QStringLiteral("RUT_FILE"))->AsString(), path);
+    EXPECT_EQ(grid->currentIndex().column(), 1);
     // Saving the note again while the file row is typed keeps the row.
     Press(f, TNavigateBtn::nbEdit);
     Type(Child<QLineEdit>(f, "DBENota1"), QStringLiteral("linea"));
