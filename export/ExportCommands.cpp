@@ -1,5 +1,6 @@
 #include "export/ExportCommands.h"
 
+#include <QCoreApplication>
 #include <QSaveFile>
 #include <memory>
 
@@ -255,6 +256,8 @@ void ExportCommands::SpdBttnCorreoClick() {
   TClientDataSet* dataSet = ScreenDataSet();
   const QString program = screen_.programName(), user = screen_.userCode(), password = screen_.password(),
                 command = dataSet ? dataSet->CommandText() : QString();
+  // The library mails the rows the screen shows, found where the outside libraries look for them.
+  if (qApp) qApp->setProperty("BrivelDatos", QVariant::fromValue<QObject*>(dataSet));
   entry(Application().OwnerWindow(), screen_.connection, Utf16(program), Utf16(user), Utf16(password),
         Utf16(command));
 }

@@ -1,9 +1,11 @@
 #include "outside/Quenlar/Quenlar.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <vector>
 
 #include "outside/Quenlar/UFrmCorreo.h"
 #include "platform/Application.h"
@@ -25,17 +27,21 @@ QString Trimmed(const QVariant& value) {
   return value.isNull() ? QString() : value.toString().trimmed();
 }
 
-// The rows as a workbook: the labels as titles, then one line per row with typed cells.
-void EscribirLibro(TDataSet& rows, const QString& sheet, const QString& fileName) {
+// The rows as a workbook: the fields' labels as titles, then one line per row with typed cells.
+// Rows are read by index, so a screen's data set keeps its current row and tells no control.
+void EscribirLibro(const TDataSet& rows, const QString& sheet, const QString& fileName) {
   brivel::office::XlsxWorkbook book(sheet);
   const int date = book.Format(QStringLiteral("dd/mm/yyyy hh:mm"));
-  const int count = rows.FieldCount();
-  for (int c = 0; c < count; ++c) book.WriteString(0, c, rows.Fields()[c]->DisplayLabel());
-  int row = 0;
-  for (rows.First(); !rows.Eof(); rows.Next()) {
-    ++row;
-    for (int c = 0; c < count; ++c) {
-      const QVariant v = rows.Fields()[c]->Value();
+  std::vector<const TField*> fields;
+  for (const auto& f : rows.Fields())
+    if (f->FieldKind() == TFieldKind::fkData) fields.push_back(f.get());
+  for (std::size_t c = 0; c < fields.size(); ++c) book.WriteString(0, int(c), fields[c]->DisplayLabel());
+  const std::size_t count = std::size_t(rows.RecordCount());
+  for (std::size_t r = 0; r < count; ++r) {
+    const int row = int(r) + 1;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const int c = int(i);
+      const QVariant v = rows.ValueAt(r, *fields[i]);
       if (v.isNull()) continue;
       switch (v.typeId()) {
         case QMetaType::QDateTime:
@@ -60,6 +66,14 @@ void EscribirLibro(TDataSet& rows, const QString& sheet, const QString& fileName
     }
   }
   book.Commit(fileName);
+}
+
+// The screen's own open rows when the command is the one it shows: with its parameters (the
+// audit-date filter, the query by example) and its fields' labels.
+const TDataSet* RowsOfTheScreen(const QString& command) {
+  if (!qApp) return nullptr;
+  const auto* screen = dynamic_cast<const TClientDataSet*>(qApp->property("BrivelDatos").value<QObject*>());
+  return screen && screen->Active() && screen->CommandText() == command ? screen : nullptr;
 }
 
 // The user's mailbox: display name, address and mail password from the users table.
@@ -93,18 +107,22 @@ void Enviar(TCustomRemoteServer* connection, const QString& program, const QStri
   message.body = form.MemCuerpo->toPlainText();
   const brivel::mail::MailLogin login = Buzon(connection, user, message.from);
 
-  TClientDataSet rows;
-  rows.SetName(program.isEmpty() ? QStringLiteral("Datos") : program);
-  rows.SetProviderName(QStringLiteral("DtsPExpExcel"));
-  rows.SetRemoteServer(connection);
-  rows.SetCommandText(command);
-  rows.Open();
+  const QString name = program.isEmpty() ? QStringLiteral("Datos") : program;
+  TClientDataSet query;
+  const TDataSet* rows = RowsOfTheScreen(command);
+  if (!rows) {
+    query.SetName(name);
+    query.SetProviderName(QStringLiteral("DtsPExpExcel"));
+    query.SetRemoteServer(connection);
+    query.SetCommandText(command);
+    query.Open();
+    rows = &query;
+  }
   QTemporaryDir dir;
   if (!dir.isValid())
     throw rtl::EInOutError(QStringLiteral("No se pudo crear la carpeta temporal del adjunto."));
-  const QString attachment =
-      dir.filePath((program.isEmpty() ? QStringLiteral("Datos") : program) + QStringLiteral(".xlsx"));
-  EscribirLibro(rows, QStringLiteral("BriveL - ") + rows.Name(), attachment);
+  const QString attachment = dir.filePath(name + QStringLiteral(".xlsx"));
+  EscribirLibro(*rows, QStringLiteral("BriveL - ") + name, attachment);
   message.attachments << attachment;
   brivel::mail::CurrentMailSender().Send(brivel::mail::MailSettings::FromInstallRoot(), login, message);
 }
@@ -117,15 +135,21 @@ extern "C" void FGenerarCorreo(HWND application, TCustomRemoteServer* connection
   const QString programName = Text(program), userCode = Text(user), command = Text(commandText);
   TFrmCorreo form(WidgetOf(application));
   form.EdtAsunto->setText(QStringLiteral("BriveL - ") + programName);
-  try {
-    if (!connection) throw rtl::Exception(QStringLiteral("No hay conexión con el servidor de aplicaciones."));
-    if (brivel::Desktop().ShowModal(form) != brivel::mrOk) return;
-    Enviar(connection, programName, userCode, command, form);
-    brivel::Desktop().MessageBox(QStringLiteral("El correo ha sido enviado."), Application().Title(),
-                                 brivel::MsgIcon::Information);
-  } catch (const rtl::Exception& e) {
-    brivel::Desktop().MessageBox(e.Message(), Application().Title(), brivel::MsgIcon::Error);
-  } catch (const std::exception& e) {
-    brivel::Desktop().MessageBox(QString::fromUtf8(e.what()), Application().Title(), brivel::MsgIcon::Error);
+  auto fail = [](const QString& why) {
+    brivel::Desktop().MessageBox(why, Application().Title(), brivel::MsgIcon::Error);
+  };
+  if (!connection) return fail(QStringLiteral("No hay conexión con el servidor de aplicaciones."));
+  // A mail that could not be sent brings the window back with what was typed.
+  while (brivel::Desktop().ShowModal(form) == brivel::mrOk) {
+    try {
+      Enviar(connection, programName, userCode, command, form);
+      brivel::Desktop().MessageBox(QStringLiteral("El correo ha sido enviado."), Application().Title(),
+                                   brivel::MsgIcon::Information);
+      return;
+    } catch (const rtl::Exception& e) {
+      fail(e.Message());
+    } catch (const std::exception& e) {
+      fail(QString::fromUtf8(e.what()));
+    }
   }
 }

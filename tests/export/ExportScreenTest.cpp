@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -231,7 +232,19 @@ TEST_F(ExportScreen, MailCarriesTheRowsAsAWorkbookThroughTheUsersMailbox) {
         ->setPlainText(QStringLiteral("Adjunto el log."));
     return brivel::mrOk;
   });
+  // The screen's query with a parameter, as the audit-date filter leaves it: two of its rows.
+  TClientDataSet* log = LogDataSet();
+  log->Close();
+  log->SetCommandText(
+      QString(log->CommandText())
+          .replace(QStringLiteral(" ORDER BY"), QStringLiteral(" AND RMT_LOGE >= :P_DESDE ORDER BY")));
+  log->ParamByName(QStringLiteral("P_DESDE")).SetDataType(TFieldType::ftInteger);
+  log->ParamByName(QStringLiteral("P_DESDE")).SetValue(2);
+  log->Open();
+  ASSERT_EQ(log->RecordCount(), 2);
+  log->SetRecNo(2);
   Run("Correo2");  // the tools item clicks the toolbar button
+  EXPECT_EQ(log->RecNo(), 2);
   EXPECT_EQ(Messages(), QStringList{QStringLiteral("El correo ha sido enviado.")});
   EXPECT_EQ(brivel::BusyCursor::Depth(), 0);
   const auto mails = server.Received();
@@ -251,7 +264,11 @@ TEST_F(ExportScreen, MailCarriesTheRowsAsAWorkbookThroughTheUsersMailbox) {
   out.write(mail.attachments[0].data);
   out.close();
   const QJsonObject book = brivel::testing::ReadWorkbook(attached);
-  EXPECT_EQ(book[QStringLiteral("max_row")].toInt(), 4);
+  EXPECT_EQ(book[QStringLiteral("max_row")].toInt(), 3);
+  const QJsonArray titles = book[QStringLiteral("values")].toArray()[0].toArray();
+  EXPECT_TRUE(titles.contains(QStringLiteral("Archivo Original")))
+      << QJsonDocument(titles).toJson().toStdString();
+  EXPECT_FALSE(titles.contains(QStringLiteral("NOM_FILE")));
   // The login password reaches neither the window nor a message nor the mail.
   for (const QString& shown : shownTexts + Messages()) EXPECT_FALSE(shown.contains(kLoginPassword));
   EXPECT_FALSE(mail.raw.contains(kLoginPassword.toUtf8()));
@@ -269,8 +286,15 @@ TEST_F(ExportScreen, MailServerOutOfReachIsToldAndNothingIsKept) {
     form.findChild<QLineEdit*>(QStringLiteral("EdtPara"))->setText(QStringLiteral("luis@empresa.es"));
     return brivel::mrOk;
   });
+  // After the failure the window comes back with what was typed; the user gives up.
+  QString typedAgain;
+  (*desktop_)->QueueModal([&typedAgain](QWidget& form) {
+    typedAgain = form.findChild<QLineEdit*>(QStringLiteral("EdtPara"))->text();
+    return brivel::mrCancel;
+  });
   LogDataSet()->SetRecNo(2);
   Run("SpdBttnCorreo");
+  EXPECT_EQ(typedAgain, QStringLiteral("luis@empresa.es"));
   ASSERT_EQ(Messages().size(), 1);
   EXPECT_TRUE(Messages()[0].startsWith(QStringLiteral("Imposible conectar con el servidor")))
       << Messages()[0].toStdString();
@@ -285,6 +309,7 @@ TEST_F(ExportScreen, MailServerOutOfReachIsToldAndNothingIsKept) {
     form.findChild<QLineEdit*>(QStringLiteral("EdtPara"))->setText(QStringLiteral("luis en empresa"));
     return brivel::mrOk;
   });
+  (*desktop_)->QueueModalResult(brivel::mrCancel);
   Run("SpdBttnCorreo");
   ASSERT_EQ(Messages().size(), 1);
   EXPECT_TRUE(Messages()[0].contains(QStringLiteral("luis en empresa"))) << Messages()[0].toStdString();
