@@ -182,8 +182,11 @@ QString QtNameFilter(const QString& classicFilter) {
   QStringList filters;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     QString patterns = parts.at(i + 1);
-    patterns.replace(u';', u' ');
-    filters << QStringLiteral("%1 (%2)").arg(parts.at(i).trimmed(), patterns.trimmed());
+    patterns = patterns.replace(u';', u' ').trimmed();
+    const QString description = parts.at(i).trimmed();
+    // A description that already shows its patterns is not given them twice.
+    const bool shown = description.endsWith(u')') && description.contains(u'(' + patterns + u')');
+    filters << (shown ? description : QStringLiteral("%1 (%2)").arg(description, patterns));
   }
   return filters.join(QStringLiteral(";;"));
 }

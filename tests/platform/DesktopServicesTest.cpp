@@ -167,6 +167,8 @@ TEST(QtDesktop, WorkstationFactsAndFilters) {
 
   EXPECT_EQ(brivel::QtNameFilter(QStringLiteral("Texto|*.txt|Libros|*.xls;*.xlsx")),
             QStringLiteral("Texto (*.txt);;Libros (*.xls *.xlsx)"));
+  EXPECT_EQ(brivel::QtNameFilter(QStringLiteral("Base de datos SQLite (*.sqlite *.db)|*.sqlite;*.db")),
+            QStringLiteral("Base de datos SQLite (*.sqlite *.db)"));
   EXPECT_EQ(brivel::QtNameFilter(QString()), QString());
 }
 
