@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 DEMO_SCREENSHOT ?=
 
-.PHONY: all deps configure build test demo demo-tls clean bench fuzz test-asan
+.PHONY: all deps configure build test demo demo-build demo-tls clean bench fuzz test-asan
 
 all: build
 
@@ -19,11 +19,15 @@ build: configure
 test: build
 	@bash scripts/run-tests $(BUILD)
 
-demo: build
+# The demo builds only what it runs; `make test` builds the rest.
+demo-build: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target demo_programs
+
+demo: demo-build
 	@DEMO_SCREENSHOT="$(DEMO_SCREENSHOT)" DEMO_MODULE="$(DEMO_MODULE)" bash scripts/demo $(BUILD)
 
 # The demo with the application server over TLS, its certificate checked against a throw-away CA.
-demo-tls: build
+demo-tls: demo-build
 	@DEMO_TLS=1 DEMO_SCREENSHOT="$(DEMO_SCREENSHOT)" bash scripts/demo $(BUILD)
 
 bench: build
