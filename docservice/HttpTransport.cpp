@@ -87,31 +87,41 @@ int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t u
   return 0;
 }
 
+// The cause in Spanish, then the transport's own words for whoever must look further.
 QString TransportMessage(CURLcode code, const char* detail, const QString& url) {
-  const QString why = QString::fromUtf8(*detail ? detail : curl_easy_strerror(code));
+  const QString technical =
+      QStringLiteral("\rDetalle técnico: ") + QString::fromUtf8(*detail ? detail : curl_easy_strerror(code));
   switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
-      return QStringLiteral("No se encontró el servidor del servicio de documentos %1: %2").arg(url, why);
+      return QStringLiteral("No se encontró el servidor de %1: su nombre no existe en la red.").arg(url) +
+             technical;
     case CURLE_COULDNT_CONNECT:
-      return QStringLiteral("No se pudo conectar con el servicio de documentos %1: %2").arg(url, why);
+      return QStringLiteral("Nada atiende en %1: el servicio está detenido o la dirección es otra.")
+                 .arg(url) +
+             technical;
     case CURLE_OPERATION_TIMEDOUT:
-      return QStringLiteral("Se agotó el tiempo de espera del servicio de documentos %1: %2").arg(url, why);
+      return QStringLiteral("%1 no respondió a tiempo.").arg(url) + technical;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CACERT_BADFILE:
-      return QStringLiteral("No se pudo verificar la conexión segura con el servicio de documentos %1: %2")
-          .arg(url, why);
+      return QStringLiteral(
+                 "No se pudo verificar la conexión segura con %1: el certificado no es de confianza o no "
+                 "corresponde a su nombre.")
+                 .arg(url) +
+             technical;
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT:
       return QStringLiteral("La dirección del servicio de documentos no es válida: %1").arg(url);
     case CURLE_PARTIAL_FILE:
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:
-      return QStringLiteral("La respuesta del servicio de documentos %1 llegó incompleta: %2").arg(url, why);
+      return QStringLiteral("La respuesta de %1 llegó incompleta: la conexión se cortó antes de terminar.")
+                 .arg(url) +
+             technical;
     default:
-      return QStringLiteral("Error de comunicación con el servicio de documentos %1: %2").arg(url, why);
+      return QStringLiteral("Falló la comunicación con %1.").arg(url) + technical;
   }
 }
 

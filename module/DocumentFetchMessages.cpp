@@ -12,6 +12,10 @@ QString FetchFailureMessage(const docservice::FetchedDocument& document, const d
     case FetchStatus::kCancelled:
       return QString();
     case FetchStatus::kUnreachable:
+      // A transport failure's text names the service's address already.
+      if (!key.url.isEmpty() && document.text.contains(key.url))
+        return QStringLiteral("No fue posible comunicarse con el servicio de documentos: %1")
+            .arg(document.text);
       return QStringLiteral("No fue posible comunicarse con el servicio de documentos %1: %2")
           .arg(service, document.text);
     case FetchStatus::kOffline:

@@ -185,7 +185,7 @@ TEST(ClientFailures, ServiceDownGivesTheTransportErrorEverywhere) {
   THTTPrioClientObject client;
   const auto online = client.IsServiceOnline(url);
   EXPECT_EQ(online->CODIGO_SALIDA.Value(), -1);
-  EXPECT_TRUE(online->DESCRIPCION_SALIDA.Value().contains("No se pudo conectar"))
+  EXPECT_TRUE(online->DESCRIPCION_SALIDA.Value().contains("Nada atiende en"))
       << online->DESCRIPCION_SALIDA.Value().toStdString();
   EXPECT_EQ(client.SALIDA->CODIGO_SALIDA.Value(), -1);
   EXPECT_EQ(client.SALIDA->DESCRIPCION_SALIDA.Value(), online->DESCRIPCION_SALIDA.Value());
@@ -277,7 +277,7 @@ TEST(DocCommands, OnlineAndFetchExitCodes) {
   };
   const Case cases[] = {
       {{"doc", "online", docsim.Url()}, true, ""},
-      {{"doc", "online", "http://127.0.0.1:1/SHTTPRIOServiceManager.svc"}, false, "No se pudo conectar"},
+      {{"doc", "online", "http://127.0.0.1:1/SHTTPRIOServiceManager.svc"}, false, "Nada atiende en"},
       {{"doc", "fetch", docsim.Url(), "20240000123456", "EXP-2024-01", "DOC-7", target}, true, ""},
       {{"doc", "fetch", docsim.Url(), "20240000123456", "EXP-2024-01", "OTRO", out.filePath("x")},
        false,

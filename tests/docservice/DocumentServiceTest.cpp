@@ -72,7 +72,7 @@ TEST(DocumentService, EachWayAFetchEndsHasItsOutcome) {
       {"stored document", docsim.Url(), 20260001, false, FetchStatus::kOk, ""},
       {"unknown key", docsim.Url(), 99, false, FetchStatus::kFailed, "No existe un documento"},
       {"empty answer", docsim.Url(), 20260002, false, FetchStatus::kNotFound, ""},
-      {"no service", DeadUrl(), 20260001, false, FetchStatus::kUnreachable, "No se pudo conectar"},
+      {"no service", DeadUrl(), 20260001, false, FetchStatus::kUnreachable, "Nada atiende en"},
       {"given up before it began", docsim.Url(), 20260001, true, FetchStatus::kCancelled, ""},
   };
   const std::shared_ptr<DocumentService> service = NewIntegrationDocumentService();

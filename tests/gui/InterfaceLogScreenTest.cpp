@@ -318,7 +318,8 @@ TEST_F(InterfaceLogScreen, VisualizarTellsEveryFailureAndWritesOrOpensNothing) {
       {"service answers its check with another code", "1", 1, true,
        QStringLiteral("El servicio de documentos no está disponible (código 7): Servicio en mantenimiento")},
       {"service that does not answer", "2", 1, false,
-       QStringLiteral("No fue posible comunicarse con el servicio de documentos ") + dead},
+       QStringLiteral("No fue posible comunicarse con el servicio de documentos: Nada atiende en ") + dead +
+           QStringLiteral(": el servicio está detenido o la dirección es otra.\rDetalle técnico: ")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -23,7 +23,7 @@ int Online(const QString& url, QTextStream& out, QTextStream& err) {
   const int code = outcome->CODIGO_SALIDA.Value();
   const QString text = QStringLiteral("%1 %2").arg(code).arg(outcome->DESCRIPCION_SALIDA.Value());
   if (code != 0) {
-    err << "brivel-client: " << text << "\n";
+    err << "brivel-client: " << QString(text).replace(u'\r', u'\n') << "\n";
     return 1;
   }
   out << text << "\n";
@@ -65,7 +65,7 @@ int Fetch(const QStringList& a, QTextStream& out, QTextStream& err) {
   const brivel::docservice::FetchedDocument d =
       brivel::docservice::NewIntegrationDocumentService()->Fetch(key, never);
   if (d.status != brivel::docservice::FetchStatus::kOk) {
-    err << "brivel-client: " << FailureText(d) << "\n";
+    err << "brivel-client: " << FailureText(d).replace(u'\r', u'\n') << "\n";
     return 1;
   }
   // Whole or not at all: a failed write leaves no half file under the name.
