@@ -3,6 +3,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QSaveFile>
 #include <algorithm>
 
@@ -75,8 +76,16 @@ void PreparedReport::paintTo(QPagedPaintDevice& device, int first, int last) con
   if (first > last) return;
   device.setPageLayout(layoutOf(pages_[first]));
   QPainter painter(&device);
-  if (!painter.isActive())
-    throw rtl::EInOutError(QStringLiteral("No se pudo iniciar la impresión del reporte."));
+  if (!painter.isActive()) {
+    const auto* printer = dynamic_cast<const QPrinter*>(&device);
+    const QString name = printer ? printer->printerName() : QString();
+    throw rtl::EInOutError(
+        name.isEmpty()
+            ? QStringLiteral("No se pudo iniciar la impresión del reporte.")
+            : QStringLiteral("No se pudo iniciar la impresión del reporte en la impresora \"%1\": no "
+                             "respondió o no acepta trabajos.")
+                  .arg(name));
+  }
   for (int i = first; i <= last; ++i) {
     if (i > first) {
       device.setPageLayout(layoutOf(pages_[i]));

@@ -1,6 +1,7 @@
 #include "platform/report/ReportPrinting.h"
 
 #include <QPrinter>
+#include <QPrinterInfo>
 
 #include "platform/DesktopServices.h"
 #include "platform/report/PreparedReport.h"
@@ -10,6 +11,18 @@ namespace {
 
 bool systemChooser(QPrinter& printer, bool askUser, QWidget* parent) {
   return !askUser || Desktop().AskPrinter(printer, parent);
+}
+
+// Says why a printer cannot take the report, before anything is painted.
+void requireUsablePrinter(const QPrinter& printer) {
+  // Without a print system Qt falls back to a PDF file with no name.
+  if (printer.outputFileName().isEmpty() && QPrinterInfo::availablePrinterNames().isEmpty())
+    throw rtl::EInOutError(
+        QStringLiteral("No se pudo iniciar la impresión del reporte: este equipo no tiene ninguna impresora "
+                       "instalada. Instale una impresora o use la presentación preliminar para exportar el "
+                       "reporte a PDF."));
+  if (!printer.isValid())
+    throw rtl::EInOutError(QStringLiteral("No hay una impresora disponible para el reporte."));
 }
 
 PrinterChooser& chooser() {
@@ -34,8 +47,7 @@ bool printReport(const PreparedReport& prepared, bool askUser, QWidget* parent, 
   printer.setFromTo(0, 0);
   const bool go = chooser() ? chooser()(printer, askUser, parent) : systemChooser(printer, askUser, parent);
   if (!go) return false;
-  if (!printer.isValid())
-    throw rtl::EInOutError(QStringLiteral("No hay una impresora disponible para el reporte."));
+  requireUsablePrinter(printer);
   if (printer.printRange() == QPrinter::PageRange)
     prepared.paintTo(printer, printer.fromPage() - 1, printer.toPage() - 1);
   else

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include "platform/report/ReportPreview.h"
 #include "platform/report/ReportPrinting.h"
 #include "platform/report/ReportRenderer.h"
+#include "rtl/Exceptions.h"
 #include "tests/report/PdfText.h"
 #include "tests/report/ReportFixtures.h"
 
@@ -173,6 +175,18 @@ TEST_F(ReportWindows, PreviewExportsPdfAndPrintsThroughThePrinterChooser) {
   EXPECT_EQ(asked, std::vector<bool>{false});
   EXPECT_EQ(brivel::test::PdfPageCount(printed), pages);
   EXPECT_TRUE(desktop_->Messages().empty());
+
+  // With the default printer on a machine that has none, the refusal says so.
+  setPrinterChooser({});
+  if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+    try {
+      printReport(preview.prepared(), false);
+      ADD_FAILURE() << "printed without a printer";
+    } catch (const rtl::EInOutError& e) {
+      EXPECT_TRUE(e.Message().contains(QStringLiteral("no tiene ninguna impresora instalada")))
+          << e.Message().toStdString();
+    }
+  }
 }
 
 TEST_F(ReportWindows, ShowReportPreviewsModallyAndRefusesBadDesignsBeforeShowing) {
