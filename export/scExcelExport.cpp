@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -273,6 +274,16 @@ void TscExcelExport::ExportDataSet() {
   }
 }
 
+// A formatted number or date needs room for what it shows, or the spreadsheet shows "###": the
+// format's own length for dates, and twelve digits with their separators for numbers.
+static double AnchoFormateado(const TField& field, const QString& code) {
+  if (EsFecha(field.DataType())) return std::max(10.0, code.size() + 2.0);
+  if (EsFlotante(field.DataType()) || EsEntero(field.DataType()) ||
+      field.DataType() == TFieldType::ftLargeint)
+    return std::max(16.0, code.size() + 2.0);
+  return 8.43;
+}
+
 void TscExcelExport::EscribirTitulos(brivel::office::XlsxWorkbook& book, std::vector<int>& formats,
                                      std::vector<bool>& asText) {
   const rtl::FormatSettings& settings = rtl::ProcessFormatSettings();
@@ -292,7 +303,7 @@ void TscExcelExport::EscribirTitulos(brivel::office::XlsxWorkbook& book, std::ve
     if (size > 30)
       book.SetColumn(column - 1, size, format);
     else if (format > 0)
-      book.SetColumn(column - 1, 8.43, format);
+      book.SetColumn(column - 1, AnchoFormateado(*field, code), format);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -48,6 +49,23 @@ std::optional<ProgramLaunch> FromDesktopEntry(const QString& entry) {
   return std::nullopt;
 }
 
+// The office suite's server-only build (the "nogui" packages) starts and then fails with no
+// window at all: it has none of the interface plug-ins a desktop build installs.
+bool IsOfficeWithoutWindows(const QString& program) {
+  const QString name = QFileInfo(program).fileName();
+  if (name != QLatin1String("localc") && name != QLatin1String("libreoffice") &&
+      name != QLatin1String("soffice"))
+    return false;
+  const QString found = QStandardPaths::findExecutable(program);
+  QStringList folders{QFileInfo(QFileInfo(found).canonicalFilePath()).absolutePath(),
+                      QStringLiteral("/usr/lib/libreoffice/program")};
+  for (const QString& folder : folders) {
+    if (!QFileInfo::exists(folder + QStringLiteral("/soffice.bin"))) continue;
+    return QDir(folder).entryList({QStringLiteral("libvclplug_*")}, QDir::Files).isEmpty();
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<ProgramLaunch> ParseDesktopExec(const QString& exec) {
@@ -73,10 +91,12 @@ std::optional<ProgramLaunch> FindSpreadsheetProgram() {
     if (program.isEmpty()) return std::nullopt;
     return ProgramLaunch{program, {}};
   }
-  if (auto launch = FromDesktopEntry(DefaultDesktopEntry())) return launch;
+  if (auto launch = FromDesktopEntry(DefaultDesktopEntry());
+      launch && !IsOfficeWithoutWindows(launch->program))
+    return launch;
   for (const char* name : {"localc", "libreoffice"}) {
     const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
-    if (found.isEmpty()) continue;
+    if (found.isEmpty() || IsOfficeWithoutWindows(found)) continue;
     ProgramLaunch launch{found, {}};
     if (QLatin1String(name) == QLatin1String("libreoffice")) launch.arguments << QStringLiteral("--calc");
     return launch;

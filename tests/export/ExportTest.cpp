@@ -531,3 +531,32 @@ TEST(ExportPieces, DesktopEntryLinesBecomeArgumentLists) {
   }
   EXPECT_FALSE(brivel::office::ParseDesktopExec(QString()).has_value());
 }
+
+// The suite's server-only build has no window to show a workbook in; a desktop build does.
+TEST(ExportPieces, AnOfficeSuiteWithoutWindowsIsNoSpreadsheetProgram) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString program = dir.filePath(QStringLiteral("program"));
+  QDir().mkpath(program);
+  auto touch = [](const QString& path, bool executable) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n");
+    f.close();
+    if (executable) f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+  };
+  touch(program + QStringLiteral("/soffice.bin"), true);
+  touch(program + QStringLiteral("/libreoffice"), true);
+  const QByteArray path = qgetenv("PATH"), chosen = qgetenv("BRIVEL_SPREADSHEET");
+  const bool wasChosen = qEnvironmentVariableIsSet("BRIVEL_SPREADSHEET");
+  qputenv("PATH", program.toUtf8());
+  qunsetenv("BRIVEL_SPREADSHEET");
+  const auto withoutWindows = brivel::office::FindSpreadsheetProgram();
+  touch(program + QStringLiteral("/libvclplug_gtk3lo.so"), false);
+  const auto withWindows = brivel::office::FindSpreadsheetProgram();
+  qputenv("PATH", path);
+  if (wasChosen) qputenv("BRIVEL_SPREADSHEET", chosen);
+  EXPECT_FALSE(withoutWindows.has_value()) << withoutWindows->program.toStdString();
+  ASSERT_TRUE(withWindows.has_value());
+  EXPECT_EQ(withWindows->program, program + QStringLiteral("/libreoffice"));
+}
