@@ -15,6 +15,27 @@ void TDBEdit::Show(TField* field) {
   setText(!field ? QString() : editing ? field->AsString() : field->DisplayText());
   setMaxLength(field && field->Size() > 0 && field->DataType() != TFieldType::ftMemo ? field->Size() : 32767);
   QLineEdit::setReadOnly(!data_.CanModify());
+  // A value wider than the edit shows from its start, never with its first digits scrolled away,
+  // and the whole of it is in the tip.
+  if (!editing && !Fits()) setCursorPosition(0);
+  ShowWholeValueInTip();
+}
+
+bool TDBEdit::Fits() const {
+  return fontMetrics().horizontalAdvance(text()) <= contentsRect().width() - 8;
+}
+
+void TDBEdit::ShowWholeValueInTip() {
+  const bool cut = !Fits();
+  // A hint of the form's own is left alone.
+  if (!toolTip().isEmpty() && !tipIsValue_) return;
+  setToolTip(cut ? text() : QString());
+  tipIsValue_ = cut;
+}
+
+void TDBEdit::resizeEvent(QResizeEvent* event) {
+  QLineEdit::resizeEvent(event);
+  ShowWholeValueInTip();
 }
 
 void TDBEdit::focusInEvent(QFocusEvent* event) {

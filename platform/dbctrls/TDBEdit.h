@@ -14,7 +14,12 @@ class TDBEdit : public brivel::dbctrls::DataAwareControl<QLineEdit> {
  protected:
   void focusInEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void Show(TField* field);
+  void ShowWholeValueInTip();
+  bool Fits() const;
+
+  bool tipIsValue_ = false;  // the tip shows a value the edit is too narrow for
 };

@@ -91,6 +91,22 @@ TEST_F(DbCtrlsTest, EditShowsWritesAndRefusesBadText) {
   EXPECT_EQ(edit.text(), QStringLiteral("dos!"));
 }
 
+TEST_F(DbCtrlsTest, AValueWiderThanItsEditShowsFromItsStartWithTheWholeOfItInTheTip) {
+  ds.Edit();
+  ds.FieldByName(QStringLiteral("NOM"))->SetAsString(QStringLiteral("880000000013"));
+  ds.Post();
+  TDBEdit edit;
+  edit.setFixedWidth(edit.fontMetrics().horizontalAdvance(QStringLiteral("8800000")));
+  edit.SetDataSource(&source);
+  edit.SetDataField(QStringLiteral("NOM"));
+  EXPECT_EQ(edit.text(), QStringLiteral("880000000013"));
+  EXPECT_EQ(edit.cursorPosition(), 0);
+  EXPECT_EQ(edit.toolTip(), QStringLiteral("880000000013"));
+  edit.show();  // a shown edit follows its width
+  edit.setFixedWidth(400);
+  EXPECT_TRUE(edit.toolTip().isEmpty());
+}
+
 TEST_F(DbCtrlsTest, CheckBoxRadioGroupLookupAndDateMapValues) {
   TDBCheckBox check;
   check.ValueChecked = QStringLiteral("S");
