@@ -64,6 +64,8 @@ TEST(Demo, StartsWithTheDefaultPortsTakenAndTwiceSideBySide) {
   StartDemo(first, demo, dir.filePath(QStringLiteral("primera.png")));
   Finish(first);
   ASSERT_EQ(first.status, 0) << first.output.toStdString();
+  // F1 finds the screen's help page in the demo's install root.
+  EXPECT_TRUE(QFileInfo::exists(demo + QStringLiteral("/root/Ayuda/KGnLgpav.html")));
 
   std::vector<DemoRun> runs(2);
   for (int i = 0; i < 2; ++i) StartDemo(runs[i], demo, dir.filePath(QStringLiteral("lado%1.png").arg(i)));
