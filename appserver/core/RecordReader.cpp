@@ -13,6 +13,9 @@ namespace brivel::appserver {
 namespace {
 
 constexpr int kDefaultPacketRows = 2000;
+// A packet is sent once it holds this many bytes, whatever row count the client asked for, so a
+// read of wide rows keeps a few packets in memory, not the client's row count of them.
+constexpr std::size_t kPacketBytes = 2 << 20;
 constexpr int kUnknownTextSize = 255;
 
 struct Expected {
@@ -68,6 +71,22 @@ wire::FieldType RuntimeType(const QSqlField& field) {
       return wire::FT_BLOB;
     default:
       return wire::FT_STRING;
+  }
+}
+
+// SQLite cuts values at its length limit itself; PostgreSQL makes values of any size, so each
+// one is checked as it arrives, before it is encoded.
+void CheckValueSize(const QVariant& value, qint64 maxBytes) {
+  if (maxBytes <= 0) return;
+  qint64 size = 0;
+  if (value.metaType().id() == QMetaType::QString)
+    size = static_cast<const QString*>(value.constData())->size();
+  if (value.metaType().id() == QMetaType::QByteArray)
+    size = static_cast<const QByteArray*>(value.constData())->size();
+  if (size > maxBytes) {
+    throw rtl::EDatabaseError(
+        QStringLiteral("Un valor del resultado supera el tamaño máximo de %1 MiB; restrinja la consulta.")
+            .arg(maxBytes >> 20));
   }
 }
 
@@ -204,9 +223,10 @@ void RecordReader::Read(const wire::GetRecordsRequest& request, const TableDef* 
 
 namespace {
 
-// Fills packets of at most `packetRows` rows; the first carries the field definitions. Values
-// are encoded as they are read, and each packet's bytes go to the consumer, which may keep them
-// while the next packet is filled.
+// Fills packets of at most `packetRows` rows or about kPacketBytes bytes; the first carries the
+// field definitions. Values are encoded as they are read, and each packet's bytes go to the
+// consumer, which may keep them while the next packet is filled. The result limit counts every
+// row as it is read, so a refused read never holds more than the limit.
 class PacketWriter {
  public:
   PacketWriter(const std::vector<wire::FieldDef>& defs, int packetRows,
@@ -220,20 +240,24 @@ class PacketWriter {
   }
   void RowDone() {
     out_.EndRow();
-    if (out_.Rows() >= packetRows_) Flush();
+    CheckLimit();
+    if (out_.Rows() >= packetRows_ || out_.Size() >= kPacketBytes) Flush();
   }
   void Finish() {
     if (out_.Rows() > 0 || !sent_) Flush();
   }
 
  private:
-  void Flush() {
-    total_ += static_cast<qint64>(out_.Size());
-    if (maxBytes_ > 0 && total_ > maxBytes_) {
+  void CheckLimit() const {
+    if (maxBytes_ > 0 && sentBytes_ + static_cast<qint64>(out_.Size()) > maxBytes_) {
       throw rtl::EDatabaseError(
           QStringLiteral("El resultado supera el máximo de %1 MiB por llamada; restrinja la consulta.")
               .arg(maxBytes_ >> 20));
     }
+  }
+  void Flush() {
+    CheckLimit();
+    sentBytes_ += static_cast<qint64>(out_.Size());
     onPacket_(out_.Take());
     sent_ = true;
   }
@@ -241,7 +265,7 @@ class PacketWriter {
   size_t packetRows_;
   const RecordReader::PacketSink& onPacket_;
   qint64 maxBytes_;
-  qint64 total_ = 0;
+  qint64 sentBytes_ = 0;
   wire::PacketEncoder out_;
   bool sent_ = false;
 };
@@ -339,7 +363,9 @@ void RecordReader::ReadQt(const PreparedStatement& statement, const wire::GetRec
     wire::PacketEncoder& out = writer.NewRow();
     for (int c = 0; c < columns; ++c) {
       value.Clear();
-      ReadValue(query.value(c), defs[c].type(), &value);
+      const QVariant read = query.value(c);
+      CheckValueSize(read, context_.maxValueBytes);
+      ReadValue(read, defs[c].type(), &value);
       if (secrets[c]) OpenSecret(secrets[c], defs[c], &value);
       out.Value(value);
     }
