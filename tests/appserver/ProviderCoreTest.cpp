@@ -152,8 +152,8 @@ TEST(ProviderCore, AppliesInsertModifyAndDeleteToTheMainTable) {
   const QDateTime when(QDate(2026, 5, 1), QTime(8, 30, 15));
   wire::ApplyReply reply = server->ApplyUpdates(MakeApply(
       r, "DtsPGnNotas", sql,
-      {Insert(r, {{"FOR_NOTA", "KGnLgpav"}, {"RMT_NOTA", 1}, {"TEM_NOTA", "Primera"}, {"FEC_NOTA", when}}, 1),
-       Insert(r, {{"FOR_NOTA", "KGnLgpav"}, {"RMT_NOTA", 2}, {"TEM_NOTA", "Segunda"}, {"LIT_NOTA", "largo"}},
+      {Insert(r, {{"FOR_NOTA", "KGnLgpav"}, {"RMT_NOTA", 1}, {"TEM_NOTA", "Primera"}, {"FEC_NOTA", when}, {"USU_NOTA", "LUIS"}}, 1),
+       Insert(r, {{"FOR_NOTA", "KGnLgpav"}, {"RMT_NOTA", 2}, {"TEM_NOTA", "Segunda"}, {"LIT_NOTA", "largo"}, {"USU_NOTA", "LUIS"}},
               2)}));
   EXPECT_EQ(reply.error_count(), 0);
   r = Fetch(*server, "DtsPGnNotas", sql + " ORDER BY RMT_NOTA");
