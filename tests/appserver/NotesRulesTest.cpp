@@ -42,139 +42,176 @@ QString Snapshot(const TestDatabase& db) {
   return all.join(QStringLiteral(" | "));
 }
 
+using Values = std::vector<std::pair<const char*, QVariant>>;
+enum class Kind { Modify, Delete, Insert, Group };
+
+// One change by `user`: a delta of one record through `provider` on the first row `sql` reads
+// (Group: `sql` is an EjecutarSQL statement).
 struct Case {
   const char* name;
   const char* user;
-  // Sends the change; returns the refusal (empty: applied).
-  std::function<QString(wire::IAppServer&)> send;
+  Kind kind;
+  const char* provider;
+  const char* sql;
+  Values values;
   // Start of the message (empty: the engine may as well leave every row out, silently);
   // nullptr: the change is applied.
   const char* refused;
-  const char* after;  // with `refused` null: a row the snapshot shows afterwards
+  const char* after;           // with `refused` null: a row the snapshot shows afterwards
+  const char* gone = nullptr;  // and a text it no longer shows
 };
 
-QString Applied(wire::IAppServer& c, const char* provider, const QString& sql,
-                const std::function<std::vector<wire::DeltaRecord>(const Result&)>& records) {
-  const Result r = Fetch(c, provider, sql);
-  const wire::ApplyReply reply = c.ApplyUpdates(MakeApply(r, provider, sql, records(r)));
+// The refusal of the change; empty when it was applied.
+QString Send(wire::IAppServer& c, const Case& k) {
+  if (k.kind == Kind::Group) {
+    QVariantList args{QVariantList{QString::fromLatin1(k.sql)}, QVariant(), QString()};
+    return Call(c, "EjecutarSQL", args).toInt() == 1 ? args.value(2).toString() : QString();
+  }
+  const QString sql = QString::fromLatin1(k.sql);
+  const Result r = Fetch(c, k.provider, sql);
+  const wire::DeltaRecord record = k.kind == Kind::Modify   ? Modify(r, 0, k.values)
+                                   : k.kind == Kind::Delete ? Delete(r, 0)
+                                                            : Insert(r, k.values);
+  const wire::ApplyReply reply = c.ApplyUpdates(MakeApply(r, k.provider, sql, {record}));
   return reply.errors_size() > 0 ? QString::fromStdString(reply.errors(0).message()) : QString();
 }
 
-const QString kLuisNote = QStringLiteral("SELECT * FROM GN_NOTAS WHERE RMT_NOTA = 2");
-const QString kAnaNote = QStringLiteral("SELECT * FROM GN_NOTAS WHERE RMT_NOTA = 3");
-const QString kLuisFiles = QStringLiteral("SELECT * FROM GN_NFILE WHERE RMT_NOTA = 2");
-const QString kLuisMail = QStringLiteral("SELECT * FROM GN_CONOT WHERE RMT_NOTA = 2");
+const char* const kLuisNote = "SELECT * FROM GN_NOTAS WHERE RMT_NOTA = 2";
+const char* const kAnaNote = "SELECT * FROM GN_NOTAS WHERE RMT_NOTA = 3";
+const char* const kLuisFiles = "SELECT * FROM GN_NFILE WHERE RMT_NOTA = 2";
+const char* const kAnaFiles = "SELECT * FROM GN_NFILE WHERE RMT_NOTA = 3";
+const char* const kLuisMail = "SELECT * FROM GN_CONOT WHERE RMT_NOTA = 2";
+const char* const kNotLuis = "La nota es de LUIS; solo su autor puede modificarla";
+const char* const kNotLuisRow = "La nota de este registro es de LUIS";
+const char* const kAuthorAna = "El autor de la nota debe ser el usuario de la sesión (ANA)";
 
-const std::vector<Case>& Cases() {
-  static const std::vector<Case> cases = {
-      {"another user's generic note rewritten", "ANA",
-       [](wire::IAppServer& c) {
-         return Applied(c, "DtsPGnNotas", kLuisNote, [](const Result& r) {
-           return std::vector{Modify(r, 0, {{"LIT_NOTA", "reescrita"}})};
-         });
-       },
-       "La nota es de LUIS; solo su autor puede modificarla", nullptr},
-      {"another user's generic note deleted", "ANA",
-       [](wire::IAppServer& c) {
-         return Applied(c, "DtsPGnNotas", kLuisNote,
-                        [](const Result& r) { return std::vector{Delete(r, 0)}; });
-       },
-       "La nota es de LUIS", nullptr},
-      {"another user's note taken over", "ANA",
-       [](wire::IAppServer& c) {
-         return Applied(c, "DtsPGnNotas", kLuisNote, [](const Result& r) {
-           return std::vector{Modify(r, 0, {{"USU_NOTA", "ANA"}})};
-         });
-       },
-       "La nota es de LUIS", nullptr},
-      {"an auditor rewrites a generic note", "AUDI",
-       [](wire::IAppServer& c) {
-         return Applied(c, "DtsPTemporal", kLuisNote, [](const Result& r) {
-           return std::vector{Modify(r, 0, {{"LIT_NOTA", "auditada"}})};
-         });
-       },
-       "La nota es de LUIS", nullptr},
-      {"a note in another user's name", "ANA",
-       [](wire::IAppServer& c) {
-         return Applied(c, "DtsPGnNotas", kLuisNote, [](const Result& r) {
-           return std::vector{Insert(
-               r, {{"FOR_NOTA", "KGnLgpav"}, {"RMT_NOTA", 4}, {"TEM_NOTA", "Falsa"}, {"USU_NOTA", "LUIS"}})};
-         });
-       },
-       "El autor de la nota debe ser el usuario de la sesión (ANA)", nullptr},
-      {"own note given away", "ANA",
-       [](wire::IAppServer& c) {
-         return Applied(c, "DtsPGnNotas", kAnaNote, [](const Result& r) {
-           return std::vector{Modify(r, 0, {{"USU_NOTA", "LUIS"}})};
-         });
-       },
-       "El autor de la nota debe ser el usuario de la sesión (ANA)", nullptr},
-      {"a file added to another user's note", "ANA",
-       [](wire::IAppServer& c) {
-         return Applied(c, "DtsPGnNfile", kLuisFiles, [](const Result& r) {
-           return std::vector{
-               Insert(r, {{"FOR_NOTA", "KGnLgpav"}, {"RMT_NOTA", 2}, {"RUT_FILE", "/intruso"}})};
-         });
-       },
-       "Solo el autor de una nota puede agregarle archivos y correos", nullptr},
-      {"another user's note's file deleted", "ANA",
-       [](wire::IAppServer& c) {
-         return Applied(c, "DtsPGnNfile", kLuisFiles,
-                        [](const Result& r) { return std::vector{Delete(r, 0)}; });
-       },
-       "La nota de este registro es de LUIS", nullptr},
-      {"another user's note's file moved to an own note", "ANA",
-       [](wire::IAppServer& c) {
-         return Applied(c, "DtsPGnNfile", kLuisFiles, [](const Result& r) {
-           return std::vector{Modify(r, 0, {{"RMT_NOTA", 3}})};
-         });
-       },
-       "La nota de este registro es de LUIS", nullptr},
-      {"another user's mail row changed", "ANA",
-       [](wire::IAppServer& c) {
-         return Applied(c, "DtsPGnConot", kLuisMail, [](const Result& r) {
-           return std::vector{Modify(r, 0, {{"COD_EMPL", 200}})};
-         });
-       },
-       "La nota de este registro es de LUIS", nullptr},
-      {"a group statement on another user's note", "ANA",
-       [](wire::IAppServer& c) {
-         QVariantList args{
-             QVariantList{QStringLiteral("UPDATE GN_NOTAS SET LIT_NOTA = 'grupo' WHERE RMT_NOTA = 2")},
-             QVariant(), QString()};
-         return Call(c, "EjecutarSQL", args).toInt() == 1 ? args.value(2).toString() : QString();
-       },
-       "", nullptr},
-      {"own note rewritten", "ANA",
-       [](wire::IAppServer& c) {
-         return Applied(c, "DtsPGnNotas", kAnaNote, [](const Result& r) {
-           return std::vector{Modify(r, 0, {{"LIT_NOTA", "cambiada"}})};
-         });
-       },
-       nullptr, "NKGnLgpav/3/ANA/U/cambiada"},
-      {"own new note", "ANA",
-       [](wire::IAppServer& c) {
-         return Applied(c, "DtsPGnNotas", kAnaNote, [](const Result& r) {
-           return std::vector{Insert(r, {{"FOR_NOTA", "KGnLgpav"},
-                                         {"RMT_NOTA", 5},
-                                         {"TIP_ALER", "G"},
-                                         {"TEM_NOTA", "Nueva"},
-                                         {"USU_NOTA", "ana"},
-                                         {"LIT_NOTA", "nueva"}})};
-         });
-       },
-       nullptr, "NKGnLgpav/5/ana/G/nueva"},
-      {"own note's file renamed", "ANA",
-       [](wire::IAppServer& c) {
-         return Applied(c, "DtsPGnNfile", QStringLiteral("SELECT * FROM GN_NFILE WHERE RMT_NOTA = 3"),
-                        [](const Result& r) {
-                          return std::vector{Modify(r, 0, {{"DES_FILE", "renombrado"}})};
-                        });
-       },
-       nullptr, "FKGnLgpav/3//ana.pdf/renombrado"},
-  };
-  return cases;
-}
+const Case kCases[] = {
+    {"another user's generic note rewritten",
+     "ANA",
+     Kind::Modify,
+     "DtsPGnNotas",
+     kLuisNote,
+     {{"LIT_NOTA", "reescrita"}},
+     kNotLuis,
+     nullptr},
+    {"another user's generic note deleted",
+     "ANA",
+     Kind::Delete,
+     "DtsPGnNotas",
+     kLuisNote,
+     {},
+     kNotLuis,
+     nullptr},
+    {"another user's note taken over",
+     "ANA",
+     Kind::Modify,
+     "DtsPGnNotas",
+     kLuisNote,
+     {{"USU_NOTA", "ANA"}},
+     kNotLuis,
+     nullptr},
+    {"an auditor rewrites a generic note",
+     "AUDI",
+     Kind::Modify,
+     "DtsPTemporal",
+     kLuisNote,
+     {{"LIT_NOTA", "auditada"}},
+     kNotLuis,
+     nullptr},
+    {"a note in another user's name",
+     "ANA",
+     Kind::Insert,
+     "DtsPGnNotas",
+     kLuisNote,
+     {{"FOR_NOTA", "KGnLgpav"}, {"RMT_NOTA", 4}, {"TEM_NOTA", "Falsa"}, {"USU_NOTA", "LUIS"}},
+     kAuthorAna,
+     nullptr},
+    {"own note given away",
+     "ANA",
+     Kind::Modify,
+     "DtsPGnNotas",
+     kAnaNote,
+     {{"USU_NOTA", "LUIS"}},
+     kAuthorAna,
+     nullptr},
+    {"a file added to another user's note",
+     "ANA",
+     Kind::Insert,
+     "DtsPGnNfile",
+     kLuisFiles,
+     {{"FOR_NOTA", "KGnLgpav"}, {"RMT_NOTA", 2}, {"RUT_FILE", "/intruso"}},
+     "Solo el autor de una nota puede agregarle archivos y correos",
+     nullptr},
+    {"another user's note's file deleted",
+     "ANA",
+     Kind::Delete,
+     "DtsPGnNfile",
+     kLuisFiles,
+     {},
+     kNotLuisRow,
+     nullptr},
+    {"another user's note's file moved to an own note",
+     "ANA",
+     Kind::Modify,
+     "DtsPGnNfile",
+     kLuisFiles,
+     {{"RMT_NOTA", 3}},
+     kNotLuisRow,
+     nullptr},
+    {"another user's mail row changed",
+     "ANA",
+     Kind::Modify,
+     "DtsPGnConot",
+     kLuisMail,
+     {{"COD_EMPL", 200}},
+     kNotLuisRow,
+     nullptr},
+    {"a group statement on another user's note",
+     "ANA",
+     Kind::Group,
+     nullptr,
+     "UPDATE GN_NOTAS SET LIT_NOTA = 'grupo' WHERE RMT_NOTA = 2",
+     {},
+     "",
+     nullptr},
+    {"own note rewritten",
+     "ANA",
+     Kind::Modify,
+     "DtsPGnNotas",
+     kAnaNote,
+     {{"LIT_NOTA", "cambiada"}},
+     nullptr,
+     "NKGnLgpav/3/ANA/U/cambiada"},
+    {"own new note",
+     "ANA",
+     Kind::Insert,
+     "DtsPGnNotas",
+     kAnaNote,
+     {{"FOR_NOTA", "KGnLgpav"},
+      {"RMT_NOTA", 5},
+      {"TIP_ALER", "G"},
+      {"TEM_NOTA", "Nueva"},
+      {"USU_NOTA", "ana"},
+      {"LIT_NOTA", "nueva"}},
+     nullptr,
+     "NKGnLgpav/5/ana/G/nueva"},
+    {"own note's file renamed",
+     "ANA",
+     Kind::Modify,
+     "DtsPGnNfile",
+     kAnaFiles,
+     {{"DES_FILE", "renombrado"}},
+     nullptr,
+     "FKGnLgpav/3//ana.pdf/renombrado"},
+    {"own note's file deleted",
+     "ANA",
+     Kind::Delete,
+     "DtsPGnNfile",
+     kAnaFiles,
+     {},
+     nullptr,
+     "NKGnLgpav/3/ANA"},
+};
 
 }  // namespace
 
@@ -182,13 +219,13 @@ class NotesRules : public ::testing::TestWithParam<bool> {};
 
 TEST_P(NotesRules, OnlyTheAuthorWritesANoteItsFilesAndMailRows) {
   const bool textChecks = GetParam();
-  for (const Case& c : Cases()) {
+  for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     GrpcTestServer server([&](appserver::ServerSettings& s) { s.sqlTextChecks = textChecks; });
     SeedNotes(server.db);
     const QString before = Snapshot(server.db);
     auto client = server.Login(QString::fromLatin1(c.user));
-    const QString message = c.send(*client);
+    const QString message = Send(*client, c);
     const QString after = Snapshot(server.db);
     if (c.refused) {
       if (*c.refused) EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.refused))) << message.toStdString();
@@ -196,6 +233,7 @@ TEST_P(NotesRules, OnlyTheAuthorWritesANoteItsFilesAndMailRows) {
     } else {
       EXPECT_TRUE(message.isEmpty()) << message.toStdString();
       EXPECT_TRUE(after.contains(QLatin1String(c.after))) << after.toStdString();
+      if (c.gone) EXPECT_FALSE(after.contains(QLatin1String(c.gone))) << after.toStdString();
     }
   }
 }
@@ -213,7 +251,7 @@ TEST_P(NotesRules, OthersGenericNotesStayVisible) {
     const std::vector<int> expected =
         QLatin1String(user) == QLatin1String("ANA") ? std::vector<int>{2, 3} : std::vector<int>{2};
     EXPECT_EQ(numbers, expected);
-    EXPECT_EQ(Fetch(*client, "DtsPGnNfile", kLuisFiles).rows.size(), 1u);
+    EXPECT_EQ(Fetch(*client, "DtsPGnNfile", QString::fromLatin1(kLuisFiles)).rows.size(), 1u);
   }
 }
 
