@@ -1,8 +1,11 @@
 #include "appserver/core/RecordReader.h"
 
+#include <libpq-fe.h>
+
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QSqlResult>
 
 #include "appserver/core/SqlValues.h"
 #include "appserver/core/SqliteStatement.h"
@@ -75,19 +78,36 @@ wire::FieldType RuntimeType(const QSqlField& field) {
 }
 
 // SQLite cuts values at its length limit itself; PostgreSQL makes values of any size, so each
-// one is checked as it arrives, before it is encoded.
+// row's values are checked as the row arrives, by their length in the driver's row (libpq's
+// single-row result), before any is converted.
+[[noreturn]] void ValueTooLarge(qint64 maxBytes) {
+  throw rtl::EDatabaseError(
+      QStringLiteral("Un valor del resultado supera el tamaño máximo de %1 MiB; restrinja la consulta.")
+          .arg(maxBytes >> 20));
+}
+
+// False when the driver's row is not at hand: the values are then checked once converted.
+bool CheckRowSizes(const QSqlQuery& query, int columns, qint64 maxBytes) {
+  const QVariant handle = query.result()->handle();
+  // The driver names the type after libpq's struct.
+  if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_result*") != 0) return false;
+  const PGresult* row = *static_cast<PGresult* const*>(handle.constData());
+  if (!row) return false;
+  // Forward-only reads come one row per result; otherwise the result holds them all.
+  const int at = PQntuples(row) == 1 ? 0 : query.at();
+  for (int c = 0; c < columns; ++c) {
+    if (PQgetlength(row, at, c) > maxBytes) ValueTooLarge(maxBytes);
+  }
+  return true;
+}
+
 void CheckValueSize(const QVariant& value, qint64 maxBytes) {
-  if (maxBytes <= 0) return;
   qint64 size = 0;
   if (value.metaType().id() == QMetaType::QString)
     size = static_cast<const QString*>(value.constData())->size();
   if (value.metaType().id() == QMetaType::QByteArray)
     size = static_cast<const QByteArray*>(value.constData())->size();
-  if (size > maxBytes) {
-    throw rtl::EDatabaseError(
-        QStringLiteral("Un valor del resultado supera el tamaño máximo de %1 MiB; restrinja la consulta.")
-            .arg(maxBytes >> 20));
-  }
+  if (size > maxBytes) ValueTooLarge(maxBytes);
 }
 
 void FromColumn(const ColumnDef& column, wire::FieldDef& def) {
@@ -359,12 +379,14 @@ void RecordReader::ReadQt(const PreparedStatement& statement, const wire::GetRec
                       context_.maxResultBytes);
   const int columns = static_cast<int>(defs.size());
   wire::Value value;
+  const qint64 maxValue = context_.maxValueBytes;
   while (query.next()) {
+    const bool checked = maxValue <= 0 || CheckRowSizes(query, columns, maxValue);
     wire::PacketEncoder& out = writer.NewRow();
     for (int c = 0; c < columns; ++c) {
       value.Clear();
       const QVariant read = query.value(c);
-      CheckValueSize(read, context_.maxValueBytes);
+      if (!checked) CheckValueSize(read, maxValue);
       ReadValue(read, defs[c].type(), &value);
       if (secrets[c]) OpenSecret(secrets[c], defs[c], &value);
       out.Value(value);

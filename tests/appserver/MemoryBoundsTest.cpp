@@ -106,15 +106,21 @@ TEST(MemoryBounds, WideReadStaysWithinResultLimitWhateverThePacketRows) {
   }
 }
 
-// A value over --max-value-mib is refused as it arrives (SQLite cuts it at its length limit).
+// A value over --max-value-mib is refused as it arrives, before it is converted: the server then
+// holds it about twice (libpq's buffer and its row), not once per conversion. SQLite cuts such a
+// value at its length limit itself.
 TEST(MemoryBounds, ValueOverTheValueLimitIsRefused) {
   if (!UsingPostgres()) GTEST_SKIP() << "SQLite cuts a value at its length limit itself";
   Running running({"--max-value-mib", "8"});
   auto client = running.Login();
-  const QString error = ErrorOf([&] {
-    Fetch(*client, "DtsPTemporal", QStringLiteral("SELECT %1 FROM GN_EMPRE").arg(Wide(20 * kMiB)));
+  QString error;
+  const qint64 growth = PeakGrowth(running.server->Pid(), [&] {
+    error = ErrorOf([&] {
+      Fetch(*client, "DtsPTemporal", QStringLiteral("SELECT %1 FROM GN_EMPRE").arg(Wide(20 * kMiB)));
+    });
   });
   EXPECT_TRUE(error.contains("supera el tamaño máximo de 8 MiB")) << error.toStdString();
+  EXPECT_LT(growth, 3 * 20 * kMiB) << growth / kMiB << " MiB";
   // Under the limit it is answered whole.
   const Result under =
       Fetch(*client, "DtsPTemporal",
