@@ -33,16 +33,18 @@ QString NoteRules::Refusal(const QString& table, wire::UpdateKind kind, const Ro
                            const Row& after) const {
   const bool note = table == kNotes;
   if (kind != wire::UK_INSERT && before.present) {
-    // The author as stored, not as the client says it read it.
-    const QVariant author = AuthorOf(before);
-    if (!author.isValid()) return QString();  // gone: the write finds nothing and says so
-    if (!IsUser(author)) {
+    // The author as stored, not as the client says it read it. Not there (or not visible): the
+    // write finds nothing and says so, or the engine refuses it.
+    const QVariant stored = AuthorOf(before);
+    const QString author = stored.toString().trimmed();
+    if (stored.isValid() && !IsUser(stored)) {
+      if (author.isEmpty()) return QStringLiteral("La nota no tiene autor; nadie puede modificarla.");
       return note ? QStringLiteral("La nota es de %1; solo su autor puede modificarla o eliminarla.")
-                        .arg(author.toString().trimmed())
+                        .arg(author)
                   : QStringLiteral(
                         "La nota de este registro es de %1; solo su autor puede cambiar sus "
                         "archivos y correos.")
-                        .arg(author.toString().trimmed());
+                        .arg(author);
     }
   }
   if (kind == wire::UK_DELETE || !after.present) return QString();
@@ -51,7 +53,9 @@ QString NoteRules::Refusal(const QString& table, wire::UpdateKind kind, const Ro
       return QStringLiteral("El autor de la nota debe ser el usuario de la sesión (%1).").arg(user_);
     return QString();
   }
-  if (!IsUser(AuthorOf(after)))
+  const bool sameNote =
+      kind == wire::UK_MODIFY && after.forNota == before.forNota && after.rmtNota == before.rmtNota;
+  if (!sameNote && !IsUser(AuthorOf(after)))
     return QStringLiteral("Solo el autor de una nota puede agregarle archivos y correos.");
   return QString();
 }

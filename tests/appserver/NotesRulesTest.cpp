@@ -11,12 +11,13 @@ using namespace brivel::appserver::testing;
 
 namespace {
 
-// LUIS's generic note 2 with a file and a mail row; ANA's personal note 3 with a file.
+// LUIS's generic note 2 with a file and a mail row; ANA's personal note 3 with a file; note 6
+// without an author.
 void SeedNotes(const TestDatabase& db) {
   db.Exec(
       "INSERT INTO GN_NOTAS (FOR_NOTA, RMT_NOTA, TIP_ALER, TEM_NOTA, USU_NOTA, LIT_NOTA) VALUES "
       "('KGnLgpav', 2, 'G', 'Para todos', 'LUIS', 'generica'), "
-      "('KGnLgpav', 3, 'U', 'Mia', 'ANA', 'de-ana')");
+      "('KGnLgpav', 3, 'U', 'Mia', 'ANA', 'de-ana'), ('KGnLgpav', 6, 'G', 'Sin autor', NULL, 'huerfana')");
   db.Exec(
       "INSERT INTO GN_NFILE (FOR_NOTA, RMT_NOTA, RUT_FILE, DES_FILE) VALUES "
       "('KGnLgpav', 2, '/luis.pdf', 'de luis'), ('KGnLgpav', 3, '/ana.pdf', 'de ana')");
@@ -117,6 +118,14 @@ const Case kCases[] = {
      kLuisNote,
      {{"LIT_NOTA", "auditada"}},
      kNotLuis,
+     nullptr},
+    {"a note without an author rewritten",
+     "ANA",
+     Kind::Modify,
+     "DtsPGnNotas",
+     "SELECT * FROM GN_NOTAS WHERE RMT_NOTA = 6",
+     {{"LIT_NOTA", "adoptada"}},
+     "La nota no tiene autor; nadie puede modificarla",
      nullptr},
     {"a note in another user's name",
      "ANA",
@@ -249,7 +258,7 @@ TEST_P(NotesRules, OthersGenericNotesStayVisible) {
     std::vector<int> numbers;
     for (const QVariantList& row : notes.rows) numbers.push_back(row[0].toInt());
     const std::vector<int> expected =
-        QLatin1String(user) == QLatin1String("ANA") ? std::vector<int>{2, 3} : std::vector<int>{2};
+        QLatin1String(user) == QLatin1String("ANA") ? std::vector<int>{2, 3, 6} : std::vector<int>{2, 6};
     EXPECT_EQ(numbers, expected);
     EXPECT_EQ(Fetch(*client, "DtsPGnNfile", QString::fromLatin1(kLuisFiles)).rows.size(), 1u);
   }
