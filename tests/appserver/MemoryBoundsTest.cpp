@@ -130,10 +130,11 @@ TEST(MemoryBounds, ValueOverTheValueLimitIsRefused) {
 }
 
 // 100 MiB before login, as the identity of Connect and as an argument of ProgramLogin: gRPC
-// holds at most the buffer quota of it, and the server refuses it.
+// holds about the buffer quota of it (its reclaimer runs a little after the quota is passed),
+// and the server refuses it. Without a quota that small it holds the whole message.
 TEST(MemoryBounds, HugeMessageBeforeLoginIsRefusedWithinTheBufferQuota) {
-  constexpr qint64 kQuota = 8 * kMiB;
-  Running running({"--max-buffer-mib", "8"});
+  constexpr qint64 kQuota = 4 * kMiB;
+  Running running({"--max-buffer-mib", "4"});
   const QString huge(100 * kMiB, QLatin1Char('x'));
   struct Case {
     const char* name;
@@ -153,11 +154,11 @@ TEST(MemoryBounds, HugeMessageBeforeLoginIsRefusedWithinTheBufferQuota) {
     QString error;
     const qint64 growth = PeakGrowth(running.server->Pid(), [&] { error = ErrorOf(c.send); });
     EXPECT_TRUE(error.startsWith("El mensaje supera el tamaño máximo")) << error.toStdString();
-    EXPECT_LT(growth, kQuota + 4 * kMiB) << growth / kMiB << " MiB";
+    EXPECT_LT(growth, kQuota + 8 * kMiB) << growth / kMiB << " MiB";
     std::cout << c.name << ": peak +" << growth / kMiB << " MiB\n";
   }
-  // Before login a message of a few KiB more than a login is refused; after login a message of
-  // some MiB is still received (the limit there is --max-message-mib).
+  // Before login a message of a few KiB more than a login is refused; after login a message
+  // larger than that is still received (the limit there is --max-message-mib).
   {
     QVariantList args{QVariantList{QStringLiteral("1"), QString(100 << 10, QLatin1Char('x'))}, QVariantList(),
                       QString()};
