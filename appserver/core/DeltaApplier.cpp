@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "appserver/core/EngineGuard.h"
+#include "appserver/core/NoteRules.h"
 #include "appserver/core/SqlValues.h"
 #include "rtl/Exceptions.h"
 #include "wire/Conversions.h"
@@ -153,6 +154,36 @@ void DeltaApplier::CheckRowOwner(const wire::DeltaRecord& record, const TableDef
   throw RecordRefused{QStringLiteral("Solo puede modificar los datos de su propio usuario"), kRefused};
 }
 
+void DeltaApplier::CheckNoteAuthor(const wire::DeltaRecord& record, const TableDef& table,
+                                   const std::vector<Mapped>& mapped) const {
+  if (!NoteRules::Governs(table.name) || context_.scope.allCompanies) return;
+  // The row as read (modify, delete) and as it would be written (insert, modify).
+  NoteRules::Row before;
+  NoteRules::Row after;
+  before.present = record.kind() != wire::UK_INSERT;
+  after.present = record.kind() != wire::UK_DELETE;
+  for (const Mapped& m : mapped) {
+    const QString& name = m.column->name;
+    QVariant NoteRules::Row::*slot = name == QLatin1String("FOR_NOTA")   ? &NoteRules::Row::forNota
+                                     : name == QLatin1String("RMT_NOTA") ? &NoteRules::Row::rmtNota
+                                     : name == QLatin1String("USU_NOTA") ? &NoteRules::Row::author
+                                                                         : nullptr;
+    if (!slot) continue;
+    QVariant old;
+    if (m.field < record.old_values_size())
+      old = ToBindValue(record.old_values(m.field), m.type, context_.engine);
+    before.*slot = old;
+    // Written when new (insert), flagged as changed, or sent without flags.
+    const bool written =
+        m.field < record.new_values_size() &&
+        (record.kind() == wire::UK_INSERT || m.field >= record.changed_size() || record.changed(m.field));
+    after.*slot = written ? ToBindValue(record.new_values(m.field), m.type, context_.engine) : old;
+  }
+  const QString refusal =
+      NoteRules(context_.db, context_.scope.user).Refusal(table.name, record.kind(), before, after);
+  if (!refusal.isEmpty()) throw RecordRefused{refusal, kRefused};
+}
+
 void DeltaApplier::CheckAuditRow(const wire::DeltaRecord& record, const TableDef& table,
                                  const std::vector<Mapped>& mapped) const {
   if (record.kind() != wire::UK_INSERT) {
@@ -286,6 +317,7 @@ void DeltaApplier::ApplyRecord(const wire::DeltaRecord& record, const Plan& plan
   };
   CheckKind(record, *context_.rule, context_.permissions, context_.provider, table, context_.scope.user);
   CheckRowOwner(record, table, mapped);
+  CheckNoteAuthor(record, table, mapped);
   if (table.AppendOnly()) CheckAuditRow(record, table, mapped);
   auto refuseColumn = [&](const Mapped& m) {
     throw RecordRefused{QStringLiteral("La columna %1 no se puede modificar").arg(m.column->name), kRefused};

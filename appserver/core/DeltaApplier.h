@@ -59,6 +59,9 @@ class DeltaApplier final {
                      const std::vector<Mapped>& mapped) const;
   void CheckRowOwner(const wire::DeltaRecord& record, const TableDef& table,
                      const std::vector<Mapped>& mapped) const;
+  // Notes, their files and mail rows: written by the note's author only.
+  void CheckNoteAuthor(const wire::DeltaRecord& record, const TableDef& table,
+                       const std::vector<Mapped>& mapped) const;
   bool CurrentValues(const wire::DeltaRecord& record, const TableDef& table,
                      const std::vector<Mapped>& mapped, int fieldCount, wire::Row* out);
   // Adds the conditions on the values the client read, with their values to bind.

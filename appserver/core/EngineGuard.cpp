@@ -251,6 +251,15 @@ void EngineGuard::ScopeSqlite(const ReadScope& scope) {
                "%1.RMT_NOTA AND %2)")
         .arg(alias, visible(QStringLiteral("N")));
   };
+  auto own = [&](const QString& alias) {
+    return QStringLiteral("COALESCE(UPPER(TRIM(%1.USU_NOTA)), '') = %2").arg(alias, user);
+  };
+  auto ownNoteOf = [&](const QString& alias) {
+    return QStringLiteral(
+               "EXISTS (SELECT 1 FROM main.GN_NOTAS N WHERE N.FOR_NOTA = %1.FOR_NOTA AND N.RMT_NOTA = "
+               "%1.RMT_NOTA AND %2)")
+        .arg(alias, own(QStringLiteral("N")));
+  };
   auto trigger = [&](const QString& table, const char* suffix, const char* event, const QString& when,
                      const QString& message) {
     const QString name = QStringLiteral("brivel_%1_%2").arg(table, QLatin1String(suffix));
@@ -290,14 +299,17 @@ void EngineGuard::ScopeSqlite(const ReadScope& scope) {
       trigger(t.name, "ed", "DELETE", outOld, refused);
     }
     if (IsNoteTable(t.name)) {
-      const QString refused = QStringLiteral("La nota no es visible para el usuario %1").arg(scope.user);
-      auto hidden = [&](const char* row) {
-        return t.name == QLatin1String("GN_NOTAS") ? QStringLiteral("NOT ") + visible(QLatin1String(row))
-                                                   : QStringLiteral("NOT ") + noteOf(QLatin1String(row));
+      // Everyone sees generic notes; only the author writes a note, its files and mail rows.
+      const QString refused =
+          QStringLiteral("Solo el autor de la nota puede modificarla; el usuario %1 no lo es")
+              .arg(scope.user);
+      auto notOwn = [&](const char* row) {
+        return t.name == QLatin1String("GN_NOTAS") ? QStringLiteral("NOT ") + own(QLatin1String(row))
+                                                   : QStringLiteral("NOT ") + ownNoteOf(QLatin1String(row));
       };
-      trigger(t.name, "ni", "INSERT", hidden("NEW"), refused);
-      trigger(t.name, "nu", "UPDATE", hidden("OLD") + QStringLiteral(" OR ") + hidden("NEW"), refused);
-      trigger(t.name, "nd", "DELETE", hidden("OLD"), refused);
+      trigger(t.name, "ni", "INSERT", notOwn("NEW"), refused);
+      trigger(t.name, "nu", "UPDATE", notOwn("OLD") + QStringLiteral(" OR ") + notOwn("NEW"), refused);
+      trigger(t.name, "nd", "DELETE", notOwn("OLD"), refused);
     }
   }
 }

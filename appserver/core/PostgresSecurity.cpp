@@ -42,6 +42,32 @@ void Policy(QSqlDatabase& db, const QString& table, const QString& name, const Q
   Exec(db, QStringLiteral("CREATE POLICY %1 ON %2 %3").arg(name, table, body));
 }
 
+bool IsNoteTable(const QString& table) {
+  return table == QLatin1String("GN_NOTAS") || table == QLatin1String("GN_NFILE") ||
+         table == QLatin1String("GN_CONOT");
+}
+
+// Notes: `seen` (the session's companies and visible notes) for reading; writes also need the
+// note's author to be the session's user, for the note itself and for its files and mail rows.
+void NotePolicies(QSqlDatabase& db, const TableDef& t, const QString& seen) {
+  const QString author =
+      QStringLiteral("COALESCE(UPPER(TRIM(%1.USU_NOTA)), '') = %2").arg("%1", QLatin1String(kUser));
+  const QString own =
+      t.name == QLatin1String("GN_NOTAS")
+          ? author.arg(t.name)
+          : QStringLiteral(
+                "EXISTS (SELECT 1 FROM GN_NOTAS N WHERE TRIM(N.FOR_NOTA) = TRIM(%1.FOR_NOTA) AND "
+                "N.RMT_NOTA = %1.RMT_NOTA AND %2)")
+                .arg(t.name, author.arg(QStringLiteral("N")));
+  const QString write = QStringLiteral("(%1) AND %2").arg(seen, own);
+  Policy(db, t.name, QStringLiteral("brivel_ambito"), QStringLiteral("FOR SELECT USING (%1)").arg(seen));
+  Policy(db, t.name, QStringLiteral("brivel_autor_i"),
+         QStringLiteral("FOR INSERT WITH CHECK (%1)").arg(write));
+  Policy(db, t.name, QStringLiteral("brivel_autor_u"),
+         QStringLiteral("FOR UPDATE USING (%1) WITH CHECK (%1)").arg(write));
+  Policy(db, t.name, QStringLiteral("brivel_autor_d"), QStringLiteral("FOR DELETE USING (%1)").arg(write));
+}
+
 void RowSecurity(QSqlDatabase& db, const TableDef& t) {
   QStringList rules;
   if (t.CompanyScoped()) rules << QLatin1String(kCompanies);
@@ -56,6 +82,8 @@ void RowSecurity(QSqlDatabase& db, const TableDef& t) {
     Policy(db, t.name, QStringLiteral("brivel_lectura"), QStringLiteral("FOR SELECT USING (true)"));
     Policy(db, t.name, QStringLiteral("brivel_propio"),
            QStringLiteral("FOR INSERT WITH CHECK (%1)").arg(own.arg("LOG_USUA", kUser)));
+  } else if (IsNoteTable(t.name)) {
+    NotePolicies(db, t, rules.join(QStringLiteral(" AND ")));
   } else if (!rules.isEmpty()) {
     const QString rule = rules.join(QStringLiteral(" AND "));
     Policy(db, t.name, QStringLiteral("brivel_ambito"),

@@ -1,8 +1,11 @@
 #include "appserver/core/RecordReader.h"
 
+#include <libpq-fe.h>
+
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QSqlResult>
 
 #include "appserver/core/SqlValues.h"
 #include "appserver/core/SqliteStatement.h"
@@ -13,6 +16,9 @@ namespace brivel::appserver {
 namespace {
 
 constexpr int kDefaultPacketRows = 2000;
+// A packet is sent once it holds this many bytes, whatever row count the client asked for, so a
+// read of wide rows keeps a few packets in memory, not the client's row count of them.
+constexpr std::size_t kPacketBytes = 2 << 20;
 constexpr int kUnknownTextSize = 255;
 
 struct Expected {
@@ -69,6 +75,39 @@ wire::FieldType RuntimeType(const QSqlField& field) {
     default:
       return wire::FT_STRING;
   }
+}
+
+// SQLite cuts values at its length limit itself; PostgreSQL makes values of any size, so each
+// row's values are checked as the row arrives, by their length in the driver's row (libpq's
+// single-row result), before any is converted.
+[[noreturn]] void ValueTooLarge(qint64 maxBytes) {
+  throw rtl::EDatabaseError(
+      QStringLiteral("Un valor del resultado supera el tamaño máximo de %1 MiB; restrinja la consulta.")
+          .arg(maxBytes >> 20));
+}
+
+// False when the driver's row is not at hand: the values are then checked once converted.
+bool CheckRowSizes(const QSqlQuery& query, int columns, qint64 maxBytes) {
+  const QVariant handle = query.result()->handle();
+  // The driver names the type after libpq's struct.
+  if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_result*") != 0) return false;
+  const PGresult* row = *static_cast<PGresult* const*>(handle.constData());
+  if (!row) return false;
+  // Forward-only reads come one row per result; otherwise the result holds them all.
+  const int at = PQntuples(row) == 1 ? 0 : query.at();
+  for (int c = 0; c < columns; ++c) {
+    if (PQgetlength(row, at, c) > maxBytes) ValueTooLarge(maxBytes);
+  }
+  return true;
+}
+
+void CheckValueSize(const QVariant& value, qint64 maxBytes) {
+  qint64 size = 0;
+  if (value.metaType().id() == QMetaType::QString)
+    size = static_cast<const QString*>(value.constData())->size();
+  if (value.metaType().id() == QMetaType::QByteArray)
+    size = static_cast<const QByteArray*>(value.constData())->size();
+  if (size > maxBytes) ValueTooLarge(maxBytes);
 }
 
 void FromColumn(const ColumnDef& column, wire::FieldDef& def) {
@@ -204,9 +243,10 @@ void RecordReader::Read(const wire::GetRecordsRequest& request, const TableDef* 
 
 namespace {
 
-// Fills packets of at most `packetRows` rows; the first carries the field definitions. Values
-// are encoded as they are read, and each packet's bytes go to the consumer, which may keep them
-// while the next packet is filled.
+// Fills packets of at most `packetRows` rows or about kPacketBytes bytes; the first carries the
+// field definitions. Values are encoded as they are read, and each packet's bytes go to the
+// consumer, which may keep them while the next packet is filled. The result limit counts every
+// row as it is read, so a refused read never holds more than the limit.
 class PacketWriter {
  public:
   PacketWriter(const std::vector<wire::FieldDef>& defs, int packetRows,
@@ -220,20 +260,24 @@ class PacketWriter {
   }
   void RowDone() {
     out_.EndRow();
-    if (out_.Rows() >= packetRows_) Flush();
+    CheckLimit();
+    if (out_.Rows() >= packetRows_ || out_.Size() >= kPacketBytes) Flush();
   }
   void Finish() {
     if (out_.Rows() > 0 || !sent_) Flush();
   }
 
  private:
-  void Flush() {
-    total_ += static_cast<qint64>(out_.Size());
-    if (maxBytes_ > 0 && total_ > maxBytes_) {
+  void CheckLimit() const {
+    if (maxBytes_ > 0 && sentBytes_ + static_cast<qint64>(out_.Size()) > maxBytes_) {
       throw rtl::EDatabaseError(
           QStringLiteral("El resultado supera el máximo de %1 MiB por llamada; restrinja la consulta.")
               .arg(maxBytes_ >> 20));
     }
+  }
+  void Flush() {
+    CheckLimit();
+    sentBytes_ += static_cast<qint64>(out_.Size());
     onPacket_(out_.Take());
     sent_ = true;
   }
@@ -241,7 +285,7 @@ class PacketWriter {
   size_t packetRows_;
   const RecordReader::PacketSink& onPacket_;
   qint64 maxBytes_;
-  qint64 total_ = 0;
+  qint64 sentBytes_ = 0;
   wire::PacketEncoder out_;
   bool sent_ = false;
 };
@@ -335,11 +379,15 @@ void RecordReader::ReadQt(const PreparedStatement& statement, const wire::GetRec
                       context_.maxResultBytes);
   const int columns = static_cast<int>(defs.size());
   wire::Value value;
+  const qint64 maxValue = context_.maxValueBytes;
   while (query.next()) {
+    const bool checked = maxValue <= 0 || CheckRowSizes(query, columns, maxValue);
     wire::PacketEncoder& out = writer.NewRow();
     for (int c = 0; c < columns; ++c) {
       value.Clear();
-      ReadValue(query.value(c), defs[c].type(), &value);
+      const QVariant read = query.value(c);
+      if (!checked) CheckValueSize(read, maxValue);
+      ReadValue(read, defs[c].type(), &value);
       if (secrets[c]) OpenSecret(secrets[c], defs[c], &value);
       out.Value(value);
     }

@@ -36,6 +36,8 @@ struct ServerSettings {
   LoginLimits login;                    // password checks at a time, failed-login delays
   qint64 maxResultBytes = 512LL << 20;  // result of one GetRecords call
   int maxMessageBytes = 64 << 20;       // one gRPC message received
+  int maxLoginMessageBytes = 64 << 10;  // one message of a session not logged in
+  qint64 maxBufferBytes = 256LL << 20;  // what the gRPC layer holds for all callers together
   int maxPendingSessions = 256;         // sessions not logged in, in total
   int maxPendingPerPeer = 32;           // sessions not logged in, per peer address
   int pendingIdleMs = 60000;            // a session not logged in is closed after this idle time

@@ -144,6 +144,7 @@ SessionContext Session::Context() {
   c.scope.mainPrefix = c.engine == Engine::Sqlite ? QStringLiteral("main.") : QString();
   c.guard = guard_.get();
   c.maxResultBytes = core_.Settings().maxResultBytes;
+  c.maxValueBytes = core_.Settings().engine.maxValueBytes;
   if (!trusted_) {
     // The letters of the session's company; with every company chosen, those all grants share.
     Permissions p;

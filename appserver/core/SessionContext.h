@@ -22,6 +22,7 @@ struct SessionContext {
   const WriteRule* rule = nullptr;     // write rule of the apply in progress
   QString provider;
   qint64 maxResultBytes = 0;  // 0: no limit
+  qint64 maxValueBytes = 0;   // one text or binary value read; 0: no limit
   // Called with the text and parameter names of every statement run for the client.
   std::function<void(const QString& sql, const QStringList& params)> logStatement;
 };

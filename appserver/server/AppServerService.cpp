@@ -106,6 +106,18 @@ grpc::ByteBuffer Message(wire::PacketBytes packet) {
   return grpc::ByteBuffer(&slice, 1);
 }
 
+// A session not logged in only connects and logs in: a few hundred bytes. Larger messages are
+// refused whole, before any work is done for them.
+bool TooLargeBeforeLogin(const google::protobuf::Message& request, const ServerSettings& settings,
+                         grpc::Status* status) {
+  if (request.ByteSizeLong() <= static_cast<size_t>(settings.maxLoginMessageBytes)) return false;
+  *status = grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED,
+                         QStringLiteral("antes de iniciar sesión se admiten mensajes de hasta %1 KiB")
+                             .arg(settings.maxLoginMessageBytes >> 10)
+                             .toStdString());
+  return true;
+}
+
 // The position of GetRecords in the service.
 constexpr int kGetRecordsMethod = 2;
 
@@ -186,6 +198,8 @@ grpc::Status AppServerService::Guard(grpc::ServerContext* context, const char* w
 grpc::Status AppServerService::Connect(grpc::ServerContext* context, const wire::ConnectRequest* request,
                                        wire::ConnectReply* reply) {
   CloseIdle();
+  grpc::Status tooLarge;
+  if (TooLargeBeforeLogin(*request, core_.Settings(), &tooLarge)) return tooLarge;
   return Guard(context, "Connect", [&] {
     const QString classId = QString::fromStdString(request->class_id());
     const QString progId = QString::fromStdString(request->prog_id());
@@ -282,6 +296,8 @@ grpc::Status AppServerService::Invoke(grpc::ServerContext* context, const wire::
                                       wire::InvokeReply* reply) {
   std::shared_ptr<Session> session = Find(context);
   if (!session) return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "Sesión no válida o vencida");
+  grpc::Status tooLarge;
+  if (!session->LoggedIn() && TooLargeBeforeLogin(*request, core_.Settings(), &tooLarge)) return tooLarge;
   return Guard(context, "Invoke", [&] { *reply = session->Invoke(*request, ControlOf(context)); });
 }
 

@@ -57,6 +57,11 @@ ServerHost::ServerHost(ServerCore& core, const ListenOptions& options) : core_(c
   builder.RegisterService(service_.get());
   builder.SetMaxReceiveMessageSize(core_.Settings().maxMessageBytes);
   builder.SetMaxSendMessageSize(-1);
+  // gRPC 1.51 buffers a whole message before it checks its size, so the quota is what bounds
+  // what all callers together make the server hold, a caller before login among them.
+  grpc::ResourceQuota quota("brivel");
+  quota.Resize(static_cast<size_t>(core_.Settings().maxBufferBytes));
+  builder.SetResourceQuota(quota);
   server_ = builder.BuildAndStart();
   if (!server_ || port_ == 0) {
     throw rtl::Exception(QStringLiteral("No se pudo escuchar en %1").arg(options.listen));

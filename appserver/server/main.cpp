@@ -33,6 +33,8 @@ const char* kUsage =
     "  Límites (valor por omisión entre paréntesis):\n"
     "  --statement-seconds N      tiempo máximo de una llamada; después se cancela la sentencia (30)\n"
     "  --max-message-mib N        tamaño máximo de un mensaje recibido (64)\n"
+    "  --max-login-message-kib N  tamaño máximo de un mensaje antes de iniciar sesión (64)\n"
+    "  --max-buffer-mib N         memoria de gRPC para todos los mensajes en curso (256)\n"
     "  --max-result-mib N         tamaño máximo del resultado de una lectura (512)\n"
     "  --max-value-mib N          tamaño máximo de un texto o binario que produce una sentencia (64)\n"
     "  --max-pending N            sesiones sin iniciar sesión en total (256)\n"
@@ -93,6 +95,10 @@ Options Parse(const QStringList& args) {
       o.settings.engine.statementMs = Positive(a, value()) * 1000;
     } else if (a == "--max-message-mib") {
       o.settings.maxMessageBytes = Positive(a, value(), 2047) << 20;
+    } else if (a == "--max-login-message-kib") {
+      o.settings.maxLoginMessageBytes = Positive(a, value(), 2047 << 10) << 10;
+    } else if (a == "--max-buffer-mib") {
+      o.settings.maxBufferBytes = static_cast<qint64>(Positive(a, value())) << 20;
     } else if (a == "--max-result-mib") {
       o.settings.maxResultBytes = static_cast<qint64>(Positive(a, value())) << 20;
     } else if (a == "--max-value-mib") {

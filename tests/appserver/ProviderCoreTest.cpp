@@ -150,11 +150,21 @@ TEST(ProviderCore, AppliesInsertModifyAndDeleteToTheMainTable) {
   Result r = Fetch(*server, "DtsPGnNotas", sql);
   ASSERT_TRUE(r.rows.empty());
   const QDateTime when(QDate(2026, 5, 1), QTime(8, 30, 15));
-  wire::ApplyReply reply = server->ApplyUpdates(MakeApply(
-      r, "DtsPGnNotas", sql,
-      {Insert(r, {{"FOR_NOTA", "KGnLgpav"}, {"RMT_NOTA", 1}, {"TEM_NOTA", "Primera"}, {"FEC_NOTA", when}}, 1),
-       Insert(r, {{"FOR_NOTA", "KGnLgpav"}, {"RMT_NOTA", 2}, {"TEM_NOTA", "Segunda"}, {"LIT_NOTA", "largo"}},
-              2)}));
+  wire::ApplyReply reply = server->ApplyUpdates(MakeApply(r, "DtsPGnNotas", sql,
+                                                          {Insert(r,
+                                                                  {{"FOR_NOTA", "KGnLgpav"},
+                                                                   {"RMT_NOTA", 1},
+                                                                   {"TEM_NOTA", "Primera"},
+                                                                   {"FEC_NOTA", when},
+                                                                   {"USU_NOTA", "LUIS"}},
+                                                                  1),
+                                                           Insert(r,
+                                                                  {{"FOR_NOTA", "KGnLgpav"},
+                                                                   {"RMT_NOTA", 2},
+                                                                   {"TEM_NOTA", "Segunda"},
+                                                                   {"LIT_NOTA", "largo"},
+                                                                   {"USU_NOTA", "LUIS"}},
+                                                                  2)}));
   EXPECT_EQ(reply.error_count(), 0);
   r = Fetch(*server, "DtsPGnNotas", sql + " ORDER BY RMT_NOTA");
   ASSERT_EQ(r.rows.size(), 2u);
@@ -311,17 +321,22 @@ TEST(ProviderCore, RecordsOfTheSameFormKeepTheirOwnValuesAroundFailedAndStaleRec
   Result r = Fetch(*server, "DtsPGnNotas", sql);
   ASSERT_TRUE(r.rows.empty());
   auto note = [&](int number, const char* text, int64_t id) {
-    return Insert(r, {{"FOR_NOTA", "KForma"}, {"RMT_NOTA", number}, {"TEM_NOTA", text}, {"LIT_NOTA", "x"}},
+    return Insert(r,
+                  {{"FOR_NOTA", "KForma"},
+                   {"RMT_NOTA", number},
+                   {"TEM_NOTA", text},
+                   {"LIT_NOTA", "x"},
+                   {"USU_NOTA", "LUIS"}},
                   id);
   };
   // An empty text is a value of its own, not a NULL.
   wire::DeltaRecord empty = note(1, "Uno   ", 1);
   empty.mutable_new_values(r.Index("LIT_NOTA"))->set_text_value("");
   // The repeated key fails between two records of its form; the last record has another form.
-  wire::ApplyReply reply = server->ApplyUpdates(
-      MakeApply(r, "DtsPGnNotas", sql,
-                {empty, note(1, "Repetida", 2), note(2, "Dos", 3),
-                 Insert(r, {{"FOR_NOTA", "KForma"}, {"RMT_NOTA", 3}, {"TEM_NOTA", "Tres"}}, 4)}));
+  wire::ApplyReply reply = server->ApplyUpdates(MakeApply(
+      r, "DtsPGnNotas", sql,
+      {empty, note(1, "Repetida", 2), note(2, "Dos", 3),
+       Insert(r, {{"FOR_NOTA", "KForma"}, {"RMT_NOTA", 3}, {"TEM_NOTA", "Tres"}, {"USU_NOTA", "LUIS"}}, 4)}));
   ASSERT_EQ(reply.error_count(), 1);
   EXPECT_EQ(reply.errors(0).record_id(), 2);
   EXPECT_EQ(reply.errors(0).error_code(), kDatabaseFailure);
