@@ -23,11 +23,7 @@ using namespace brivel::appserver::testing;
 
 namespace {
 
-struct AdminRun {
-  int code = -1;
-  QString out;
-  QString err;
-};
+using AdminRun = ProgramExit;
 
 class AdminTest : public ::testing::Test {
  protected:
@@ -35,15 +31,8 @@ class AdminTest : public ::testing::Test {
 
   // On the fixture's database, or on `url`.
   AdminRun Admin(const QStringList& args, const QByteArray& input = {}, const QString& url = {}) const {
-    QProcess p;
-    p.start(qEnvironmentVariable("BRIVEL_BIN_DIR") + "/brivel-appserver",
-            QStringList{"admin", "--db", url.isEmpty() ? db.Url() : url, "--key-file", keyFile} + args);
-    p.waitForStarted(5000);
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return RunAppServer(
+        QStringList{"admin", "--db", url.isEmpty() ? db.Url() : url, "--key-file", keyFile} + args, input);
   }
 
   void Ok(const QStringList& args, const QByteArray& input = {}) const {

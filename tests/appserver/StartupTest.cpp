@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <functional>
@@ -23,25 +22,6 @@ using namespace brivel::appserver;
 using namespace brivel::appserver::testing;
 
 namespace {
-
-struct Exit {
-  int code = -1;
-  QString out;
-  QString err;
-};
-
-// Runs bin/brivel-appserver to its end. A refused start takes well under a second; 60 s (ten
-// times a start on a slow, loaded machine) bounds a server that starts when it should not.
-Exit RunAppServer(const QStringList& args) {
-  QProcess p;
-  p.start(qEnvironmentVariable("BRIVEL_BIN_DIR") + "/brivel-appserver", args);
-  if (!p.waitForFinished(60000)) {
-    p.kill();
-    p.waitForFinished(5000);
-  }
-  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-          QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
 
 // What a folder holds, but the -wal and -shm files that any reader of a WAL database makes.
 QStringList Entries(const QString& dir) {
@@ -153,7 +133,8 @@ TEST(Startup, ADatabaseItWasNotAskedToCreateIsRefusedAndNothingIsMadeBesideIt) {
     const QByteArray content = Content(path);
     const int mode = Mode(path);
 
-    const Exit run = RunAppServer(QStringList{"--listen", "127.0.0.1:0", "--db", "sqlite:" + path} + c.extra);
+    const ProgramExit run =
+        RunAppServer(QStringList{"--listen", "127.0.0.1:0", "--db", "sqlite:" + path} + c.extra);
     EXPECT_EQ(run.code, 1) << run.err.toStdString();
     const QString message = QString::fromUtf8(c.message).replace("%1", path).replace("%2", dir.path());
     EXPECT_TRUE(run.err.contains(message)) << run.err.toStdString();
@@ -197,7 +178,7 @@ TEST(Startup, ANewDatabaseIsMadeOnlyWhenAskedAndIsTheOwnersAlone) {
       ServerProcess created("sqlite:" + path, key, {"--create"});
       EXPECT_FALSE(created.Address().isEmpty());
     } else {
-      const Exit run = RunAppServer(QStringList{"admin", "--db", "sqlite:" + path} + c.adminArgs);
+      const ProgramExit run = RunAppServer(QStringList{"admin", "--db", "sqlite:" + path} + c.adminArgs);
       EXPECT_EQ(run.code, 0) << run.err.toStdString();
       EXPECT_TRUE(run.out.contains("Base de datos sqlite:" + path + " creada")) << run.out.toStdString();
     }
@@ -219,7 +200,7 @@ TEST(Startup, ASecondServerOnATakenPortExitsAndTheFirstKeepsServing) {
   ServerProcess server(first.Url(), first.Dir() + "/server.key");
   ASSERT_FALSE(server.Address().isEmpty());
 
-  const Exit second = RunAppServer(
+  const ProgramExit second = RunAppServer(
       {"--listen", server.Address(), "--db", other.Url(), "--key-file", other.Dir() + "/server.key"});
   EXPECT_EQ(second.code, 1) << second.err.toStdString();
   EXPECT_TRUE(second.err.contains(QStringLiteral("No se pudo escuchar en %1: el puerto %2 ya está en uso")
