@@ -1,15 +1,11 @@
 #include "appserver/server/ServerHost.h"
 
 #include <grpcpp/grpcpp.h>
-#include <netdb.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QFile>
-#include <cerrno>
-#include <cstring>
 
 #include "appserver/server/AppServerService.h"
+#include "appserver/server/ListenFailure.h"
 #include "rtl/Exceptions.h"
 
 namespace brivel::appserver {
@@ -20,40 +16,6 @@ std::string ReadPem(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) throw rtl::EInOutError(QStringLiteral("No se pudo leer %1").arg(path));
   return file.readAll().toStdString();
-}
-
-// Why HOST:PORT cannot be bound, asked of the system itself: gRPC only logs that it failed.
-QString BindFailure(QString host, int port) {
-  if (host.startsWith('[') && host.endsWith(']')) host = host.mid(1, host.size() - 2);
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE;
-  addrinfo* found = nullptr;
-  if (::getaddrinfo(host.toUtf8().constData(), QByteArray::number(port).constData(), &hints, &found) != 0)
-    return QStringLiteral("no se reconoce la dirección %1").arg(host);
-  int error = 0;
-  for (const addrinfo* a = found; a && error == 0; a = a->ai_next) {
-    const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) continue;
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);  // as gRPC binds
-    if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0) error = errno;
-    ::close(fd);
-  }
-  ::freeaddrinfo(found);
-  switch (error) {
-    case EADDRINUSE:
-      return QStringLiteral("el puerto %1 ya está en uso (¿hay otro servidor en marcha?)").arg(port);
-    case EACCES:
-      return QStringLiteral("sin permiso para el puerto %1").arg(port);
-    case EADDRNOTAVAIL:
-      return QStringLiteral("la dirección %1 no es de esta máquina").arg(host);
-    case 0:
-      return QStringLiteral("gRPC no pudo abrir la dirección");
-    default:
-      return QString::fromLocal8Bit(std::strerror(error));
-  }
 }
 
 }  // namespace
@@ -101,7 +63,7 @@ ServerHost::ServerHost(ServerCore& core, const ListenOptions& options) : core_(c
   server_ = builder.BuildAndStart();
   if (!server_ || port_ == 0) {
     throw rtl::Exception(
-        QStringLiteral("No se pudo escuchar en %1: %2").arg(options.listen, BindFailure(host_, port)));
+        QStringLiteral("No se pudo escuchar en %1: %2").arg(options.listen, ListenFailure(host_, port)));
   }
   core_.Log(QStringLiteral("servidor de aplicaciones %1 escuchando en %2%3, base de datos %4")
                 .arg(ServerCore::Version(), Address(), tls ? QStringLiteral(" (TLS)") : QString(),
