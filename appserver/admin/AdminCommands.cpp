@@ -15,6 +15,7 @@ namespace brivel::appserver::admin {
 
 const char* const kAdminUsage =
     "uso: brivel-appserver admin --db URL [--key-file ARCHIVO] ORDEN ...\n"
+    "  init   (crea y migra una base nueva: el archivo SQLite que falta o está vacío, modo 0600)\n"
     "  company add CÓDIGO NOMBRE [--nit N] [--logo ARCHIVO.bmp]\n"
     "  company list\n"
     "  user add CÓDIGO NOMBRE --type C|D|A\n"
@@ -101,6 +102,7 @@ QByteArray ReadLogo(const QString& path) {
 
 struct Context {
   const CommandLine& line;
+  ServerCore& core;
   AdminStore& store;
   QTextStream& out;
   QString Word(int i) const {
@@ -119,6 +121,14 @@ struct Command {
 
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
+      {{"init"}, 0,
+       [](Context& c) {
+         if (!c.core.IsNewDatabase())
+           throw rtl::Exception(
+               QStringLiteral("La base de datos %1 ya estaba creada; 'init' solo crea bases nuevas")
+                   .arg(c.core.Url().Display()));
+         c.out << QStringLiteral("Base de datos %1 creada").arg(c.core.Url().Display()) << Qt::endl;
+       }},
       {{"company", "add"}, 2,
        [](Context& c) {
          const int code = Number(c.Word(2), QStringLiteral("El código de empresa"));
@@ -240,9 +250,10 @@ int AdminMain(const QStringList& args, QTextStream& out, QTextStream& err) {
     settings.databaseUrl = line.db;
     settings.keyFile = line.keyFile;
     settings.log = [](const QString&) {};
+    settings.createDatabase = command.words == QStringList{QStringLiteral("init")};
     ServerCore core(settings);
     AdminStore store(core);
-    Context context{line, store, out};
+    Context context{line, core, store, out};
     command.run(context);
     return 0;
   } catch (const UsageError& e) {

@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QUrl>
 
+#include "appserver/core/SqliteFile.h"
 #include "rtl/Exceptions.h"
 
 namespace brivel::appserver {
@@ -57,8 +58,9 @@ QSqlDatabase OpenConnection(const DatabaseUrl& url, int busyTimeoutMs) {
   QSqlDatabase db;
   if (url.engine == Engine::Sqlite) {
     db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(url.path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+    // Never created here: a file removed under the server is not replaced by an empty one.
+    db.setDatabaseName(SqliteOpenUri(url.path));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1;QSQLITE_OPEN_URI").arg(busyTimeoutMs));
   } else {
     db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
     db.setHostName(url.host);

@@ -2,7 +2,7 @@
 // The application server in process: one session on a ServerCore, behind the same interface
 // the gRPC channel offers. Tests of the client side use it on a temporary SQLite file.
 //
-//   ServerCore core(ServerSettings{.databaseUrl = "sqlite:" + path});   // creates and migrates
+//   ServerCore core(ServerSettings{.databaseUrl = "sqlite:" + path, .createDatabase = true});
 //   core.AddCompany(1, "Empresa", "EMP", 9001, {}, true);
 //   core.AddUser("ANA", "Ana", "clave", "C");
 //   core.GrantCompany("ANA", 1, "C", "SSSSSSSSS");

@@ -2,8 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -15,6 +14,7 @@
 #include "appserver/core/Schema.h"
 #include "appserver/core/Session.h"
 #include "appserver/core/SqlValues.h"
+#include "appserver/core/SqliteFile.h"
 #include "rtl/Exceptions.h"
 
 namespace brivel::appserver {
@@ -38,12 +38,14 @@ void Run(QSqlDatabase& db, const QString& sql, const QVariantList& values) {
 
 ServerCore::ServerCore(ServerSettings settings) : settings_(std::move(settings)) {
   url_ = DatabaseUrl::Parse(settings_.databaseUrl);
-  if (url_.engine == Engine::Sqlite) QDir().mkpath(QFileInfo(url_.path).absolutePath());
-  secrets_ = std::make_unique<SecretBox>(
-      SecretBox::FromKeyFile(settings_.keyFile.isEmpty() ? DefaultKeyFile(url_) : settings_.keyFile));
+  if (url_.engine == Engine::Sqlite) RequireUsableSqliteFile();
   logins_ = std::make_unique<LoginGuard>(settings_.login);
   WithConnection([this](QSqlDatabase& db) {
+    if (url_.engine == Engine::Postgres) newDatabase_ = Schema::CurrentVersion(db) == 0;
+    secrets_ = std::make_unique<SecretBox>(
+        SecretBox::FromKeyFile(settings_.keyFile.isEmpty() ? DefaultKeyFile(url_) : settings_.keyFile));
     Schema::Migrate(db, url_.engine);
+    if (newDatabase_) Log(QStringLiteral("esquema del servidor creado en %1").arg(url_.Display()));
     if (url_.engine == Engine::Postgres) PostgresSecurity::Apply(db, Tables());
     ResealMailPasswords(db);
   });
@@ -87,6 +89,17 @@ void ServerCore::ResealMailPasswords(QSqlDatabase& db) const {
     Run(db, QStringLiteral("UPDATE GN_USUAR SET PAS_MBOX = ? WHERE COD_USUA = ?"), {sealed, owner});
   if (!resealed.empty())
     Log(QStringLiteral("%1 claves de correo selladas de nuevo para su dueño").arg(resealed.size()));
+}
+
+void ServerCore::RequireUsableSqliteFile() {
+  PrepareSqliteFile(url_.path, settings_.createDatabase);
+  newDatabase_ = InspectSqliteFile(url_.path, settings_.quickCheck) == 0;
+  // A SQLite file without tables, or another program's, becomes the server's only when asked.
+  if (newDatabase_ && !settings_.createDatabase) {
+    throw rtl::EDatabaseError(
+        QStringLiteral("La base de datos %1 no tiene el esquema del servidor de aplicaciones; %2")
+            .arg(url_.path, SqliteCreateHint()));
+  }
 }
 
 void ServerCore::RequireDatabaseFile() const {

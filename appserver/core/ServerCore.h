@@ -27,6 +27,12 @@ struct ServerSettings {
   // Key for secrets at rest; empty: "<sqlite file>.key" or $XDG_CONFIG_HOME/Brivel/appserver.key.
   QString keyFile;
   bool logStatements = false;
+  // A missing or empty SQLite file, or one without the server's schema, becomes a new database
+  // only when this is set (init-demo, admin init, --create); otherwise the start is refused, so a
+  // mistyped path never starts on an empty database.
+  bool createDatabase = false;
+  // PRAGMA quick_check of the SQLite file at start (it reads the whole file; off for huge ones).
+  bool quickCheck = true;
   // Test-only: false skips the refusals of the SQL-text checks, so that the engine alone decides
   // what a client statement may read and write (the rules must hold either way).
   bool sqlTextChecks = true;
@@ -60,7 +66,8 @@ using GenericFunction = std::function<QVariantList(Session& session, const QVari
 
 class ServerCore final {
  public:
-  // Opens (creating and migrating when needed) the database. Throws rtl::EDatabaseError.
+  // Opens and migrates the database, creating it only as settings.createDatabase allows.
+  // Throws rtl::EDatabaseError (a refused or damaged database: before any key file is made).
   explicit ServerCore(ServerSettings settings);
   ~ServerCore();
 
@@ -71,6 +78,8 @@ class ServerCore final {
   const SecretBox& Secrets() const { return *secrets_; }
   LoginGuard& Logins() { return *logins_; }
   static QString Version();
+  // True when the database had no schema of the server before this start.
+  bool IsNewDatabase() const { return newDatabase_; }
 
   // Throws rtl::EDatabaseError("Clase no registrada ...") for an identity this server does not host.
   static void ConfirmIdentity(const QString& classId, const QString& progId);
@@ -97,6 +106,9 @@ class ServerCore final {
 
  private:
   void WithConnection(const std::function<void(QSqlDatabase&)>& work) const;
+  // Refuses a missing, empty or damaged SQLite file, and one without the server's schema,
+  // unless creating (then never for a damaged one).
+  void RequireUsableSqliteFile();
   // Mail passwords sealed under the bare server key (earlier versions) get their owner's key.
   void ResealMailPasswords(QSqlDatabase& db) const;
 
@@ -107,6 +119,7 @@ class ServerCore final {
   std::map<QString, GenericFunction> functions_;
   mutable std::mutex logMutex_;
   std::pair<quint64, quint64> fileId_{0, 0};  // device and inode of the SQLite file
+  bool newDatabase_ = false;
 };
 
 }  // namespace brivel::appserver

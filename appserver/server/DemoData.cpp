@@ -325,20 +325,14 @@ void DemoData::Write(const QString& dir, const QString& server, const QString& d
                      const QString& databaseUrl) {
   Check(QDir().mkpath(dir), dir);
   const QString dbPath = QDir(dir).filePath(QStringLiteral("brivel.db"));
-  if (databaseUrl.isEmpty()) {
-    if (QFile::exists(dbPath)) {
-      throw rtl::EInOutError(QStringLiteral("init-demo: %1 ya existe; use una carpeta nueva").arg(dbPath));
-    }
-    // Only the owner reads the database (password hashes, sealed secrets); SQLite gives its
-    // journal files the same mode.
-    QFile file(dbPath);
-    Check(file.open(QIODevice::WriteOnly | QIODevice::NewOnly), dbPath);
-    Check(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner), dbPath);
+  if (databaseUrl.isEmpty() && QFile::exists(dbPath)) {
+    throw rtl::EInOutError(QStringLiteral("init-demo: %1 ya existe; use una carpeta nueva").arg(dbPath));
   }
   ServerSettings settings;
   settings.databaseUrl = databaseUrl.isEmpty() ? QStringLiteral("sqlite:") + dbPath : databaseUrl;
   if (!databaseUrl.isEmpty()) settings.keyFile = QDir(dir).filePath(QStringLiteral("brivel.key"));
   settings.log = [](const QString&) {};
+  settings.createDatabase = true;  // a new file is made with mode 0600, like the key
   ServerCore core(settings);
   {
     QSqlDatabase probe = OpenConnection(core.Url(), 10000);

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "appserver/server/AppServerService.h"
+#include "appserver/server/ListenFailure.h"
 #include "rtl/Exceptions.h"
 
 namespace brivel::appserver {
@@ -54,6 +55,8 @@ ServerHost::ServerHost(ServerCore& core, const ListenOptions& options) : core_(c
   service_ = std::make_unique<AppServerService>(core_);
   grpc::ServerBuilder builder;
   builder.AddListeningPort(options.listen.toStdString(), credentials, &port_);
+  // A taken port is an error: with reuse, a second server would share it and take logins at random.
+  builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
   builder.RegisterService(service_.get());
   builder.SetMaxReceiveMessageSize(core_.Settings().maxMessageBytes);
   builder.SetMaxSendMessageSize(-1);
@@ -64,7 +67,8 @@ ServerHost::ServerHost(ServerCore& core, const ListenOptions& options) : core_(c
   builder.SetResourceQuota(quota);
   server_ = builder.BuildAndStart();
   if (!server_ || port_ == 0) {
-    throw rtl::Exception(QStringLiteral("No se pudo escuchar en %1").arg(options.listen));
+    throw rtl::Exception(
+        QStringLiteral("No se pudo escuchar en %1: %2").arg(options.listen, ListenFailure(host_, port)));
   }
   core_.Log(QStringLiteral("servidor de aplicaciones %1 escuchando en %2%3, base de datos %4")
                 .arg(ServerCore::Version(), Address(), tls ? QStringLiteral(" (TLS)") : QString(),

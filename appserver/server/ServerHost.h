@@ -23,7 +23,8 @@ struct ListenOptions {
 
 class ServerHost final {
  public:
-  // Throws rtl::Exception when the address cannot be bound or the TLS files cannot be read.
+  // Throws rtl::Exception when the address cannot be bound (a port in use too: it is never
+  // shared) or the TLS files cannot be read.
   ServerHost(ServerCore& core, const ListenOptions& options);
   ~ServerHost();
 

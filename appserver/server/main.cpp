@@ -20,11 +20,17 @@ const char* kUsage =
     "uso: brivel-appserver [--listen HOST:PUERTO] [--db sqlite:RUTA|postgresql://USUARIO@HOST:PUERTO/BASE]\n"
     "                      [--tls-cert ARCHIVO --tls-key ARCHIVO] [--key-file ARCHIVO]\n"
     "                      [--date-format FORMATO] [--log-statements] [LÍMITES]\n"
+    "                      [--create] [--skip-quick-check]\n"
     "       brivel-appserver init-demo DIR [--db URL] [--listen HOST:PUERTO] [--docsim URL]\n"
     "       brivel-appserver admin --db URL [--key-file ARCHIVO] ORDEN ...   (admin --help)\n"
     "\n"
     "  --listen          dirección de escucha (127.0.0.1:21100)\n"
-    "  --db              base de datos (sqlite:brivel.db); se crea y migra al iniciar\n"
+    "  --db              base de datos (sqlite:brivel.db); se migra al iniciar. Un archivo SQLite\n"
+    "                    que falta, vacío o sin el esquema del servidor se rechaza, salvo con --create\n"
+    "  --create          crea el archivo SQLite que falta (modo 0600; nunca su carpeta) o el esquema\n"
+    "                    en uno vacío (una base PostgreSQL vacía se migra siempre)\n"
+    "  --skip-quick-check  no revisa el archivo SQLite con PRAGMA quick_check al iniciar (la revisión\n"
+    "                    lee el archivo entero; para archivos muy grandes)\n"
     "  --tls-cert/-key   certificado y llave PEM; sin ellos, fuera de 127.0.0.1 se advierte\n"
     "  --key-file        llave de los secretos guardados (por omisión RUTA.key junto al SQLite)\n"
     "  --date-format     formato en que la base compara fechas escritas como texto (yyyy-mm-dd)\n"
@@ -91,6 +97,10 @@ Options Parse(const QStringList& args) {
       o.settings.dateFormat = value();
     } else if (a == "--log-statements") {
       o.settings.logStatements = true;
+    } else if (a == "--create") {
+      o.settings.createDatabase = true;
+    } else if (a == "--skip-quick-check") {
+      o.settings.quickCheck = false;
     } else if (a == "--statement-seconds") {
       o.settings.engine.statementMs = Positive(a, value()) * 1000;
     } else if (a == "--max-message-mib") {

@@ -193,6 +193,7 @@ int main(int argc, char** argv) {
   ServerSettings settings;
   settings.databaseUrl = "sqlite:" + file;
   settings.log = [](const QString&) {};
+  settings.createDatabase = true;  // the run's own new database
   ServerCore core(settings);
   core.AddCompany(1, "Miravel Andina", "MAN", 900123456, {}, true);
   core.AddCompany(2, "Miravel Caribe", "MCA", 900654321, {}, false);

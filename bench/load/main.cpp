@@ -109,6 +109,7 @@ void Seed(const QString& url, const QString& keyFile) {
   settings.databaseUrl = url;
   settings.keyFile = keyFile;
   settings.log = [](const QString&) {};
+  settings.createDatabase = true;  // the run's own new database
   ServerCore core(settings);
   core.AddCompany(1, "Miravel Andina", "MAN", 900123456, {}, true);
   core.AddUser("CARGA", "Carga", "clave-carga", "D");

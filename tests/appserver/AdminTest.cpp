@@ -15,6 +15,7 @@
 #include "tests/appserver/GrpcTestServer.h"
 #include "tests/appserver/ServerProcess.h"
 #include "tests/appserver/TestDatabase.h"
+#include "tests/support/PostgresTestDatabase.h"
 #include "wire/GrpcAppServer.h"
 
 using namespace brivel::appserver;
@@ -22,26 +23,16 @@ using namespace brivel::appserver::testing;
 
 namespace {
 
-struct AdminRun {
-  int code = -1;
-  QString out;
-  QString err;
-};
+using AdminRun = ProgramExit;
 
 class AdminTest : public ::testing::Test {
  protected:
   AdminTest() : db(false), keyFile(db.Dir() + "/server.key") {}
 
-  AdminRun Admin(const QStringList& args, const QByteArray& input = {}) const {
-    QProcess p;
-    p.start(qEnvironmentVariable("BRIVEL_BIN_DIR") + "/brivel-appserver",
-            QStringList{"admin", "--db", db.Url(), "--key-file", keyFile} + args);
-    p.waitForStarted(5000);
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+  // On the fixture's database, or on `url`.
+  AdminRun Admin(const QStringList& args, const QByteArray& input = {}, const QString& url = {}) const {
+    return RunAppServer(
+        QStringList{"admin", "--db", url.isEmpty() ? db.Url() : url, "--key-file", keyFile} + args, input);
   }
 
   void Ok(const QStringList& args, const QByteArray& input = {}) const {
@@ -177,6 +168,27 @@ TEST_F(AdminTest, RefusedCommandsSayWhyAndChangeNothing) {
                                                                << r.err.toStdString();
     EXPECT_EQ(Snapshot(), before) << c.args.join(' ').toStdString();
   }
+}
+
+TEST_F(AdminTest, InitCreatesANewDatabaseOnlyOnce) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("nueva.db");
+  const QString url = UsingPostgres() ? brivel::testing::NewPostgresTestDatabase() : "sqlite:" + file;
+  if (!UsingPostgres()) {  // a mistyped SQLite path is never a new database by accident
+    const AdminRun refused = Admin({"company", "list"}, {}, url);
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains("La base de datos " + file + " no existe")) << refused.err.toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+  }
+  const AdminRun init = Admin({"init"}, {}, url);
+  ASSERT_EQ(init.code, 0) << init.err.toStdString();
+  EXPECT_TRUE(init.out.contains(" creada")) << init.out.toStdString();
+  const AdminRun again = Admin({"init"}, {}, url);
+  EXPECT_EQ(again.code, 1);
+  EXPECT_TRUE(again.err.contains("ya estaba creada; 'init' solo crea bases nuevas"))
+      << again.err.toStdString();
+  const AdminRun add = Admin({"company", "add", "1", "Miravel Andina"}, {}, url);
+  EXPECT_EQ(add.code, 0) << add.err.toStdString();
 }
 
 TEST_F(AdminTest, KeyRotationResealsEveryMailboxForItsOwnUser) {

@@ -53,4 +53,18 @@ int RunClient(const QStringList& args, QString* out, QString* err) {
   return client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
 }
 
+ProgramExit RunAppServer(const QStringList& args, const QByteArray& input) {
+  QProcess p;
+  p.start(Binary("brivel-appserver"), args);
+  p.waitForStarted(5000);
+  p.write(input);
+  p.closeWriteChannel();
+  if (!p.waitForFinished(60000)) {
+    p.kill();
+    p.waitForFinished(5000);
+  }
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+          QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
 }  // namespace brivel::appserver::testing

@@ -26,4 +26,13 @@ class ServerProcess {
 // Runs bin/brivel-client; returns the exit code, with standard output and error.
 int RunClient(const QStringList& args, QString* out, QString* err);
 
+struct ProgramExit {
+  int code = -1;  // -1: crashed, or killed for not ending
+  QString out;
+  QString err;
+};
+// Runs bin/brivel-appserver with `input` on standard input to its end. 60 s (ten times the
+// slowest command on a slow, loaded machine) bounds one that does not end; it is killed then.
+ProgramExit RunAppServer(const QStringList& args, const QByteArray& input = {});
+
 }  // namespace brivel::appserver::testing

@@ -33,6 +33,7 @@ TestDatabase::TestDatabase(bool seed, const std::function<void(ServerSettings&)>
   settings.databaseUrl = url;
   settings.keyFile = dir.filePath(QStringLiteral("server.key"));
   settings.log = [](const QString&) {};
+  settings.createDatabase = true;  // a new database in the test's folder
   if (adjust) adjust(settings);
   core = std::make_unique<ServerCore>(settings);
   if (!seed) return;

@@ -30,6 +30,7 @@ class ServerDb {
         Postgres() ? NewPostgresTestDatabase() : QStringLiteral("sqlite:") + dir_.filePath("brivel.db");
     settings.keyFile = dir_.filePath(QStringLiteral("brivel.key"));
     settings.log = [](const QString&) {};
+    settings.createDatabase = true;  // a new database in the test's folder
     core_ = std::make_unique<appserver::ServerCore>(settings);
     core_->AddCompany(0, QStringLiteral("Todas las Empresas"), QStringLiteral("TODAS"), 0, QByteArray(),
                       false);

@@ -26,6 +26,7 @@ class AppServerFixture {
                                 : QStringLiteral("sqlite:") + dir_.filePath(QStringLiteral("brivel.db"));
     settings_.keyFile = dir_.filePath(QStringLiteral("brivel.key"));
     settings_.log = [](const QString&) {};
+    settings_.createDatabase = true;  // a new database in the test's folder
     core_ = std::make_unique<appserver::ServerCore>(settings_);
   }
 

@@ -21,6 +21,7 @@ class RemoteFunctionTest : public ::testing::Test {
     settings.databaseUrl = QStringLiteral("sqlite:") + dir_.filePath(QStringLiteral("brivel.db"));
     settings.keyFile = dir_.filePath(QStringLiteral("server.key"));
     settings.log = [](const QString&) {};
+    settings.createDatabase = true;  // a new database in the test's folder
     core_ = std::make_unique<brivel::appserver::ServerCore>(settings);
     core_->RegisterFunction(QStringLiteral("Eco"),
                             [](brivel::appserver::Session&, const QVariantList& args) { return args; });

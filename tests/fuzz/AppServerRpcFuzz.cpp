@@ -25,6 +25,7 @@ struct Server {
     settings.databaseUrl = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("brivel.db"));
     settings.keyFile = dir.filePath(QStringLiteral("server.key"));
     settings.log = [](const QString&) {};
+    settings.createDatabase = true;  // a new database in the test's folder
     core = std::make_unique<ServerCore>(settings);
     core->AddCompany(1, QStringLiteral("Uno"), QStringLiteral("UNO"), 9001, QByteArray(), true);
     core->AddCompany(2, QStringLiteral("Dos"), QStringLiteral("DOS"), 9002, QByteArray(), false);

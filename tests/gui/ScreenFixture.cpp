@@ -85,6 +85,7 @@ void ScreenFixture::SetUp() {
   settings.databaseUrl = QStringLiteral("sqlite:") + Path(QStringLiteral("brivel.db"));
   settings.keyFile = Path(QStringLiteral("server.key"));
   settings.log = [](const QString&) {};
+  settings.createDatabase = true;  // a new database in the test's folder
   core_ = std::make_unique<brivel::appserver::ServerCore>(settings);
   core_->AddCompany(0, QStringLiteral("Todas las Empresas"), QStringLiteral("TODAS"), 0, QByteArray(), false);
   core_->AddCompany(1, QStringLiteral("Miravel Andina"), QStringLiteral("ANDINA"), 900123456, QByteArray(),

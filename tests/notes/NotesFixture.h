@@ -36,6 +36,7 @@ class NotesFixture : public ::testing::Test {
     settings_.databaseUrl = QStringLiteral("sqlite:") + dir_.filePath(QStringLiteral("brivel.db"));
     settings_.keyFile = dir_.filePath(QStringLiteral("brivel.key"));
     settings_.log = [](const QString&) {};
+    settings_.createDatabase = true;  // a new database in the test's folder
     core_ = std::make_unique<appserver::ServerCore>(settings_);
     core_->AddCompany(1, QStringLiteral("Empresa Uno"), QStringLiteral("EMP"), 9001, {}, true);
     AddUser(QStringLiteral("ANA"), QStringLiteral("Ana Ruiz"), QStringLiteral("ana@empresa.es"),
