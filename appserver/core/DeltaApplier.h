@@ -22,8 +22,15 @@ class DeltaApplier final {
  public:
   explicit DeltaApplier(SessionContext& context) : context_(context) {}
 
-  // When more records fail than request.max_errors() (-1: no limit) nothing is kept.
+  // In a transaction of its own: when more records fail than request.max_errors() (-1: no
+  // limit) nothing is kept.
   wire::ApplyReply Apply(const wire::ApplyRequest& request, const TableDef& mainTable);
+
+  // The same steps for a caller that writes more than one delta's records in one transaction.
+  void Begin();
+  // REQUIRES: Begin. Every record is tried; the caller keeps or undoes them with End.
+  wire::ApplyReply ApplyRecords(const wire::ApplyRequest& request, const TableDef& mainTable);
+  void End(bool keep);
 
  private:
   struct Mapped {
