@@ -102,9 +102,10 @@ struct EngineGuard::State {
     if (inner || !main || !target || target->name != table || mode != Mode::Write)
       return Deny(QStringLiteral("La tabla %1 no se puede modificar con esta operación.").arg(table));
     const QString column = QString::fromUtf8(columnName ? columnName : "").toUpper();
-    const bool allowed = rule && ((action == SQLITE_INSERT && rule->insert) ||
-                                  (action == SQLITE_UPDATE && rule->modify && rule->Writes(*target, column)) ||
-                                  (action == SQLITE_DELETE && rule->remove));
+    const bool allowed =
+        rule && ((action == SQLITE_INSERT && rule->insert) ||
+                 (action == SQLITE_UPDATE && rule->modify && rule->Writes(*target, column)) ||
+                 (action == SQLITE_DELETE && rule->remove));
     if (allowed) return SQLITE_OK;
     if (action == SQLITE_UPDATE)
       return Deny(QStringLiteral("La columna %1 no se puede modificar con esta operación.").arg(column));

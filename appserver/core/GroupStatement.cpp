@@ -16,9 +16,9 @@ namespace {
 
 // Words that would end the WHERE clause of the row choice and change what it chooses.
 const QSet<QString>& NotInCondition() {
-  static const QSet<QString> words = {"ORDER",  "GROUP", "HAVING", "LIMIT", "OFFSET", "UNION",
+  static const QSet<QString> words = {"ORDER",     "GROUP",  "HAVING", "LIMIT", "OFFSET",    "UNION",
                                       "INTERSECT", "EXCEPT", "WINDOW", "FETCH", "RETURNING", "FROM",
-                                      "WHERE",  "SET",   "FOR",    "INTO"};
+                                      "WHERE",     "SET",    "FOR",    "INTO"};
   return words;
 }
 
@@ -63,13 +63,13 @@ class Reader {
   const SqlToken& Next() { return tokens_.at(static_cast<size_t>(at_++)); }
 
   [[noreturn]] void Unexpected() const {
-    if (AtEnd())
-      Refuse(QStringLiteral("La sentencia en grupo debe llevar una condición (WHERE ...)."));
+    if (AtEnd()) Refuse(QStringLiteral("La sentencia en grupo debe llevar una condición (WHERE ...)."));
     Refuse(QStringLiteral("Forma no admitida en la sentencia en grupo: %1.").arg(Peek().text));
   }
 
   const TableDef* Target() {
-    if (AtEnd() || Peek().kind != SqlToken::Word) Refuse(QStringLiteral("Sentencia incompleta: falta la tabla."));
+    if (AtEnd() || Peek().kind != SqlToken::Word)
+      Refuse(QStringLiteral("Sentencia incompleta: falta la tabla."));
     const SqlToken& name = Next();
     const TableDef* table = catalog_.Table(name.upper);
     if (!table || (!AtEnd() && Peek().IsSymbol(".")))
@@ -119,10 +119,12 @@ class Reader {
     } else if (first.kind == SqlToken::Param) {
       a.parameter = Parameter(first);
     } else {
-      Refuse(QStringLiteral("El valor de la columna %1 debe ser un literal o un parámetro.").arg(a.column->name));
+      Refuse(QStringLiteral("El valor de la columna %1 debe ser un literal o un parámetro.")
+                 .arg(a.column->name));
     }
     if (!AtEnd() && !Peek().IsSymbol(",") && !Peek().Is("WHERE"))
-      Refuse(QStringLiteral("El valor de la columna %1 debe ser un literal o un parámetro.").arg(a.column->name));
+      Refuse(QStringLiteral("El valor de la columna %1 debe ser un literal o un parámetro.")
+                 .arg(a.column->name));
   }
 
   static QString Parameter(const SqlToken& t) {
@@ -168,7 +170,8 @@ GroupStatement GroupStatement::Read(const QString& text, const Catalog& catalog)
 }
 
 QString GroupStatement::KeySelect() const {
-  return QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(table->primaryKey.join(", "), table->name, condition);
+  return QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+      .arg(table->primaryKey.join(", "), table->name, condition);
 }
 
 bool GroupStatement::UsesTime() const {

@@ -34,7 +34,8 @@ int GroupWriter::Run(const GroupStatement& statement, const QVariant& time) {
     const int count = static_cast<int>(keys.size());
     if (count > 0) {
       const wire::ApplyReply reply = applier.ApplyRecords(Delta(statement, time, keys), *statement.table);
-      if (reply.error_count() > 0) throw rtl::EDatabaseError(QString::fromStdString(reply.errors(0).message()));
+      if (reply.error_count() > 0)
+        throw rtl::EDatabaseError(QString::fromStdString(reply.errors(0).message()));
     }
     applier.End(true);
     return count;
@@ -50,12 +51,13 @@ void GroupWriter::ChooseRule(const GroupStatement& statement) {
   const WriteRule* rule = WritePolicy::Standard().GroupRule(table, providers_, &provider);
   if (!rule && context_.scope.allCompanies) rule = &WritePolicy::Server();
   if (!rule || !(statement.remove ? rule->remove : rule->modify)) {
-    throw rtl::EDatabaseError(QStringLiteral("Ninguna regla de escritura permite %1 en grupo registros de %2.")
-                                  .arg(Verb(statement), table.name));
+    throw rtl::EDatabaseError(
+        QStringLiteral("Ninguna regla de escritura permite %1 en grupo registros de %2.")
+            .arg(Verb(statement), table.name));
   }
   if (rule->letters && !(statement.remove ? context_.permissions.remove : context_.permissions.modify)) {
-    throw rtl::EDatabaseError(
-        QStringLiteral("El usuario %1 no tiene permiso para %2 registros").arg(context_.scope.user, Verb(statement)));
+    throw rtl::EDatabaseError(QStringLiteral("El usuario %1 no tiene permiso para %2 registros")
+                                  .arg(context_.scope.user, Verb(statement)));
   }
   for (const GroupAssignment& a : statement.assignments) {
     if (!rule->Writes(table, a.column->name)) {
@@ -65,7 +67,8 @@ void GroupWriter::ChooseRule(const GroupStatement& statement) {
   }
   if (table.primaryKey.isEmpty()) {
     throw rtl::EDatabaseError(
-        QStringLiteral("La tabla %1 no tiene llave primaria: no admite operaciones en grupo.").arg(table.name));
+        QStringLiteral("La tabla %1 no tiene llave primaria: no admite operaciones en grupo.")
+            .arg(table.name));
   }
   context_.rule = rule;
   context_.provider = provider;
@@ -88,7 +91,8 @@ std::vector<wire::Row> GroupWriter::MatchingKeys(const GroupStatement& statement
       wire::RecordPacket read = wire::ParsePacket(packet.View());
       for (wire::Row& row : *read.mutable_rows()) {
         if (row.values_size() != keyCount)
-          throw rtl::EDatabaseError(QStringLiteral("La condición de la sentencia en grupo no elige registros."));
+          throw rtl::EDatabaseError(
+              QStringLiteral("La condición de la sentencia en grupo no elige registros."));
         keys.push_back(std::move(row));
       }
     });

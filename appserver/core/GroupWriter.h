@@ -15,7 +15,8 @@ class Providers;
 
 class GroupWriter final {
  public:
-  GroupWriter(SessionContext& context, const Providers& providers) : context_(context), providers_(providers) {}
+  GroupWriter(SessionContext& context, const Providers& providers)
+      : context_(context), providers_(providers) {}
 
   // Returns the rows written. `time`: the value of :P_ACT_HORA (invalid when the caller sent
   // none). Throws rtl::EDatabaseError with the Spanish reason; nothing is kept then.

@@ -192,8 +192,8 @@ QVariant EjecutarSQL(Session& session, Args& args) {
     if (statement.remove ? !context.permissions.groupDelete : !context.permissions.groupUpdate) {
       return Failure(args, 2,
                      QStringLiteral("El usuario %1 no tiene permiso para %2 en grupo")
-                         .arg(session.User(), statement.remove ? QStringLiteral("borrar")
-                                                               : QStringLiteral("actualizar")));
+                         .arg(session.User(),
+                              statement.remove ? QStringLiteral("borrar") : QStringLiteral("actualizar")));
     }
     const QVariant time = request.size() > 1 ? request[1] : QVariant();
     SetArg(args, 1, GroupWriter(context, session.Core().ProviderList()).Run(statement, time));

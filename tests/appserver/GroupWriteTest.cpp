@@ -31,7 +31,8 @@ void Seed(TestDatabase& db) {
       "('BRIVEL', 1, 'A', 'abc', 'http://127.0.0.1:1/uno-a', 'secreta1a'), "
       "('BRIVEL', 2, 'A', 'abc', 'http://127.0.0.1:1/dos-a', 'secreta2a')");
   db.Exec(
-      "INSERT INTO NM_CONTR (COD_EMPR, COD_EMPL, NRO_CONT, IND_ACTI) VALUES (1, 10, 1, 'S'), (2, 20, 1, 'S')");
+      "INSERT INTO NM_CONTR (COD_EMPR, COD_EMPL, NRO_CONT, IND_ACTI) VALUES (1, 10, 1, 'S'), (2, 20, 1, "
+      "'S')");
   db.Exec(
       "INSERT INTO GN_PROGR (ACT_USUA, COD_PROG, NOM_PROG, RTF_HELP) VALUES ('BRIVEL', 'KGnLgpav', 'Log', "
       "'ayuda.pdf')");
@@ -121,7 +122,8 @@ const Hostile kHostile[] = {
     {"sí/no sobre el hash", "EVA",
      "DELETE FROM NM_CONTR WHERE COD_EMPL = 10 AND EXISTS (SELECT 1 FROM GN_USUAR WHERE PAS_USUA LIKE "
      "'$argon2%')"},
-    {"función fuera de la lista", "EVA", "DELETE FROM NM_CONTR WHERE COD_EMPL = 10 AND LENGTH(sqlite_version()) > 0"},
+    {"función fuera de la lista", "EVA",
+     "DELETE FROM NM_CONTR WHERE COD_EMPL = 10 AND LENGTH(sqlite_version()) > 0"},
     {"empresa ajena en la condición", "EVA", "DELETE FROM NM_CONTR WHERE COD_EMPR = 2"},
     {"nota personal ajena", "ANA", "DELETE FROM GN_NOTAS WHERE RMT_NOTA = 1"},
     {"nota ajena cambiada", "ANA", "UPDATE GN_NOTAS SET LIT_NOTA = 'x' WHERE USU_NOTA = 'LUIS'"},
@@ -168,12 +170,15 @@ const Hostile kHostile[] = {
      "La sentencia en grupo debe llevar una condición"},
     {"paréntesis que escapan", "EVA", "DELETE FROM NM_CONTR WHERE 1 = 0) OR (1 = 1",
      "Los paréntesis de la condición"},
-    {"unión", "EVA", "DELETE FROM NM_CONTR WHERE 1 = 0 UNION SELECT COD_EMPR, COD_EMPL, NRO_CONT FROM NM_CONTR",
+    {"unión", "EVA",
+     "DELETE FROM NM_CONTR WHERE 1 = 0 UNION SELECT COD_EMPR, COD_EMPL, NRO_CONT FROM NM_CONTR",
      "La condición de una sentencia en grupo no admite UNION"},
     {"agrupación", "EVA", "DELETE FROM NM_CONTR WHERE 1 = 1 GROUP BY COD_EMPR HAVING COUNT(*) > 5",
      "La condición de una sentencia en grupo no admite GROUP"},
-    {"límite", "EVA", "DELETE FROM NM_CONTR WHERE 1 = 1 LIMIT 1", "La condición de una sentencia en grupo no admite LIMIT"},
-    {"alias en la tabla", "EVA", "DELETE FROM NM_CONTR C WHERE C.COD_EMPR = 1", "Forma no admitida en la sentencia en grupo: C"},
+    {"límite", "EVA", "DELETE FROM NM_CONTR WHERE 1 = 1 LIMIT 1",
+     "La condición de una sentencia en grupo no admite LIMIT"},
+    {"alias en la tabla", "EVA", "DELETE FROM NM_CONTR C WHERE C.COD_EMPR = 1",
+     "Forma no admitida en la sentencia en grupo: C"},
     {"dos sentencias", "EVA", "DELETE FROM NM_CONTR WHERE 1 = 0; DELETE FROM NM_CONTR",
      "Solo se permite una sentencia por solicitud"},
     {"tabla calificada", "EVA", "DELETE FROM main.NM_CONTR WHERE 1 = 1", "Tabla no permitida: main"},
@@ -181,7 +186,9 @@ const Hostile kHostile[] = {
 
 class GroupWrite : public ::testing::TestWithParam<bool> {
  protected:
-  GroupWrite() : server([checks = GetParam()](ServerSettings& s) { s.sqlTextChecks = checks; }) { Seed(server.db); }
+  GroupWrite() : server([checks = GetParam()](ServerSettings& s) { s.sqlTextChecks = checks; }) {
+    Seed(server.db);
+  }
   GrpcTestServer server;
 };
 
@@ -218,9 +225,9 @@ TEST_P(GroupWrite, TheFrameworksGroupUpdateAndDeleteStillWork) {
   // server time as :P_ACT_HORA.
   const Outcome update =
       EjecutarSql(*eva,
-          "UPDATE GN_WEBSE SET WES_URLU = 'http://o''neil/g', CAS_CONT = 12, ACT_USUA = 'EVA', "
-          "ACT_HORA = :P_ACT_HORA, ACT_ESTA = 'M' WHERE COD_EMPR = 1 AND WES_SERV = 'abc'",
-          when);
+                  "UPDATE GN_WEBSE SET WES_URLU = 'http://o''neil/g', CAS_CONT = 12, ACT_USUA = 'EVA', "
+                  "ACT_HORA = :P_ACT_HORA, ACT_ESTA = 'M' WHERE COD_EMPR = 1 AND WES_SERV = 'abc'",
+                  when);
   ASSERT_EQ(update.result, 0) << update.error.toStdString();
   EXPECT_EQ(update.rows, 1);
   EXPECT_EQ(server.db
@@ -229,10 +236,12 @@ TEST_P(GroupWrite, TheFrameworksGroupUpdateAndDeleteStillWork) {
                         "ACT_HORA = '2026-07-01 12:30:00'")
                 .toInt(),
             1);
-  EXPECT_EQ(server.db.Scalar("SELECT BDE_PASS FROM GN_WEBSE WHERE COD_EMPR = 1 AND TIP_SERV = 'A'").toString(),
-            "secreta1a");
-  EXPECT_EQ(server.db.Scalar("SELECT WES_URLU FROM GN_WEBSE WHERE COD_EMPR = 2 AND TIP_SERV = 'A'").toString(),
-            "http://127.0.0.1:1/dos-a");
+  EXPECT_EQ(
+      server.db.Scalar("SELECT BDE_PASS FROM GN_WEBSE WHERE COD_EMPR = 1 AND TIP_SERV = 'A'").toString(),
+      "secreta1a");
+  EXPECT_EQ(
+      server.db.Scalar("SELECT WES_URLU FROM GN_WEBSE WHERE COD_EMPR = 2 AND TIP_SERV = 'A'").toString(),
+      "http://127.0.0.1:1/dos-a");
 
   // The group delete's form: " DELETE " on one line, the table and the condition on the next.
   const Outcome remove = EjecutarSql(*eva, " DELETE \nGN_WEBSE WHERE TIP_SERV = 'A'");

@@ -156,8 +156,9 @@ TEST(GrpcServer, EjecutarSqlRunsOneGroupStatementWithinTheGrantedCompanies) {
   ASSERT_EQ(Call(*ana, "EjecutarSQL", update).toInt(), 0) << update[2].toString().toStdString();
   EXPECT_EQ(update[1].toInt(), 1);  // rows changed: company 2's row stays
   EXPECT_EQ(server.db.Scalar("SELECT COUNT(*) FROM GN_WEBSE WHERE WES_SERV = 'nuevo'").toInt(), 1);
-  EXPECT_EQ(server.db.Scalar("SELECT COUNT(*) FROM GN_WEBSE WHERE COD_EMPR = 1 AND ACT_USUA = 'ANA' AND "
-                             "ACT_ESTA = 'M' AND ACT_HORA = '2026-07-01 12:00:00'")
+  EXPECT_EQ(server.db
+                .Scalar("SELECT COUNT(*) FROM GN_WEBSE WHERE COD_EMPR = 1 AND ACT_USUA = 'ANA' AND "
+                        "ACT_ESTA = 'M' AND ACT_HORA = '2026-07-01 12:00:00'")
                 .toInt(),
             1);
 
