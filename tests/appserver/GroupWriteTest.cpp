@@ -119,6 +119,11 @@ const Hostile kHostile[] = {
      "DELETE FROM NM_CONTR WHERE COD_EMPL = 10 AND EXISTS (SELECT 1 FROM GN_LGPAV WHERE COD_EMPR = 2)"},
     {"sí/no con la tabla principal calificada", "EVA",
      "DELETE FROM NM_CONTR WHERE COD_EMPL = 10 AND EXISTS (SELECT 1 FROM main.GN_LGPAV WHERE COD_EMPR = 2)"},
+    {"sí/no sobre la tabla destino sin su vista", "EVA",
+     "DELETE FROM NM_CONTR WHERE COD_EMPL = 10 AND EXISTS (SELECT 1 FROM GN_EMPRE OFFSET, main.NM_CONTR X "
+     "WHERE X.COD_EMPR = 2)"},
+    {"sí/no sobre la tabla destino calificada", "EVA",
+     "UPDATE NM_CONTR SET IND_ACTI = 'N' WHERE EXISTS (SELECT 1 FROM main.NM_CONTR X WHERE X.COD_EMPL = 20)"},
     {"sí/no sobre el hash", "EVA",
      "DELETE FROM NM_CONTR WHERE COD_EMPL = 10 AND EXISTS (SELECT 1 FROM GN_USUAR WHERE PAS_USUA LIKE "
      "'$argon2%')"},
