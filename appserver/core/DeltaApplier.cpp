@@ -380,7 +380,8 @@ wire::ApplyReply DeltaApplier::Apply(const wire::ApplyRequest& request, const Ta
   }
 }
 
-wire::ApplyReply DeltaApplier::ApplyRecords(const wire::ApplyRequest& request, const TableDef& table) {
+wire::ApplyReply DeltaApplier::ApplyRecords(const wire::ApplyRequest& request, const TableDef& table,
+                                            bool allOrNothing) {
   if (table.Directory() && table.name != QLatin1String("GN_USUAR")) {
     throw rtl::EDatabaseError(
         QStringLiteral("La tabla %1 no se puede modificar desde el cliente").arg(table.name));
@@ -391,8 +392,9 @@ wire::ApplyReply DeltaApplier::ApplyRecords(const wire::ApplyRequest& request, c
   wire::ApplyReply reply;
   // A failed statement aborts a PostgreSQL transaction, and a statement without the whole key
   // may touch several rows: those records run inside a savepoint to be undone alone. On SQLite
-  // a keyed record changes at most one row and a failed statement undoes only itself.
-  const bool savepoints = context_.engine == Engine::Postgres || !plan.keyComplete;
+  // a keyed record changes at most one row and a failed statement undoes only itself. When one
+  // failure undoes everything, nothing is undone alone.
+  const bool savepoints = !allOrNothing && (context_.engine == Engine::Postgres || !plan.keyComplete);
   // Savepoint commands go as plain statements: PostgreSQL cannot prepare them.
   auto step = [&](const char* sql) {
     if (savepoints) Exec(QString::fromLatin1(sql));
@@ -417,6 +419,7 @@ wire::ApplyReply DeltaApplier::ApplyRecords(const wire::ApplyRequest& request, c
     } catch (const rtl::EConvertError& e) {
       refuse(e.Message(), kRefused);
     }
+    if (allOrNothing && reply.errors_size() > 0) break;
   }
   reply.set_error_count(reply.errors_size());
   forms_.clear();

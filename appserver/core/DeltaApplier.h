@@ -28,8 +28,10 @@ class DeltaApplier final {
 
   // The same steps for a caller that writes more than one delta's records in one transaction.
   void Begin();
-  // REQUIRES: Begin. Every record is tried; the caller keeps or undoes them with End.
-  wire::ApplyReply ApplyRecords(const wire::ApplyRequest& request, const TableDef& mainTable);
+  // REQUIRES: Begin. Every record is tried, or with `allOrNothing` the records up to the first
+  // that fails, after which the caller must undo them all; the caller keeps or undoes them with End.
+  wire::ApplyReply ApplyRecords(const wire::ApplyRequest& request, const TableDef& mainTable,
+                                bool allOrNothing = false);
   void End(bool keep);
 
  private:

@@ -33,7 +33,8 @@ int GroupWriter::Run(const GroupStatement& statement, const QVariant& time) {
     std::vector<wire::Row> keys = MatchingKeys(statement, time);
     const int count = static_cast<int>(keys.size());
     if (count > 0) {
-      const wire::ApplyReply reply = applier.ApplyRecords(Delta(statement, time, keys), *statement.table);
+      const wire::ApplyReply reply =
+          applier.ApplyRecords(Delta(statement, time, keys), *statement.table, true);
       if (reply.error_count() > 0)
         throw rtl::EDatabaseError(QString::fromStdString(reply.errors(0).message()));
     }
