@@ -12,6 +12,7 @@
 #include "appserver/core/Database.h"
 #include "tests/appserver/Fetch.h"
 #include "tests/appserver/GrpcTestServer.h"
+#include "tests/appserver/ServerProcess.h"
 
 using namespace brivel;
 using namespace brivel::appserver;
@@ -276,3 +277,24 @@ INSTANTIATE_TEST_SUITE_P(TextChecks, GroupWrite, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "On" : "Off";
                          });
+
+TEST(GroupWriteProcess, TheServerTakesTheTestOnlySwitch) {
+  TestDatabase db;
+  db.core.reset();  // the server process owns the database now
+  // A write sent to a reading provider: the text reader refuses it by its kind; without it the
+  // engine refuses the write itself.
+  for (const bool checks : {true, false}) {
+    SCOPED_TRACE(checks ? "con comprobaciones" : "sin comprobaciones");
+    const QStringList extra =
+        checks ? QStringList() : QStringList{QStringLiteral("--test-no-sql-text-checks")};
+    ServerProcess server(db.Url(), db.Dir() + "/server.key", extra);
+    auto client = wire::ConnectGrpc(server.Address(), kNetClassId, kNetProgId);
+    ASSERT_EQ(ProgramLogin(*client, "ANA", "clave-ANA", 1), 0);
+    const QString error =
+        ErrorOf([&] { Fetch(*client, "DtsPTemporal", "DELETE FROM GN_LGPAV WHERE 1 = 1"); });
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(error.startsWith(QLatin1String("Este proveedor solo admite consultas SELECT")), checks)
+        << error.toStdString();
+  }
+  EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM GN_LGPAV").toInt(), 3);
+}
