@@ -5,13 +5,13 @@
 // SELECT), and exactly those rows are deleted or updated through the write policy, as an apply
 // of a delta holding them. The statement's text is never run as a write.
 
+#include <functional>
+
 #include "appserver/core/GroupStatement.h"
 #include "appserver/core/SessionContext.h"
 #include "wire/brivel.pb.h"
 
 namespace brivel::appserver {
-
-class Providers;
 
 class GroupWriter final {
  public:
