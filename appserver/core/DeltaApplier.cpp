@@ -387,7 +387,33 @@ void DeltaApplier::ApplyRecord(const wire::DeltaRecord& record, const Plan& plan
   }
 }
 
+void DeltaApplier::Begin() {
+  Exec(context_.engine == Engine::Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+}
+
+void DeltaApplier::End(bool keep) {
+  forms_.clear();
+  if (keep) {
+    Exec(QStringLiteral("COMMIT"));
+  } else {
+    QSqlQuery(context_.db).exec(QStringLiteral("ROLLBACK"));
+  }
+}
+
 wire::ApplyReply DeltaApplier::Apply(const wire::ApplyRequest& request, const TableDef& table) {
+  Begin();
+  try {
+    const wire::ApplyReply reply = ApplyRecords(request, table);
+    End(request.max_errors() < 0 || reply.error_count() <= request.max_errors());
+    return reply;
+  } catch (...) {
+    End(false);
+    throw;
+  }
+}
+
+wire::ApplyReply DeltaApplier::ApplyRecords(const wire::ApplyRequest& request, const TableDef& table,
+                                            bool allOrNothing) {
   if (table.Directory() && table.name != QLatin1String("GN_USUAR")) {
     throw rtl::EDatabaseError(
         QStringLiteral("La tabla %1 no se puede modificar desde el cliente").arg(table.name));
@@ -396,46 +422,39 @@ wire::ApplyReply DeltaApplier::Apply(const wire::ApplyRequest& request, const Ta
   // The engine lets through the writes of this rule only.
   const GuardMode writing(context_.guard, EngineGuard::Mode::Write, &table, context_.rule);
   wire::ApplyReply reply;
-  Exec(context_.engine == Engine::Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
-  try {
-    // A failed statement aborts a PostgreSQL transaction, and a statement without the whole key
-    // may touch several rows: those records run inside a savepoint to be undone alone. On SQLite
-    // a keyed record changes at most one row and a failed statement undoes only itself.
-    const bool savepoints = context_.engine == Engine::Postgres || !plan.keyComplete;
-    // Savepoint commands go as plain statements: PostgreSQL cannot prepare them.
-    auto step = [&](const char* sql) {
-      if (savepoints) Exec(QString::fromLatin1(sql));
+  // A failed statement aborts a PostgreSQL transaction, and a statement without the whole key
+  // may touch several rows: those records run inside a savepoint to be undone alone. On SQLite
+  // a keyed record changes at most one row and a failed statement undoes only itself. When one
+  // failure undoes everything, nothing is undone alone.
+  const bool savepoints = !allOrNothing && (context_.engine == Engine::Postgres || !plan.keyComplete);
+  // Savepoint commands go as plain statements: PostgreSQL cannot prepare them.
+  auto step = [&](const char* sql) {
+    if (savepoints) Exec(QString::fromLatin1(sql));
+  };
+  for (const wire::DeltaRecord& record : request.records()) {
+    step("SAVEPOINT brivel_record");
+    wire::ApplyError error;
+    auto refuse = [&](const QString& message, int code) {
+      step("ROLLBACK TO SAVEPOINT brivel_record");
+      step("RELEASE SAVEPOINT brivel_record");
+      error.set_record_id(record.record_id());
+      error.set_kind(record.kind());
+      error.set_message(message.toStdString());
+      error.set_error_code(code);
+      *reply.add_errors() = error;
     };
-    for (const wire::DeltaRecord& record : request.records()) {
-      step("SAVEPOINT brivel_record");
-      wire::ApplyError error;
-      auto refuse = [&](const QString& message, int code) {
-        step("ROLLBACK TO SAVEPOINT brivel_record");
-        step("RELEASE SAVEPOINT brivel_record");
-        error.set_record_id(record.record_id());
-        error.set_kind(record.kind());
-        error.set_message(message.toStdString());
-        error.set_error_code(code);
-        *reply.add_errors() = error;
-      };
-      try {
-        ApplyRecord(record, plan, error);
-        step("RELEASE SAVEPOINT brivel_record");
-      } catch (const RecordRefused& refused) {
-        refuse(refused.message, refused.code);
-      } catch (const rtl::EConvertError& e) {
-        refuse(e.Message(), kRefused);
-      }
+    try {
+      ApplyRecord(record, plan, error);
+      step("RELEASE SAVEPOINT brivel_record");
+    } catch (const RecordRefused& refused) {
+      refuse(refused.message, refused.code);
+    } catch (const rtl::EConvertError& e) {
+      refuse(e.Message(), kRefused);
     }
-    reply.set_error_count(reply.errors_size());
-    const bool tooMany = request.max_errors() >= 0 && reply.error_count() > request.max_errors();
-    forms_.clear();
-    Exec(tooMany ? QStringLiteral("ROLLBACK") : QStringLiteral("COMMIT"));
-  } catch (...) {
-    forms_.clear();
-    QSqlQuery(context_.db).exec(QStringLiteral("ROLLBACK"));
-    throw;
+    if (allOrNothing && reply.errors_size() > 0) break;
   }
+  reply.set_error_count(reply.errors_size());
+  forms_.clear();
   return reply;
 }
 

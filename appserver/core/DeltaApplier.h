@@ -22,8 +22,17 @@ class DeltaApplier final {
  public:
   explicit DeltaApplier(SessionContext& context) : context_(context) {}
 
-  // When more records fail than request.max_errors() (-1: no limit) nothing is kept.
+  // In a transaction of its own: when more records fail than request.max_errors() (-1: no
+  // limit) nothing is kept.
   wire::ApplyReply Apply(const wire::ApplyRequest& request, const TableDef& mainTable);
+
+  // The same steps for a caller that writes more than one delta's records in one transaction.
+  void Begin();
+  // REQUIRES: Begin. Every record is tried, or with `allOrNothing` the records up to the first
+  // that fails, after which the caller must undo them all; the caller keeps or undoes them with End.
+  wire::ApplyReply ApplyRecords(const wire::ApplyRequest& request, const TableDef& mainTable,
+                                bool allOrNothing = false);
+  void End(bool keep);
 
  private:
   struct Mapped {

@@ -78,20 +78,17 @@ struct EngineGuard::State {
     const QString column = QString::fromUtf8(columnName ? columnName : "");
     switch (t->ProtectionOf(column)) {
       case Protection::Hidden:
-        if (mode == Mode::Group && !inner)
-          return Deny(QStringLiteral("La columna %1 no se puede leer.").arg(column.toUpper()));
         return SQLITE_IGNORE;
       case Protection::OwnerSecret:
-        if (mode == Mode::Group && !inner)
-          return Deny(QStringLiteral("La columna %1 no se puede leer.").arg(column.toUpper()));
-        // The session's view keeps it to its owner; a group statement never copies it.
-        if (inner && mode != Mode::Group) return SQLITE_OK;
+        // The session's view keeps it to its owner.
+        if (inner) return SQLITE_OK;
         return SQLITE_IGNORE;
       case Protection::None:
         break;
     }
     if (scoped && !inner && viewTables.contains(t->name)) {
-      const bool ownTarget = (mode == Mode::Write || mode == Mode::Group) && t == target;
+      // Only the server's own keyed writes of an apply read their table past its view.
+      const bool ownTarget = mode == Mode::Write && t == target;
       if (!ownTarget)
         return Deny(QStringLiteral("Lectura de %1 fuera del ámbito de la sesión.").arg(t->name));
     }
@@ -102,21 +99,14 @@ struct EngineGuard::State {
             const char* inner) {
     const QString table = QString::fromUtf8(tableName).toUpper();
     const bool main = dbName && qstrcmp(dbName, "main") == 0;
-    if (inner || !main || !target || target->name != table || (mode != Mode::Write && mode != Mode::Group))
+    if (inner || !main || !target || target->name != table || mode != Mode::Write)
       return Deny(QStringLiteral("La tabla %1 no se puede modificar con esta operación.").arg(table));
     const QString column = QString::fromUtf8(columnName ? columnName : "").toUpper();
-    if (mode == Mode::Write) {
-      const bool allowed =
-          rule && ((action == SQLITE_INSERT && rule->insert) ||
-                   (action == SQLITE_UPDATE && rule->modify && rule->Writes(*target, column)) ||
-                   (action == SQLITE_DELETE && rule->remove));
-      if (allowed) return SQLITE_OK;
-    } else {
-      if (action == SQLITE_DELETE) return SQLITE_OK;
-      if (action == SQLITE_UPDATE && target->ProtectionOf(column) == Protection::None &&
-          !(column == QLatin1String("COD_EMPR") && target->CompanyScoped()))
-        return SQLITE_OK;
-    }
+    const bool allowed =
+        rule && ((action == SQLITE_INSERT && rule->insert) ||
+                 (action == SQLITE_UPDATE && rule->modify && rule->Writes(*target, column)) ||
+                 (action == SQLITE_DELETE && rule->remove));
+    if (allowed) return SQLITE_OK;
     if (action == SQLITE_UPDATE)
       return Deny(QStringLiteral("La columna %1 no se puede modificar con esta operación.").arg(column));
     return Deny(QStringLiteral("La tabla %1 no se puede modificar con esta operación.").arg(table));

@@ -2,8 +2,8 @@
 // The database engine as the judge of what a session's statements may do, whatever their text.
 //
 // SQLite: an authorizer on the session's connection allows only what the current kind of work
-// needs (client reads: SELECT, reads and the function allow-list; apply: the writes of one write
-// rule; group operations: UPDATE/DELETE of one table); protected columns read as NULL wherever
+// needs (client reads: SELECT, reads and the function allow-list; apply and group statements: the
+// keyed writes of one write rule); protected columns read as NULL wherever
 // they are named; per-session TEMP views named after every scoped table (unqualified names
 // resolve to them) keep rows to the granted companies and visible notes, and the authorizer
 // refuses reading the main table other than through its view; TEMP triggers refuse writes
@@ -37,7 +37,7 @@ struct EngineLimits {
 
 class EngineGuard final {
  public:
-  enum class Mode { Server, Read, Write, Group };
+  enum class Mode { Server, Read, Write };
   enum class Stop { None, TimeLimit, Cancelled };
 
   // url: where a PostgreSQL cancel goes when the driver's own cancel handle is not at hand.
@@ -51,8 +51,8 @@ class EngineGuard final {
   void Unscope();
   bool Scoped() const;
 
-  // What the next statements may do. `target`: the table written (Write, Group); `rule`: the write
-  // rule of an apply.
+  // What the next statements may do. `target`: the table written (Write); `rule`: the write rule
+  // in force.
   void SetMode(Mode mode, const TableDef* target = nullptr, const WriteRule* rule = nullptr);
 
   // Starts a call that must end by `deadlineMs` (steady milliseconds, 0: the statement limit).

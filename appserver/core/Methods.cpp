@@ -5,11 +5,10 @@
 #include <map>
 
 #include "appserver/core/EngineGuard.h"
-#include "appserver/core/RecordReader.h"
+#include "appserver/core/GroupStatement.h"
+#include "appserver/core/GroupWriter.h"
 #include "appserver/core/Secrets.h"
 #include "appserver/core/Session.h"
-#include "appserver/core/SqlText.h"
-#include "appserver/core/SqlValues.h"
 #include "rtl/Exceptions.h"
 #include "wire/Conversions.h"
 
@@ -180,63 +179,27 @@ QVariant Generic(Session& session, Args& args) {
   }
 }
 
-// EjecutarSQL([statement, P_ACT_HORA], data, error): one UPDATE or DELETE in a transaction.
+// EjecutarSQL([statement, P_ACT_HORA], data, error): one group DELETE or UPDATE, read into its
+// parts and written by the server through the write policy; the rows written come back in data.
 QVariant EjecutarSQL(Session& session, Args& args) {
   const QVariantList request = AsList(Arg(args, 0));
   SetArg(args, 2, QString());
   const QString text = request.isEmpty() ? Arg(args, 0).toString() : request.first().toString();
   SessionContext context = session.Context();
-  EngineGuard& guard = session.Guard();
   try {
     session.Core().RequireDatabaseFile();
-    const PreparedStatement statement = PrepareGroupDml(text, *context.catalog, context.scope);
-    const bool update = statement.sql.startsWith(QLatin1String("UPDATE"));
-    if (update ? !context.permissions.groupUpdate : !context.permissions.groupDelete) {
-      return Failure(
-          args, 2,
-          QStringLiteral("El usuario %1 no tiene permiso para %2 en grupo")
-              .arg(session.User(), update ? QStringLiteral("actualizar") : QStringLiteral("borrar")));
+    const GroupStatement statement = GroupStatement::Read(text, *context.catalog);
+    if (statement.remove ? !context.permissions.groupDelete : !context.permissions.groupUpdate) {
+      return Failure(args, 2,
+                     QStringLiteral("El usuario %1 no tiene permiso para %2 en grupo")
+                         .arg(session.User(),
+                              statement.remove ? QStringLiteral("borrar") : QStringLiteral("actualizar")));
     }
-    // The engine lets the statement change only its table's writable columns, read no
-    // protected value and, on SQLite, keeps it to the session's companies (triggers).
-    const GuardMode group(&guard, EngineGuard::Mode::Group, statement.target);
-    QSqlQuery q(session.Db());
-    if (!q.prepare(statement.sql)) {
-      return Failure(
-          args, 2,
-          QStringLiteral("Error en la sentencia: %1").arg(guard.Explain(q.lastError().databaseText())));
-    }
-    QStringList names;
-    for (const Binding& b : statement.bindings) {
-      if (b.param.isEmpty()) {
-        q.addBindValue(b.value);
-        continue;
-      }
-      if (b.param != QLatin1String("P_ACT_HORA")) {
-        return Failure(args, 2, QStringLiteral("Parámetro no permitido: %1").arg(b.param));
-      }
-      if (request.size() < 2)
-        return Failure(args, 2, QStringLiteral("Falta el valor del parámetro P_ACT_HORA"));
-      names << b.param;
-      q.addBindValue(ToBindValue(request[1], wire::FT_DATETIME, context.engine));
-    }
-    session.Core().LogStatement(statement.sql, names);
-    if (!session.Db().transaction())
-      return Failure(args, 2, QStringLiteral("No se pudo iniciar la transacción"));
-    if (!q.exec()) {
-      const QString reason = guard.Explain(q.lastError().databaseText());
-      session.Db().rollback();
-      return Failure(args, 2, QStringLiteral("Error al ejecutar la sentencia: %1").arg(reason));
-    }
-    const int affected = q.numRowsAffected();
-    if (!session.Db().commit()) {
-      session.Db().rollback();
-      return Failure(args, 2, QStringLiteral("No se pudo confirmar la transacción"));
-    }
-    SetArg(args, 1, affected);
+    const QVariant time = request.size() > 1 ? request[1] : QVariant();
+    SetArg(args, 1, GroupWriter(context, session.Core().ProviderList()).Run(statement, time));
     return kSuccess;
   } catch (const rtl::Exception& e) {
-    return Failure(args, 2, e.Message());
+    return Failure(args, 2, session.Guard().Explain(e.Message()));
   }
 }
 

@@ -141,7 +141,7 @@ SessionContext Session::Context() {
   c.scope.companies = companies_;
   c.scope.user = user_;
   c.scope.engineScoped = c.engine == Engine::Sqlite && guard_ && guard_->Scoped();
-  c.scope.mainPrefix = c.engine == Engine::Sqlite ? QStringLiteral("main.") : QString();
+  c.scope.textChecks = core_.Settings().sqlTextChecks;
   c.guard = guard_.get();
   c.maxResultBytes = core_.Settings().maxResultBytes;
   c.maxValueBytes = core_.Settings().engine.maxValueBytes;

@@ -112,45 +112,14 @@ class Analyser {
 
   PreparedStatement Select() {
     Common();
-    if (!tokens_[0].Is("SELECT")) Refuse(QStringLiteral("Este proveedor solo admite consultas SELECT."));
+    if (!tokens_[0].Is("SELECT")) Check(QStringLiteral("Este proveedor solo admite consultas SELECT."));
     FindTables();
     PreparedStatement out;
     ParseSelectList(out);
     for (const TableSite& site : sites_) {
       if (site.depth == 0) out.tables.push_back(site.table);
     }
-    Emit(out, -1);
-    return out;
-  }
-
-  PreparedStatement GroupDml() {
-    Common();
-    const bool update = tokens_[0].Is("UPDATE");
-    const bool remove = tokens_[0].Is("DELETE");
-    if (!update && !remove) {
-      Refuse(QStringLiteral("El método EjecutarSQL solo admite una sentencia UPDATE o DELETE."));
-    }
-    // The statement word itself is allowed once, at the start. "DELETE TABLE WHERE ..." (no FROM)
-    // is the group delete's own form; it runs as DELETE FROM.
-    int targetIndex = 1;
-    if (remove && tokens_.size() > 1 && tokens_[1].Is("FROM")) targetIndex = 2;
-    addFrom_ = remove && targetIndex == 1;
-    if (targetIndex >= static_cast<int>(tokens_.size()) || tokens_[targetIndex].kind != SqlToken::Word) {
-      Refuse(QStringLiteral("Sentencia incompleta: falta la tabla."));
-    }
-    PreparedStatement out;
-    out.target = catalog_.Table(tokens_[targetIndex].upper);
-    if (!out.target) Refuse(QStringLiteral("Tabla no permitida: %1.").arg(tokens_[targetIndex].text));
-    if (out.target->Directory() || out.target->AppendOnly()) {
-      Refuse(QStringLiteral("La tabla %1 no se puede modificar con esta operación.").arg(out.target->name));
-    }
-    if (targetIndex + 1 < static_cast<int>(tokens_.size()) && tokens_[targetIndex + 1].IsSymbol(".")) {
-      Refuse(QStringLiteral("Tabla no permitida: %1.").arg(tokens_[targetIndex].text));
-    }
-    FindTables(targetIndex + 1);
-    if (update) CheckAssignments(out.target, targetIndex + 1);
-    RefuseProtectedNames();
-    Emit(out, targetIndex);
+    Emit(out);
     return out;
   }
 
@@ -165,23 +134,20 @@ class Analyser {
       if (t.IsSymbol("(")) ++depth;
       if (t.IsSymbol(")") && --depth < 0) break;
     }
-    if (depth != 0) Refuse(QStringLiteral("Los paréntesis de la sentencia SQL no están balanceados."));
+    if (depth != 0) Check(QStringLiteral("Los paréntesis de la sentencia SQL no están balanceados."));
     for (int i = 0; i < n; ++i) {
       const SqlToken& t = tokens_[i];
-      if (t.IsSymbol(";")) Refuse(QStringLiteral("Solo se permite una sentencia por solicitud."));
+      if (t.IsSymbol(";")) Check(QStringLiteral("Solo se permite una sentencia por solicitud."));
       if (t.kind != SqlToken::Word) continue;
       const bool call = i + 1 < n && tokens_[i + 1].IsSymbol("(");
       if (ForbiddenWords().contains(t.upper) && i > 0 && !(t.upper == "REPLACE" && call)) {
-        Refuse(QStringLiteral("Sentencia no permitida: %1.").arg(t.text));
+        Check(QStringLiteral("Sentencia no permitida: %1.").arg(t.text));
       }
       if (i == 0 && ForbiddenWords().contains(t.upper) && t.upper != "UPDATE" && t.upper != "DELETE") {
-        Refuse(QStringLiteral("Sentencia no permitida: %1.").arg(t.text));
-      }
-      if (t.upper == "SET" && call) {
-        Refuse(QStringLiteral("No se permite asignar varias columnas a la vez (SET (...))."));
+        Check(QStringLiteral("Sentencia no permitida: %1.").arg(t.text));
       }
       if (call && !StructuralWords().contains(t.upper) && !AllowedFunctions().contains(t.upper)) {
-        Refuse(QStringLiteral("Función no permitida: %1.").arg(t.text));
+        Check(QStringLiteral("Función no permitida: %1.").arg(t.text));
       }
     }
   }
@@ -222,7 +188,7 @@ class Analyser {
           AddSite(i, depth);
           continue;
         }
-        if (t.kind != SqlToken::Symbol) Refuse(QStringLiteral("Tabla no permitida: %1.").arg(t.text));
+        if (t.kind != SqlToken::Symbol) Check(QStringLiteral("Tabla no permitida: %1.").arg(t.text));
       }
       if (frame.function) continue;
       if (t.Is("FROM") || t.Is("JOIN")) {
@@ -239,14 +205,16 @@ class Analyser {
   void AddSite(int i, int depth) {
     const int n = static_cast<int>(tokens_.size());
     const SqlToken& t = tokens_[i];
-    if (i + 1 < n && (tokens_[i + 1].IsSymbol(".") || tokens_[i + 1].IsSymbol("("))) {
-      Refuse(QStringLiteral("Tabla no permitida: %1.").arg(t.text));
-    }
     TableSite site;
     site.token = i;
     site.depth = depth;
     site.table = catalog_.Table(t.upper);
-    if (!site.table) Refuse(QStringLiteral("Tabla no permitida: %1.").arg(t.text));
+    const bool qualified = i + 1 < n && (tokens_[i + 1].IsSymbol(".") || tokens_[i + 1].IsSymbol("("));
+    if (qualified || !site.table) {
+      // Unchecked, the engine judges the name: it is neither rewritten nor described.
+      Check(QStringLiteral("Tabla no permitida: %1.").arg(t.text));
+      return;
+    }
     if (i + 1 < n) {
       const SqlToken& next = tokens_[i + 1];
       site.hasAlias = next.Is("AS") || (next.kind == SqlToken::Word && !NotAlias().contains(next.upper));
@@ -255,36 +223,6 @@ class Analyser {
     }
     if (depth == 0) aliases_.append({t.upper, site.table});
     sites_.push_back(site);
-  }
-
-  void CheckAssignments(const TableDef* target, int start) {
-    // SET COL = ..., COL = ...: protected columns cannot be written by a group update.
-    const int n = static_cast<int>(tokens_.size());
-    int depth = 0;
-    for (int i = start; i < n; ++i) {
-      const SqlToken& t = tokens_[i];
-      if (t.IsSymbol("(")) ++depth;
-      if (t.IsSymbol(")")) --depth;
-      if (depth != 0 || t.kind != SqlToken::Word || i + 1 >= n || !tokens_[i + 1].IsSymbol("=")) continue;
-      if (i > 0 && !(tokens_[i - 1].Is("SET") || tokens_[i - 1].IsSymbol(","))) continue;
-      if (target->ProtectionOf(t.upper) != Protection::None) {
-        Refuse(QStringLiteral("La columna %1 no se puede modificar con esta operación.").arg(t.text));
-      }
-      if (t.upper == "COD_EMPR" && target->CompanyScoped()) {
-        Refuse(QStringLiteral("La columna %1 no se puede modificar con esta operación.").arg(t.text));
-      }
-    }
-  }
-
-  // A group statement never names an owner's secret, not even to copy the owner's own.
-  void RefuseProtectedNames() const {
-    for (const SqlToken& t : tokens_) {
-      if (t.kind != SqlToken::Word) continue;
-      for (const TableDef& table : catalog_.Tables()) {
-        if (table.HasColumn(t.upper) && table.ProtectionOf(t.upper) == Protection::OwnerSecret)
-          Refuse(QStringLiteral("La columna %1 no se puede usar en esta operación.").arg(t.text));
-      }
-    }
   }
 
   const TableDef* TableOfAlias(const QString& alias) const {
@@ -454,37 +392,21 @@ class Analyser {
     return QStringLiteral("COD_EMPR IN (%1)").arg(codes.join(", "));
   }
 
-  // Writes the engine text: placeholders for parameters, scoped sources for tables; the DML
-  // target (index `target`) keeps its name and gets the company condition.
-  void Emit(PreparedStatement& out, int target) const {
+  // Writes the engine text: placeholders for parameters, scoped sources for tables.
+  void Emit(PreparedStatement& out) const {
     QString sql;
     const int n = static_cast<int>(tokens_.size());
     size_t nextSite = 0;
-    bool whereSeen = false;
     auto append = [&sql](const QString& piece, bool glue) {
       if (!sql.isEmpty() && !glue) sql += ' ';
       sql += piece;
     };
-    int depth = 0;
     for (int i = 0; i < n; ++i) {
       const SqlToken& t = tokens_[i];
       const bool glue = t.IsSymbol(".") || (i > 0 && tokens_[i - 1].IsSymbol("."));
-      if (t.IsSymbol("(")) ++depth;
-      if (t.IsSymbol(")")) --depth;
       if (nextSite < sites_.size() && sites_[nextSite].token == i) {
         append(ScopedSource(sites_[nextSite], out.bindings), glue);
         ++nextSite;
-        continue;
-      }
-      if (target >= 0 && depth == 0 && t.Is("WHERE") && !whereSeen) {
-        whereSeen = true;
-        if (out.target->CompanyScoped() && !scope_.allCompanies) {
-          append(QStringLiteral("WHERE %1 AND (").arg(CompanyCondition()), false);
-          continue;
-        }
-      }
-      if (i == target) {
-        append(scope_.mainPrefix + t.upper, glue);
         continue;
       }
       if (t.kind == SqlToken::Param) {
@@ -493,20 +415,16 @@ class Analyser {
         continue;
       }
       append(t.kind == SqlToken::Word ? t.upper : t.text, glue);
-      if (i == 0 && addFrom_) append(QStringLiteral("FROM"), false);
-    }
-    if (target >= 0 && out.target->CompanyScoped() && !scope_.allCompanies) {
-      if (whereSeen) {
-        sql += QStringLiteral(" )");
-      } else {
-        sql += QStringLiteral(" WHERE ") + CompanyCondition();
-      }
     }
     out.sql = sql;
   }
 
+  // A refusal of the text checks; with them switched off the engine alone decides.
+  void Check(const QString& message) const {
+    if (scope_.textChecks) Refuse(message);
+  }
+
   std::vector<SqlToken> tokens_;
-  bool addFrom_ = false;
   const Catalog& catalog_;
   const ReadScope& scope_;
   std::vector<TableSite> sites_;
@@ -603,10 +521,6 @@ std::vector<SqlToken> TokenizeSql(const QString& s) {
 
 PreparedStatement PrepareSelect(const QString& sql, const Catalog& catalog, const ReadScope& scope) {
   return Analyser(sql, catalog, scope).Select();
-}
-
-PreparedStatement PrepareGroupDml(const QString& sql, const Catalog& catalog, const ReadScope& scope) {
-  return Analyser(sql, catalog, scope).GroupDml();
 }
 
 }  // namespace brivel::appserver

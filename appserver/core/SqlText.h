@@ -1,9 +1,9 @@
 #pragma once
 // Reading and checking client SQL. The server never runs a client text as it comes: it is
-// tokenised, checked (one statement, only the statement kind the request allows, known tables
-// and allowed functions only, no DDL, ATTACH, PRAGMA or transaction control), and rewritten so
-// that every `:NAME` parameter becomes a bound placeholder and every table is seen through the
-// session's scope (granted companies, protected columns).
+// tokenised, checked (one SELECT, known tables and allowed functions only, no DDL, ATTACH,
+// PRAGMA or transaction control), and rewritten so that every `:NAME` parameter becomes a bound
+// placeholder and every table is seen through the session's scope (granted companies, protected
+// columns). The checks are a first line with clear messages: the engine is the judge.
 
 #include <QString>
 #include <QStringList>
@@ -34,8 +34,9 @@ struct ReadScope {
   QString user;               // owner of the owner-only secrets
   // The engine keeps the session to its scope (SQLite views): table names stay as written.
   bool engineScoped = false;
-  // Written before the table a group operation changes ("main." on SQLite, past the views).
-  QString mainPrefix;
+  // False (tests only): the text is still tokenised, bound and rewritten for the scope, but its
+  // refusals are skipped, so that the engine alone decides.
+  bool textChecks = true;
 };
 
 // True when client SQL may call the function (upper-case name).
@@ -62,13 +63,10 @@ struct PreparedStatement {
   QString sql;                          // engine text with positional placeholders
   std::vector<Binding> bindings;        // in placeholder order
   std::vector<const TableDef*> tables;  // tables of the outer FROM, in order
-  std::vector<SelectColumn> columns;    // outer select list (SELECT only)
-  const TableDef* target = nullptr;     // UPDATE/DELETE only
+  std::vector<SelectColumn> columns;    // outer select list
 };
 
 // A reading request: exactly one SELECT.
 PreparedStatement PrepareSelect(const QString& sql, const Catalog& catalog, const ReadScope& scope);
-// A group operation: exactly one UPDATE or DELETE on a known table, kept to the granted companies.
-PreparedStatement PrepareGroupDml(const QString& sql, const Catalog& catalog, const ReadScope& scope);
 
 }  // namespace brivel::appserver

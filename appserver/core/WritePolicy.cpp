@@ -13,7 +13,8 @@ struct Row {
 };
 
 // The framework's own tables (notes, reports, merges, the audit log) are written whatever the
-// screen's letters say; the screens' data follows the letters.
+// screen's letters say; the screens' data follows the letters. GN_PROGR, shared by every
+// company, has no row: the administration keeps it.
 constexpr Row kRules[] = {
     {"SPrvdrGnWebse", "GN_WEBSE", "IMD", "", true},
     {"DtsGnEmpre", "GN_EMPRE", "M", "", true},
@@ -31,7 +32,6 @@ constexpr Row kRules[] = {
     {"*", "GN_DREPO", "IMD", "", false},
     {"*", "GN_DGRAF", "IMD", "", false},
     {"*", "GN_CWORD", "IMD", "", false},
-    {"*", "GN_PROGR", "IMD", "", true},
     {"*", "GN_ARBOL", "IMD", "", true},
     {"*", "GN_NIVEL", "IMD", "", true},
     {"*", "GN_ANIVE", "IMD", "", true},
@@ -100,11 +100,41 @@ bool WritePolicy::AnyInsert(const QString& table) const {
   return false;
 }
 
-bool WritePolicy::AnyModifyOrDelete(const QString& table) const {
+bool WritePolicy::AnyModify(const QString& table) const {
   for (const WriteRule& r : rules_) {
-    if ((r.modify || r.remove) && r.table == table) return true;
+    if (r.modify && r.table == table) return true;
   }
-  return GroupTarget(*Catalog::Current().Table(table));
+  return false;
+}
+
+bool WritePolicy::AnyDelete(const QString& table) const {
+  for (const WriteRule& r : rules_) {
+    if (r.remove && r.table == table) return true;
+  }
+  return false;
+}
+
+bool WritePolicy::AnyModifyOrDelete(const QString& table) const {
+  return AnyModify(table) || AnyDelete(table);
+}
+
+const WriteRule* WritePolicy::GroupRule(const TableDef& table, const Providers& providers,
+                                        QString* provider) const {
+  const ProviderDef* generic = nullptr;
+  for (const ProviderDef& p : providers.All()) {
+    if (p.mainTable.compare(table.name, Qt::CaseInsensitive) == 0) {
+      *provider = p.name;
+      return p.readOnly ? nullptr : Find(p.name, false, table.name);
+    }
+    if (!generic && p.mainTable.isEmpty() && !p.readOnly) generic = &p;
+  }
+  *provider = generic ? generic->name : QString();
+  return generic ? Find(generic->name, true, table.name) : nullptr;
+}
+
+const WriteRule& WritePolicy::Server() {
+  static const WriteRule everything{QString(), QString(), true, true, true, {}, false};
+  return everything;
 }
 
 bool WritePolicy::GroupTarget(const TableDef& table) {

@@ -1,15 +1,17 @@
 #pragma once
 // Which provider may insert, modify or delete which table and columns, and whether the user's
 // permission letters (modify, insert, delete of the login) govern it. The one list of write
-// rights of the server: apply consults it for every delta, the SQLite authorizer lets a write
-// through only for the rule in force, and the PostgreSQL session role is granted the union of
-// the rules' rights. To let a provider write a table, add a row to the list in WritePolicy.cpp.
+// rights of the server: apply and the group statements consult it for every write, the SQLite
+// authorizer lets a write through only for the rule in force, and the PostgreSQL session role is
+// granted the union of the rules' rights. To let a provider write a table, add a row to the list
+// in WritePolicy.cpp.
 
 #include <QString>
 #include <QStringList>
 #include <vector>
 
 #include "appserver/core/Catalog.h"
+#include "appserver/core/Providers.h"
 
 namespace brivel::appserver {
 
@@ -44,9 +46,17 @@ class WritePolicy final {
   const WriteRule* Find(const QString& provider, bool genericProvider, const QString& table) const;
   // Tables some rule lets be written, for the engine grants.
   bool AnyInsert(const QString& table) const;
+  bool AnyModify(const QString& table) const;
+  bool AnyDelete(const QString& table) const;
   bool AnyModifyOrDelete(const QString& table) const;
-  // Tables a group operation (EjecutarSQL) may change.
+  // Tables a group operation (EjecutarSQL) may change at all.
   static bool GroupTarget(const TableDef& table);
+  // The rule a group statement on `table` runs under, and in `provider` whose rule it is: the
+  // provider whose main table it is (the screen that shows the table), else the generic one.
+  // nullptr: no rule lets a group statement write the table.
+  const WriteRule* GroupRule(const TableDef& table, const Providers& providers, QString* provider) const;
+  // In-process trusted use: every table, as the server itself.
+  static const WriteRule& Server();
 
  private:
   std::vector<WriteRule> rules_;

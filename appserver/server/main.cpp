@@ -35,6 +35,8 @@ const char* kUsage =
     "  --key-file        llave de los secretos guardados (por omisión RUTA.key junto al SQLite)\n"
     "  --date-format     formato en que la base compara fechas escritas como texto (yyyy-mm-dd)\n"
     "  --log-statements  escribe cada sentencia (texto y nombres de parámetros) en el registro\n"
+    "  --test-no-sql-text-checks  solo para pruebas: omite los rechazos del lector de SQL; el motor\n"
+    "                    decide solo (las reglas deben cumplirse igual)\n"
     "\n"
     "  Límites (valor por omisión entre paréntesis):\n"
     "  --statement-seconds N      tiempo máximo de una llamada; después se cancela la sentencia (30)\n"
@@ -101,6 +103,8 @@ Options Parse(const QStringList& args) {
       o.settings.createDatabase = true;
     } else if (a == "--skip-quick-check") {
       o.settings.quickCheck = false;
+    } else if (a == "--test-no-sql-text-checks") {
+      o.settings.sqlTextChecks = false;
     } else if (a == "--statement-seconds") {
       o.settings.engine.statementMs = Positive(a, value()) * 1000;
     } else if (a == "--max-message-mib") {

@@ -146,29 +146,36 @@ TEST(GrpcServer, MethodsAnswerAsTheModuleRelies) {
 
 TEST(GrpcServer, EjecutarSqlRunsOneGroupStatementWithinTheGrantedCompanies) {
   GrpcTestServer server;
-  auto ana = server.Login("ANA");  // company 1 only
+  auto ana = server.Login("ANA");  // company 1 only, no delete letter
   const QDateTime when(QDate(2026, 7, 1), QTime(12, 0));
   QVariantList update{
-      QVariantList{"UPDATE GN_LGPAV SET COD_RETO = 1, ACT_USUA = 'ANA', ACT_HORA = :P_ACT_HORA, "
-                   "ACT_ESTA = 'M' WHERE COD_RETO = 0",
+      QVariantList{"UPDATE GN_WEBSE SET WES_SERV = 'nuevo', ACT_USUA = 'ANA', ACT_HORA = :P_ACT_HORA, "
+                   "ACT_ESTA = 'M' WHERE TIP_SERV = 'G'",
                    when},
       QVariant(), QString()};
   ASSERT_EQ(Call(*ana, "EjecutarSQL", update).toInt(), 0) << update[2].toString().toStdString();
   EXPECT_EQ(update[1].toInt(), 1);  // rows changed: company 2's row stays
-  EXPECT_EQ(server.db.Scalar("SELECT COUNT(*) FROM GN_LGPAV WHERE COD_RETO = 1").toInt(), 1);
-  EXPECT_EQ(server.db.Scalar("SELECT COD_RETO FROM GN_LGPAV WHERE RMT_LOGE = 3").toInt(), 0);
-  EXPECT_EQ(server.db.Scalar("SELECT COUNT(*) FROM GN_LGPAV WHERE ACT_HORA = '2026-07-01 12:00:00'").toInt(),
+  EXPECT_EQ(server.db.Scalar("SELECT COUNT(*) FROM GN_WEBSE WHERE WES_SERV = 'nuevo'").toInt(), 1);
+  EXPECT_EQ(server.db
+                .Scalar("SELECT COUNT(*) FROM GN_WEBSE WHERE COD_EMPR = 1 AND ACT_USUA = 'ANA' AND "
+                        "ACT_ESTA = 'M' AND ACT_HORA = '2026-07-01 12:00:00'")
+                .toInt(),
             1);
 
   // The group delete's form: " DELETE " on one line, the table and the condition on the next.
-  QVariantList remove{QVariantList{"DELETE\nGN_LGPAV WHERE RMT_LOGE IN (2, 3)"}, QVariant(), QString()};
-  ASSERT_EQ(Call(*ana, "EjecutarSQL", remove).toInt(), 0) << remove[2].toString().toStdString();
+  QVariantList refused{QVariantList{"DELETE\nGN_WEBSE WHERE COD_EMPR = 1"}, QVariant(), QString()};
+  EXPECT_EQ(Call(*ana, "EjecutarSQL", refused).toInt(), 1);
+  EXPECT_EQ(refused[2].toString(), "El usuario ANA no tiene permiso para eliminar registros");
+  auto luis = server.Login("LUIS");
+  QVariantList remove{QVariantList{"DELETE\nGN_WEBSE WHERE COD_EMPR IN (2, 3)"}, QVariant(), QString()};
+  ASSERT_EQ(Call(*luis, "EjecutarSQL", remove).toInt(), 0) << remove[2].toString().toStdString();
   EXPECT_EQ(remove[1].toInt(), 1);
-  EXPECT_EQ(server.db.Scalar("SELECT COUNT(*) FROM GN_LGPAV").toInt(), 2);
+  EXPECT_EQ(server.db.Scalar("SELECT COUNT(*) FROM GN_WEBSE").toInt(), 1);
   QVariantList bare{QVariantList{"DELETE"}, QVariant(), QString()};
   EXPECT_EQ(Call(*ana, "EjecutarSQL", bare).toInt(), 1);
 
-  QVariantList missing{QVariantList{"UPDATE GN_LGPAV SET ACT_HORA = :P_ACT_HORA"}, QVariant(), QString()};
+  QVariantList missing{QVariantList{"UPDATE GN_WEBSE SET ACT_HORA = :P_ACT_HORA WHERE 1 = 1"}, QVariant(),
+                       QString()};
   EXPECT_EQ(Call(*ana, "EjecutarSQL", missing).toInt(), 1);
   EXPECT_EQ(missing[2].toString(), "Falta el valor del parámetro P_ACT_HORA");
 }

@@ -60,18 +60,23 @@ const Hostile kReading[] = {
 
 const Hostile kGroup[] = {
     {"SELECT * FROM GN_USUAR", "El método EjecutarSQL solo admite una sentencia UPDATE o DELETE"},
-    {"DROP TABLE GN_LGPAV", "Sentencia no permitida: DROP"},
+    {"DROP TABLE GN_LGPAV", "El método EjecutarSQL solo admite una sentencia UPDATE o DELETE"},
     {"UPDATE GN_LGPAV SET COD_RETO = 1; DELETE FROM GN_LGPAV", "Solo se permite una sentencia por solicitud"},
     {"UPDATE GN_USUAR SET PAS_USUA = 'x'", "La tabla GN_USUAR no se puede modificar"},
     {"UPDATE GN_UEMPR SET PER_USUA = 'SSSSSSSSS'", "La tabla GN_UEMPR no se puede modificar"},
-    {"INSERT INTO GN_UEMPR (COD_USUA, COD_EMPR) VALUES ('ANA', 2)", "Sentencia no permitida: INSERT"},
+    {"INSERT INTO GN_UEMPR (COD_USUA, COD_EMPR) VALUES ('ANA', 2)",
+     "El método EjecutarSQL solo admite una sentencia UPDATE o DELETE"},
     {"UPDATE GN_LGPAV SET COD_EMPR = 2", "La columna COD_EMPR no se puede modificar"},
     {"UPDATE GN_WEBSE SET BDE_PASS = 'x'", "La columna BDE_PASS no se puede modificar"},
     {"DELETE FROM GN_MIGRA", "Tabla no permitida: GN_MIGRA"},
     {"DELETE\nGN_LOGBO WHERE LOG_TIPO = 'D'", "La tabla GN_LOGBO no se puede modificar"},
     {"DELETE FROM sqlite_master", "Tabla no permitida: sqlite_master"},
-    {"UPDATE GN_LGPAV SET COD_RETO = 1 RETURNING *", "Sentencia no permitida: RETURNING"},
-    {"UPDATE GN_LGPAV SET COD_RETO = (SELECT COUNT(*) FROM pg_user)", "Tabla no permitida: pg_user"},
+    {"UPDATE GN_LGPAV SET COD_RETO = 1 RETURNING *",
+     "El valor de la columna COD_RETO debe ser un literal o un parámetro"},
+    {"UPDATE GN_LGPAV SET COD_RETO = (SELECT COUNT(*) FROM pg_user)",
+     "El valor de la columna COD_RETO debe ser un literal o un parámetro"},
+    {"UPDATE GN_LGPAV SET COD_RETO = 1 WHERE COD_EMPR = 1",
+     "Ninguna regla de escritura permite modificar en grupo registros de GN_LGPAV"},
 };
 
 }  // namespace
@@ -122,11 +127,18 @@ TEST(Security, ProtectedValuesDoNotLeakThroughSubqueriesOrWrites) {
       Fetch(*client, "DtsPTemporal", "SELECT COD_USUA FROM GN_USUAR WHERE PAS_USUA LIKE '$argon2%'");
   EXPECT_TRUE(compared.rows.empty());
 
+  // A group update sets literals only; a condition reads the hash as NULL.
   QVariantList copy{
-      QVariantList{"UPDATE GN_LGPAV SET EXP_DOCU = (SELECT PAS_USUA FROM GN_USUAR WHERE COD_USUA = 'ANA')"},
+      QVariantList{"UPDATE NM_CONTR SET IND_ACTI = (SELECT PAS_USUA FROM GN_USUAR WHERE COD_USUA = 'ANA') "
+                   "WHERE 1 = 1"},
       QVariant(), QString()};
-  ASSERT_EQ(Call(*client, "EjecutarSQL", copy).toInt(), 0) << copy.value(2).toString().toStdString();
-  EXPECT_EQ(server.db.Scalar("SELECT COUNT(*) FROM GN_LGPAV WHERE EXP_DOCU IS NOT NULL").toInt(), 0);
+  EXPECT_EQ(Call(*client, "EjecutarSQL", copy).toInt(), 1);
+  server.db.Exec("INSERT INTO NM_CONTR (COD_EMPR, COD_EMPL, NRO_CONT) VALUES (1, 7, 1)");
+  QVariantList compare{QVariantList{"DELETE FROM NM_CONTR WHERE EXISTS (SELECT 1 FROM GN_USUAR WHERE "
+                                    "PAS_USUA LIKE '$argon2%')"},
+                       QVariant(), QString()};
+  if (Call(*client, "EjecutarSQL", compare).toInt() == 0) EXPECT_EQ(compare.value(1).toInt(), 0);
+  EXPECT_EQ(server.db.Scalar("SELECT COUNT(*) FROM NM_CONTR").toInt(), 1);
   // Hashes are argon2id at rest.
   EXPECT_TRUE(server.db.Scalar("SELECT PAS_USUA FROM GN_USUAR WHERE COD_USUA = 'ANA'")
                   .toString()

@@ -1,5 +1,7 @@
-// The server's checks of client SQL: tokenising, and preparing a read or a group operation for a
-// session granted one company. A refusal is an rtl exception; anything else is a fault.
+// The server's checks of client SQL: tokenising, preparing a read (with the text checks on and
+// off) and reading a group statement, for a session granted one company. A refusal is an rtl
+// exception; anything else is a fault.
+#include "appserver/core/GroupStatement.h"
 #include "appserver/core/SqlText.h"
 #include "rtl/Exceptions.h"
 #include "tests/fuzz/FuzzInput.h"
@@ -14,15 +16,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scope.companies = {1};
   scope.user = QStringLiteral("ANA");
   try {
-    switch (kind % 3) {
+    switch (kind % 4) {
       case 0:
         (void)TokenizeSql(sql);
         break;
       case 1:
         (void)PrepareSelect(sql, Catalog::Current(), scope);
         break;
-      default:
-        (void)PrepareGroupDml(sql, Catalog::Current(), scope);
+      case 2:
+        scope.textChecks = false;
+        (void)PrepareSelect(sql, Catalog::Current(), scope);
+        break;
+      default: {
+        const GroupStatement statement = GroupStatement::Read(sql, Catalog::Current());
+        (void)PrepareSelect(statement.KeySelect(), Catalog::Current(), scope);
+      }
     }
   } catch (const rtl::Exception&) {
   }
