@@ -21,7 +21,7 @@ QString Verb(const GroupStatement& statement) {
 
 }  // namespace
 
-int GroupWriter::Run(const GroupStatement& statement, const QVariant& time) {
+int GroupWriter::Run(const GroupStatement& statement, const QVariant& time, std::optional<int> shown) {
   if (statement.UsesTime() && !time.isValid()) {
     throw rtl::EDatabaseError(
         QStringLiteral("Falta el valor del parámetro %1").arg(QLatin1String(GroupStatement::kTimeParameter)));
@@ -32,6 +32,14 @@ int GroupWriter::Run(const GroupStatement& statement, const QVariant& time) {
   try {
     std::vector<wire::Row> keys = MatchingKeys(statement, time);
     const int count = static_cast<int>(keys.size());
+    // Rows the user did not see (added or changed since the screen was read) are not touched.
+    if (shown && *shown != count) {
+      throw rtl::EDatabaseError(
+          QStringLiteral("La operación en grupo alcanzaría %1 registros, pero la pantalla muestra %2; no se "
+                         "cambió nada. Consulte de nuevo y repita la operación.")
+              .arg(count)
+              .arg(*shown));
+    }
     if (count > 0) {
       const wire::ApplyReply reply =
           applier.ApplyRecords(Delta(statement, time, keys), *statement.table, true);

@@ -6,6 +6,7 @@
 // of a delta holding them. The statement's text is never run as a write.
 
 #include <functional>
+#include <optional>
 
 #include "appserver/core/GroupStatement.h"
 #include "appserver/core/SessionContext.h"
@@ -19,8 +20,10 @@ class GroupWriter final {
       : context_(context), providers_(providers) {}
 
   // Returns the rows written. `time`: the value of :P_ACT_HORA (invalid when the caller sent
-  // none). Throws rtl::EDatabaseError with the Spanish reason; nothing is kept then.
-  int Run(const GroupStatement& statement, const QVariant& time);
+  // none); `shown`: the rows the caller's screen shows for the condition, when it said so, which
+  // the rows chosen must equal. Throws rtl::EDatabaseError with the Spanish reason; nothing is
+  // kept then.
+  int Run(const GroupStatement& statement, const QVariant& time, std::optional<int> shown = {});
 
  private:
   // The rule in force, refusing before any row is read what it does not let the session do.

@@ -3,6 +3,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <map>
+#include <optional>
 
 #include "appserver/core/EngineGuard.h"
 #include "appserver/core/GroupStatement.h"
@@ -179,8 +180,10 @@ QVariant Generic(Session& session, Args& args) {
   }
 }
 
-// EjecutarSQL([statement, P_ACT_HORA], data, error): one group DELETE or UPDATE, read into its
-// parts and written by the server through the write policy; the rows written come back in data.
+// EjecutarSQL([statement, P_ACT_HORA, rows shown], data, error): one group DELETE or UPDATE, read
+// into its parts and written by the server through the write policy; the rows written come back
+// in data. With the rows the screen shows, a statement that would reach any other number of rows
+// changes nothing.
 QVariant EjecutarSQL(Session& session, Args& args) {
   const QVariantList request = AsList(Arg(args, 0));
   SetArg(args, 2, QString());
@@ -196,7 +199,9 @@ QVariant EjecutarSQL(Session& session, Args& args) {
                               statement.remove ? QStringLiteral("borrar") : QStringLiteral("actualizar")));
     }
     const QVariant time = request.size() > 1 ? request[1] : QVariant();
-    SetArg(args, 1, GroupWriter(context, session.Core().ProviderList()).Run(statement, time));
+    std::optional<int> shown;
+    if (request.size() > 2 && !request[2].isNull()) shown = request[2].toInt();
+    SetArg(args, 1, GroupWriter(context, session.Core().ProviderList()).Run(statement, time, shown));
     return kSuccess;
   } catch (const rtl::Exception& e) {
     return Failure(args, 2, session.Guard().Explain(e.Message()));

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <map>
+#include <optional>
 
 #include "appserver/core/Catalog.h"
 #include "appserver/core/Database.h"
@@ -79,9 +80,11 @@ struct Outcome {
   QString error;
 };
 
-Outcome EjecutarSql(wire::IAppServer& client, const QString& sql, const QVariant& time = QVariant()) {
+Outcome EjecutarSql(wire::IAppServer& client, const QString& sql, const QVariant& time = QVariant(),
+                    std::optional<int> shown = {}) {
   QVariantList request{sql};
-  if (time.isValid()) request << time;
+  if (time.isValid() || shown) request << time;
+  if (shown) request << *shown;
   QVariantList args{request, QVariant(), QString()};
   Outcome out;
   out.result = Call(client, "EjecutarSQL", args).toInt();
@@ -260,6 +263,23 @@ TEST_P(GroupWrite, TheFrameworksGroupUpdateAndDeleteStillWork) {
   const Outcome none = EjecutarSql(*eva, "DELETE FROM NM_CONTR WHERE COD_EMPL = 999");
   ASSERT_EQ(none.result, 0) << none.error.toStdString();
   EXPECT_EQ(none.rows, 0);
+}
+
+TEST_P(GroupWrite, RowsTheScreenDidNotShowStopTheStatement) {
+  server.db.Exec("INSERT INTO NM_CONTR (COD_EMPR, COD_EMPL, NRO_CONT, IND_ACTI) VALUES (1, 11, 1, 'S')");
+  auto eva = server.Login("EVA");
+  const auto before = Snapshot(server.db);
+  // The screen showed one row; a second one has come since.
+  const Outcome stale = EjecutarSql(*eva, "UPDATE NM_CONTR SET IND_ACTI = 'N' WHERE COD_EMPR = 1", {}, 1);
+  EXPECT_EQ(stale.result, 1);
+  EXPECT_TRUE(
+      stale.error.startsWith(QStringLiteral("La operación en grupo alcanzaría 2 registros, pero la "
+                                            "pantalla muestra 1")))
+      << stale.error.toStdString();
+  EXPECT_EQ(Changed(before, Snapshot(server.db)), QStringList());
+  const Outcome current = EjecutarSql(*eva, "DELETE FROM NM_CONTR WHERE COD_EMPR = 1", {}, 2);
+  ASSERT_EQ(current.result, 0) << current.error.toStdString();
+  EXPECT_EQ(current.rows, 2);
 }
 
 TEST_P(GroupWrite, AFailingRowKeepsNothing) {
