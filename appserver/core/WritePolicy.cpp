@@ -107,6 +107,20 @@ bool WritePolicy::AnyModifyOrDelete(const QString& table) const {
   return GroupTarget(*Catalog::Current().Table(table));
 }
 
+bool WritePolicy::AnyModify(const QString& table) const {
+  for (const WriteRule& r : rules_) {
+    if (r.modify && r.table == table) return true;
+  }
+  return false;
+}
+
+bool WritePolicy::AnyDelete(const QString& table) const {
+  for (const WriteRule& r : rules_) {
+    if (r.remove && r.table == table) return true;
+  }
+  return false;
+}
+
 bool WritePolicy::GroupTarget(const TableDef& table) {
   return !table.Directory() && !table.AppendOnly();
 }

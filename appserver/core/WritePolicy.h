@@ -45,6 +45,8 @@ class WritePolicy final {
   // Tables some rule lets be written, for the engine grants.
   bool AnyInsert(const QString& table) const;
   bool AnyModifyOrDelete(const QString& table) const;
+  bool AnyModify(const QString& table) const;
+  bool AnyDelete(const QString& table) const;
   // Tables a group operation (EjecutarSQL) may change.
   static bool GroupTarget(const TableDef& table);
 
