@@ -15,6 +15,7 @@ namespace brivel::appserver::admin {
 
 const char* const kAdminUsage =
     "uso: brivel-appserver admin --db URL [--key-file ARCHIVO] ORDEN ...\n"
+    "  migrate                      (solo crea o actualiza el esquema; en PostgreSQL, como dueño)\n"
     "  company add CÓDIGO NOMBRE [--nit N] [--logo ARCHIVO.bmp]\n"
     "  company list\n"
     "  user add CÓDIGO NOMBRE --type C|D|A\n"
@@ -119,6 +120,8 @@ struct Command {
 
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
+      // Opening the store already migrated the schema and laid out the PostgreSQL rights.
+      {{"migrate"}, 0, [](Context& c) { c.out << QStringLiteral("Esquema al día") << Qt::endl; }},
       {{"company", "add"}, 2,
        [](Context& c) {
          const int code = Number(c.Word(2), QStringLiteral("El código de empresa"));

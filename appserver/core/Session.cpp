@@ -142,6 +142,7 @@ SessionContext Session::Context() {
   c.scope.user = user_;
   c.scope.engineScoped = c.engine == Engine::Sqlite && guard_ && guard_->Scoped();
   c.scope.mainPrefix = c.engine == Engine::Sqlite ? QStringLiteral("main.") : QString();
+  c.scope.secretsByFunction = c.engine == Engine::Postgres;
   c.guard = guard_.get();
   c.maxResultBytes = core_.Settings().maxResultBytes;
   if (!trusted_) {

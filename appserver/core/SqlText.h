@@ -36,6 +36,8 @@ struct ReadScope {
   bool engineScoped = false;
   // Written before the table a group operation changes ("main." on SQLite, past the views).
   QString mainPrefix;
+  // PostgreSQL: the session role cannot read owner-only secrets; brivel_correo gives its own.
+  bool secretsByFunction = false;
 };
 
 // True when client SQL may call the function (upper-case name).

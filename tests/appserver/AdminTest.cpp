@@ -35,7 +35,7 @@ class AdminTest : public ::testing::Test {
   AdminRun Admin(const QStringList& args, const QByteArray& input = {}) const {
     QProcess p;
     p.start(qEnvironmentVariable("BRIVEL_BIN_DIR") + "/brivel-appserver",
-            QStringList{"admin", "--db", db.Url(), "--key-file", keyFile} + args);
+            QStringList{"admin", "--db", db.OwnerUrl(), "--key-file", keyFile} + args);
     p.waitForStarted(5000);
     p.write(input);
     p.closeWriteChannel();
@@ -233,7 +233,7 @@ TEST_F(AdminTest, InitDemoFillsAnEmptyDatabaseOfEitherEngine) {
   auto initDemo = [&] {
     QProcess p;
     p.start(qEnvironmentVariable("BRIVEL_BIN_DIR") + "/brivel-appserver",
-            {"init-demo", demo.path(), "--db", db.Url(), "--listen", "127.0.0.1:21999"});
+            {"init-demo", demo.path(), "--db", db.OwnerUrl(), "--listen", "127.0.0.1:21999"});
     p.waitForFinished(120000);
     return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
   };

@@ -71,6 +71,10 @@ TestDatabase::TestDatabase(bool seed, const std::function<void(ServerSettings&)>
 
 TestDatabase::~TestDatabase() = default;
 
+QString TestDatabase::OwnerUrl() const {
+  return UsingPostgres() ? brivel::testing::PostgresOwnerUrl(url) : url;
+}
+
 std::unique_ptr<LocalAppServer> TestDatabase::Login(const QString& user) const {
   auto server = std::make_unique<LocalAppServer>(*core);
   server->Login(user, QStringLiteral("clave-") + user);
@@ -78,7 +82,7 @@ std::unique_ptr<LocalAppServer> TestDatabase::Login(const QString& user) const {
 }
 
 void TestDatabase::Exec(const QString& sql) const {
-  QSqlDatabase db = OpenConnection(DatabaseUrl::Parse(url), 5000);
+  QSqlDatabase db = OpenConnection(DatabaseUrl::Parse(OwnerUrl()), 5000);
   QSqlQuery q(db);
   const bool ok = q.exec(sql);
   const QString reason = q.lastError().text();
@@ -88,7 +92,7 @@ void TestDatabase::Exec(const QString& sql) const {
 }
 
 QVariant TestDatabase::Scalar(const QString& sql) const {
-  QSqlDatabase db = OpenConnection(DatabaseUrl::Parse(url), 5000);
+  QSqlDatabase db = OpenConnection(DatabaseUrl::Parse(OwnerUrl()), 5000);
   QVariant result;
   {
     QSqlQuery q(db);
