@@ -153,9 +153,13 @@ void Grants(QSqlDatabase& db, const TableDef& t, const WritePolicy& policy) {
                       QLatin1String(kSession)));
   };
   grant("SELECT", Columns(t, true));
-  if (policy.AnyInsert(t.name)) grant("INSERT", Columns(t, false));
-  if (policy.AnyModify(t.name)) grant("UPDATE", Columns(t, false));
-  if (policy.AnyDelete(t.name) && !t.Directory()) grant("DELETE", QString());
+  const bool insert = policy.AnyInsert(t.name), modify = policy.AnyModify(t.name);
+  const bool remove = policy.AnyDelete(t.name);
+  // A table no rule names keeps what the group statements (EjecutarSQL) change in it.
+  const bool group = !insert && !modify && !remove && WritePolicy::GroupTarget(t);
+  if (insert) grant("INSERT", Columns(t, false));
+  if (modify || group) grant("UPDATE", Columns(t, false));
+  if ((remove || group) && !t.Directory()) grant("DELETE", QString());
 }
 
 }  // namespace
@@ -194,7 +198,8 @@ bool PostgresSecurity::OwnsSchema(QSqlDatabase& db) {
 void PostgresSecurity::RequireServerRole(QSqlDatabase& db) {
   QSqlQuery q(db);
   if (!q.exec(QStringLiteral(
-          "SELECT r.rolsuper, pg_has_role('brivel_servidor', 'MEMBER'), "
+          "SELECT r.rolsuper, pg_has_role('brivel_servidor', 'MEMBER') AND "
+          "pg_has_role('brivel_sesion', 'MEMBER') AND NOT pg_has_role('brivel_sesion', 'USAGE'), "
           "(SELECT rolsuper OR rolbypassrls FROM pg_roles WHERE rolname = 'brivel_sesion'), "
           "COALESCE((SELECT pg_has_role(relowner, 'USAGE') FROM pg_class WHERE relname = 'gn_migra' "
           "AND relnamespace = 'public'::regnamespace), false) "
@@ -213,7 +218,9 @@ void PostgresSecurity::RequireServerRole(QSqlDatabase& db) {
                                   .arg(user));
   if (!q.value(1).toBool())
     throw rtl::EDatabaseError(
-        QStringLiteral("El rol %1 de PostgreSQL no es miembro de brivel_servidor").arg(user));
+        QStringLiteral("El rol %1 de PostgreSQL debe ser miembro de brivel_servidor y poder tomar "
+                       "brivel_sesion sin heredar sus derechos (NOINHERIT)")
+            .arg(user));
   if (q.value(2).isNull() || q.value(2).toBool())
     throw rtl::EDatabaseError(
         QStringLiteral("El rol brivel_sesion de PostgreSQL falta o salta la seguridad por filas"));

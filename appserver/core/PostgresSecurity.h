@@ -2,8 +2,9 @@
 // What the PostgreSQL engine enforces, without a superuser. Three roles:
 // - the owner of the tables (any name): migrations, administration and init-demo run as it, and
 //   Apply, run by it, lays out everything below;
-// - brivel_servidor: the server logs in as it (or as a member of it), neither superuser nor owner;
-//   it has the server's own rights only while its connection is outside every session scope;
+// - brivel_servidor (NOINHERIT): the server logs in as it (or as a member of it), neither
+//   superuser nor owner; it has the server's own rights only while its connection is outside
+//   every session scope, and none of brivel_sesion's;
 // - brivel_sesion (NOLOGIN, NOBYPASSRLS, granted to brivel_servidor): a session's statements run
 //   under it, with SELECT on the unprotected columns only and the writes WritePolicy allows, per
 //   operation.

@@ -24,6 +24,17 @@ QString PostgresUrl() {
   return brivel::testing::NewPostgresTestDatabase();
 }
 
+QVariant ScalarAt(const QString& url, const QString& sql) {
+  QSqlDatabase db = OpenConnection(DatabaseUrl::Parse(url), 5000);
+  QVariant result;
+  {
+    QSqlQuery q(db);
+    if (q.exec(sql) && q.next()) result = q.value(0);
+  }
+  CloseConnection(db);
+  return result;
+}
+
 }  // namespace
 
 TestDatabase::TestDatabase(bool seed, const std::function<void(ServerSettings&)>& adjust) {
@@ -92,14 +103,11 @@ void TestDatabase::Exec(const QString& sql) const {
 }
 
 QVariant TestDatabase::Scalar(const QString& sql) const {
-  QSqlDatabase db = OpenConnection(DatabaseUrl::Parse(OwnerUrl()), 5000);
-  QVariant result;
-  {
-    QSqlQuery q(db);
-    if (q.exec(sql) && q.next()) result = q.value(0);
-  }
-  CloseConnection(db);
-  return result;
+  return ScalarAt(OwnerUrl(), sql);
+}
+
+QVariant TestDatabase::ServerScalar(const QString& sql) const {
+  return ScalarAt(url, sql);
 }
 
 }  // namespace brivel::appserver::testing

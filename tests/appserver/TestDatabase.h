@@ -28,6 +28,8 @@ struct TestDatabase {
   // Runs SQL on a connection of the test's own as the owner, bypassing the server's checks.
   void Exec(const QString& sql) const;
   QVariant Scalar(const QString& sql) const;
+  // As the server's login role, which sees what its own backends are doing (pg_stat_activity).
+  QVariant ServerScalar(const QString& sql) const;
 
   QTemporaryDir dir;
   QString url;
