@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "appserver/admin/AdminCommands.h"
+#include "appserver/core/PostgresSecurity.h"
 #include "appserver/server/DemoData.h"
 #include "appserver/server/ServerHost.h"
 #include "rtl/Exceptions.h"
@@ -24,7 +25,8 @@ const char* kUsage =
     "       brivel-appserver admin --db URL [--key-file ARCHIVO] ORDEN ...   (admin --help)\n"
     "\n"
     "  --listen          dirección de escucha (127.0.0.1:21100)\n"
-    "  --db              base de datos (sqlite:brivel.db); se crea y migra al iniciar\n"
+    "  --db              base de datos (sqlite:brivel.db, se crea y migra al iniciar; en PostgreSQL\n"
+    "                    el rol del servidor, brivel_servidor: la migra su dueño con admin migrate)\n"
     "  --tls-cert/-key   certificado y llave PEM; sin ellos, fuera de 127.0.0.1 se advierte\n"
     "  --key-file        llave de los secretos guardados (por omisión RUTA.key junto al SQLite)\n"
     "  --date-format     formato en que la base compara fechas escritas como texto (yyyy-mm-dd)\n"
@@ -120,6 +122,20 @@ Options Parse(const QStringList& args) {
 
 ServerHost* gHost = nullptr;
 
+// On PostgreSQL the server logs in as its own role, before the owner's role could migrate anything.
+void RequireServingRole(const QString& databaseUrl) {
+  const DatabaseUrl url = DatabaseUrl::Parse(databaseUrl);
+  if (url.engine != Engine::Postgres) return;
+  QSqlDatabase db = OpenConnection(url, 10000);
+  try {
+    PostgresSecurity::RequireServerRole(db);
+  } catch (...) {
+    CloseConnection(db);
+    throw;
+  }
+  CloseConnection(db);
+}
+
 // Waits for SIGINT or SIGTERM and shuts the server down.
 void WatchSignals() {
   sigset_t set;
@@ -163,6 +179,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     WatchSignals();
+    RequireServingRole(options.settings.databaseUrl);
     ServerCore core(options.settings);
     ServerHost host(core, options.listen);
     gHost = &host;
