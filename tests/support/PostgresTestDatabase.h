@@ -30,14 +30,16 @@ inline QString PostgresOwnerUrl(const QString& url) {
   return PostgresUrlAs(url, "BRIVEL_PG_OWNER_URL");
 }
 
-// Creates, migrates and secures a new database and returns the server's URL of it. Throws
-// rtl::EDatabaseError when the cluster's variables are not set or the database cannot be made.
-inline QString NewPostgresTestDatabase() {
-  const QString base = qEnvironmentVariable("BRIVEL_PG_URL");
+// Creates, migrates and secures a new database and returns the server's URL of it (`base`: a
+// server URL of the cluster, default BRIVEL_PG_URL). Throws rtl::EDatabaseError when the
+// cluster's variables are not set or the database cannot be made.
+inline QString NewPostgresTestDatabase(QString base = {}) {
+  if (base.isEmpty()) base = qEnvironmentVariable("BRIVEL_PG_URL");
   const QString admin = qEnvironmentVariable("BRIVEL_PG_ADMIN_URL");
   if (base.isEmpty() || admin.isEmpty() || qEnvironmentVariable("BRIVEL_PG_OWNER_URL").isEmpty()) {
     throw rtl::EDatabaseError(
-        QStringLiteral("BRIVEL_PG_URL no está definido: la prueba pg necesita el clúster de make test"));
+        QStringLiteral("BRIVEL_PG_URL, BRIVEL_PG_OWNER_URL o BRIVEL_PG_ADMIN_URL no está definido: la prueba "
+                       "pg necesita el clúster de make test"));
   }
   const QString name = QStringLiteral("t_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
   const QString url = base.left(base.lastIndexOf(u'/') + 1) + name;
