@@ -50,8 +50,8 @@ void ScopeObjects(QSqlDatabase& db) {
        QStringLiteral("SELECT NOT EXISTS (SELECT 1 %1)").arg(own), "brivel_servidor"},
       {"brivel_empresas()", "RETURNS integer[] LANGUAGE sql STABLE",
        QStringLiteral("SELECT COALESCE((SELECT emp_ambi %1), '{}')").arg(own), "brivel_sesion"},
-      {"brivel_usuario()", "RETURNS text LANGUAGE sql STABLE", QStringLiteral("SELECT (SELECT cod_usua %1)").arg(own),
-       "brivel_sesion"},
+      {"brivel_usuario()", "RETURNS text LANGUAGE sql STABLE",
+       QStringLiteral("SELECT (SELECT cod_usua %1)").arg(own), "brivel_sesion"},
       // The session's own sealed mail password; NULL for every other user's.
       {"brivel_correo(usuario text)", "RETURNS text LANGUAGE sql STABLE",
        QStringLiteral("SELECT u.PAS_MBOX FROM public.GN_USUAR u WHERE u.COD_USUA = usuario "
@@ -60,11 +60,12 @@ void ScopeObjects(QSqlDatabase& db) {
        "brivel_sesion"},
       // Rows of backends that ended (a server that died) go first; a live scope is never replaced.
       {"brivel_entrar(usuario text, empresas integer[], llave text)", "RETURNS void LANGUAGE plpgsql",
-       QStringLiteral("BEGIN DELETE FROM public.brivel_ambito a WHERE NOT EXISTS "
-                      "(SELECT 1 FROM pg_stat_activity s WHERE s.pid = a.num_proc); "
-                      "IF EXISTS (SELECT 1 %1) THEN "
-                      "RAISE EXCEPTION 'La conexión ya está en el ámbito de una sesión'; END IF; "
-                      "INSERT INTO public.brivel_ambito VALUES (pg_backend_pid(), usuario, empresas, llave); END")
+       QStringLiteral(
+           "BEGIN DELETE FROM public.brivel_ambito a WHERE NOT EXISTS "
+           "(SELECT 1 FROM pg_stat_activity s WHERE s.pid = a.num_proc); "
+           "IF EXISTS (SELECT 1 %1) THEN "
+           "RAISE EXCEPTION 'La conexión ya está en el ámbito de una sesión'; END IF; "
+           "INSERT INTO public.brivel_ambito VALUES (pg_backend_pid(), usuario, empresas, llave); END")
            .arg(own),
        "brivel_servidor"},
       {"brivel_salir(llave text)", "RETURNS boolean LANGUAGE plpgsql",
@@ -127,7 +128,8 @@ void RowSecurity(QSqlDatabase& db, const TableDef& t) {
            QStringLiteral("WITH CHECK (%1)").arg(own.arg("LOG_USUA", kUser)));
   } else {
     const QString rule = rules.isEmpty() ? QStringLiteral("true") : rules.join(QStringLiteral(" AND "));
-    Policy(db, t.name, "brivel_ambito", kSession, "ALL", QStringLiteral("USING (%1) WITH CHECK (%1)").arg(rule));
+    Policy(db, t.name, "brivel_ambito", kSession, "ALL",
+           QStringLiteral("USING (%1) WITH CHECK (%1)").arg(rule));
   }
   Exec(db, QStringLiteral("ALTER TABLE %1 NO FORCE ROW LEVEL SECURITY").arg(t.name));
   Exec(db, QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY").arg(t.name));
@@ -145,8 +147,11 @@ QString Columns(const TableDef& t, bool readable) {
 // The session role's rights per operation, as the write policy gives them; secret columns are
 // never readable (the own mail password goes through brivel_correo), hashes never writable.
 void Grants(QSqlDatabase& db, const TableDef& t, const WritePolicy& policy) {
-  Exec(db, QStringLiteral("REVOKE ALL ON %1 FROM %2, %3").arg(t.name, QLatin1String(kSession), QLatin1String(kServer)));
-  Exec(db, QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO %2").arg(t.name, QLatin1String(kServer)));
+  Exec(db, QStringLiteral("REVOKE ALL ON %1 FROM %2, %3")
+               .arg(t.name, QLatin1String(kSession), QLatin1String(kServer)));
+  Exec(
+      db,
+      QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO %2").arg(t.name, QLatin1String(kServer)));
   auto grant = [&](const char* what, const QString& columns) {
     Exec(db, QStringLiteral("GRANT %1 %2 ON %3 TO %4")
                  .arg(QLatin1String(what), columns.isEmpty() ? QString() : '(' + columns + ')', t.name,
@@ -189,10 +194,9 @@ void PostgresSecurity::Apply(QSqlDatabase& db, const Catalog& catalog) {
 }
 
 bool PostgresSecurity::OwnsSchema(QSqlDatabase& db) {
-  return Yes(db, QStringLiteral(
-                     "SELECT COALESCE((SELECT pg_has_role(relowner, 'USAGE') FROM pg_class "
-                     "WHERE relname = 'gn_migra' AND relnamespace = 'public'::regnamespace), "
-                     "has_schema_privilege('public', 'CREATE'))"));
+  return Yes(db, QStringLiteral("SELECT COALESCE((SELECT pg_has_role(relowner, 'USAGE') FROM pg_class "
+                                "WHERE relname = 'gn_migra' AND relnamespace = 'public'::regnamespace), "
+                                "has_schema_privilege('public', 'CREATE'))"));
 }
 
 void PostgresSecurity::RequireServerRole(QSqlDatabase& db) {
@@ -205,16 +209,16 @@ void PostgresSecurity::RequireServerRole(QSqlDatabase& db) {
           "AND relnamespace = 'public'::regnamespace), false) "
           "FROM pg_roles r WHERE r.rolname = current_user")) ||
       !q.next()) {
-    throw rtl::EDatabaseError(QStringLiteral("No se pudieron leer los roles de PostgreSQL: %1")
-                                  .arg(q.lastError().text()));
+    throw rtl::EDatabaseError(
+        QStringLiteral("No se pudieron leer los roles de PostgreSQL: %1").arg(q.lastError().text()));
   }
   const QString user = db.userName();
   if (q.value(0).toBool())
     throw rtl::EDatabaseError(
         QStringLiteral("El servidor no puede conectarse a PostgreSQL como el superusuario %1").arg(user));
   if (q.value(3).toBool())
-    throw rtl::EDatabaseError(QStringLiteral(
-        "El servidor no puede conectarse a PostgreSQL como %1, dueño de las tablas: use el rol del servidor")
+    throw rtl::EDatabaseError(QStringLiteral("El servidor no puede conectarse a PostgreSQL como %1, dueño de "
+                                             "las tablas: use el rol del servidor")
                                   .arg(user));
   if (!q.value(1).toBool())
     throw rtl::EDatabaseError(

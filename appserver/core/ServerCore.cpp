@@ -48,8 +48,9 @@ ServerCore::ServerCore(ServerSettings settings) : settings_(std::move(settings))
       const int version = Schema::CurrentVersion(db);
       if (version != Schema::LatestVersion()) {
         throw rtl::EDatabaseError(
-            QStringLiteral("La base de datos %1 tiene el esquema %2 y este servidor necesita el %3: el dueño de "
-                           "las tablas debe migrarla con brivel-appserver admin --db URL-DEL-DUEÑO migrate")
+            QStringLiteral(
+                "La base de datos %1 tiene el esquema %2 y este servidor necesita el %3: el dueño de "
+                "las tablas debe migrarla con brivel-appserver admin --db URL-DEL-DUEÑO migrate")
                 .arg(url_.Display())
                 .arg(version)
                 .arg(Schema::LatestVersion()));

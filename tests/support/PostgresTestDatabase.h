@@ -56,7 +56,8 @@ inline QString NewPostgresTestDatabase(QString base = {}) {
   run(admin, [&](QSqlDatabase& db) {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("CREATE DATABASE %1 OWNER brivel_dueno").arg(name)))
-      throw rtl::EDatabaseError(QStringLiteral("No se pudo crear la base de prueba: ") + q.lastError().text());
+      throw rtl::EDatabaseError(QStringLiteral("No se pudo crear la base de prueba: ") +
+                                q.lastError().text());
   });
   run(PostgresOwnerUrl(url), [](QSqlDatabase& db) {
     appserver::Schema::Migrate(db, appserver::Engine::Postgres);
