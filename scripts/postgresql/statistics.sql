@@ -8,7 +8,7 @@ REVOKE SELECT ON pg_catalog.pg_stats, pg_catalog.pg_stats_ext, pg_catalog.pg_sta
   pg_catalog.pg_statio_user_tables, pg_catalog.pg_statio_sys_tables,
   pg_catalog.pg_stat_all_indexes, pg_catalog.pg_stat_user_indexes, pg_catalog.pg_stat_sys_indexes,
   pg_catalog.pg_statio_all_indexes, pg_catalog.pg_statio_user_indexes,
-  pg_catalog.pg_statio_sys_indexes FROM PUBLIC;
+  pg_catalog.pg_statio_sys_indexes, pg_catalog.pg_stat_database FROM PUBLIC;
 -- pg_class without its size estimates (reltuples, relpages, relallvisible).
 REVOKE SELECT ON pg_catalog.pg_class FROM PUBLIC;
 DO $$

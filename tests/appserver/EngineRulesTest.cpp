@@ -99,6 +99,7 @@ TEST(EngineRules, PostgresSessionRoleReadsNoSecretAndNoStatistics) {
       "SELECT COUNT(*) FROM pg_stats",
       "SELECT pg_stat_get_live_tuples('gn_lgpav'::regclass)",
       "SELECT pg_relation_size('gn_lgpav')",
+      "SELECT tup_inserted FROM pg_stat_database WHERE datname = current_database()",
       "DELETE FROM GN_EMPRE WHERE COD_EMPR = 1",
       "DELETE FROM GN_USUAR WHERE COD_USUA = 'ANA'",
       "UPDATE GN_UEMPR SET PER_USUA = 'SSSSSSSSS'",
