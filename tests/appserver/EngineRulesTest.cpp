@@ -204,5 +204,24 @@ TEST_P(HostileReads, LeakNothingWhateverTheTextChecks) {
   EXPECT_EQ(server.db.Scalar("SELECT COUNT(*) FROM GN_LGPAV").toInt(), 3);
 }
 
+// The company row is only modified through its provider: the session role has no DELETE on it,
+// whatever statement reaches the engine.
+TEST_P(HostileReads, PostgresGroupDeleteOfAModifyOnlyTableDeletesNothing) {
+  if (!UsingPostgres()) GTEST_SKIP() << "PostgreSQL grants";
+  GrpcTestServer server([](ServerSettings& s) { s.sqlTextChecks = GetParam(); });
+  auto luis = server.Login("LUIS");
+  const char* const statements[] = {"DELETE FROM GN_EMPRE WHERE COD_EMPR = 1",
+                                    "DELETE GN_EMPRE WHERE COD_EMPR > 0",
+                                    "DELETE FROM GN_USUAR WHERE COD_USUA = 'ANA'"};
+  for (const char* sql : statements) {
+    SCOPED_TRACE(sql);
+    QVariantList call{QVariantList{QString::fromUtf8(sql)}, QVariant(), QString()};
+    EXPECT_EQ(Call(*luis, "EjecutarSQL", call).toInt(), 1);
+    EXPECT_FALSE(call.value(2).toString().isEmpty());
+  }
+  EXPECT_EQ(server.db.Scalar("SELECT COUNT(*) FROM GN_EMPRE").toInt(), 2);
+  EXPECT_EQ(server.db.Scalar("SELECT COUNT(*) FROM GN_USUAR").toInt(), 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(TextChecks, HostileReads, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "On" : "Off"; });
