@@ -23,14 +23,28 @@ start_postgres() {
     port=$(( 25432 + RANDOM % 20000 ))
     if as_pg_owner "$PG_BIN/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
       -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=300" start >/dev/null; then
-      export BRIVEL_PG_URL="postgresql://brivel@127.0.0.1:$port/postgres"
-      export BRIVEL_PG_PORT=$port
       PG_DIR=$dir
+      pg_roles "$port" || return 1
+      # The server's login role (neither superuser nor owner), the tables' owner, and the
+      # cluster's superuser, which only creates databases.
+      export BRIVEL_PG_URL="postgresql://brivel_servidor@127.0.0.1:$port/postgres"
+      export BRIVEL_PG_OWNER_URL="postgresql://brivel_dueno@127.0.0.1:$port/postgres"
+      export BRIVEL_PG_ADMIN_URL="postgresql://brivel@127.0.0.1:$port/postgres"
+      export BRIVEL_PG_PORT=$port
       return 0
     fi
   done
   cat "$dir/server.log" >&2
   return 1
+}
+
+# The roles of the README, and the statistics closed in every database made from template1.
+pg_roles() {
+  local psql=("$PG_BIN/psql" -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$1" -U brivel)
+  "${psql[@]}" -d postgres -f "$ROOT/scripts/postgresql/roles.sql" >"$PG_DIR/roles.log" 2>&1 &&
+    "${psql[@]}" -d template1 -f "$ROOT/scripts/postgresql/statistics.sql" >>"$PG_DIR/roles.log" 2>&1 &&
+    "${psql[@]}" -d postgres -f "$ROOT/scripts/postgresql/statistics.sql" >>"$PG_DIR/roles.log" 2>&1 ||
+    { cat "$PG_DIR/roles.log" >&2; return 1; }
 }
 
 stop_postgres() {

@@ -16,6 +16,7 @@ namespace brivel::appserver::admin {
 const char* const kAdminUsage =
     "uso: brivel-appserver admin --db URL [--key-file ARCHIVO] ORDEN ...\n"
     "  init   (crea y migra una base nueva: el archivo SQLite que falta o está vacío, modo 0600)\n"
+    "  migrate                      (solo crea o actualiza el esquema; en PostgreSQL, como dueño)\n"
     "  company add CÓDIGO NOMBRE [--nit N] [--logo ARCHIVO.bmp]\n"
     "  company list\n"
     "  user add CÓDIGO NOMBRE --type C|D|A\n"
@@ -129,6 +130,8 @@ const std::vector<Command>& Commands() {
                    .arg(c.core.Url().Display()));
          c.out << QStringLiteral("Base de datos %1 creada").arg(c.core.Url().Display()) << Qt::endl;
        }},
+      // Opening the store already migrated the schema and laid out the PostgreSQL rights.
+      {{"migrate"}, 0, [](Context& c) { c.out << QStringLiteral("Esquema al día") << Qt::endl; }},
       {{"company", "add"}, 2,
        [](Context& c) {
          const int code = Number(c.Word(2), QStringLiteral("El código de empresa"));

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <mutex>
 
+#include "appserver/core/PostgresScope.h"
+#include "appserver/core/PostgresSecurity.h"
 #include "appserver/core/WritePolicy.h"
 #include "rtl/Exceptions.h"
 
@@ -63,6 +65,7 @@ struct EngineGuard::State {
   std::mutex cancelMutex;
   PGcancel* cancel = nullptr;
   int backendPid = 0;
+  QByteArray scopeKey;  // PostgreSQL: what LeaveScope needs
 
   int Deny(const QString& reason) {
     if (denial.isEmpty()) denial = reason;
@@ -182,6 +185,7 @@ EngineGuard::EngineGuard(QSqlDatabase& db, const DatabaseUrl& url, const Catalog
     sqlite3_set_authorizer(handle, Authorize, state_.get());
     sqlite3_progress_handler(handle, 4000, Progress, state_.get());
   } else {
+    PostgresSecurity::RequireServerRole(db_);
     if (PGconn* conn = DriverHandle<PGconn*>(db_, "PGconn*")) state_->cancel = PQgetCancel(conn);
     QSqlQuery pid(db_);
     if (pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next())
@@ -305,18 +309,7 @@ void EngineGuard::ScopeSqlite(const ReadScope& scope) {
 }
 
 void EngineGuard::ScopePostgres(const ReadScope& scope) {
-  QStringList codes;
-  for (int c : scope.companies) codes << QString::number(c);
-  QSqlQuery q(db_);
-  q.prepare(QStringLiteral(
-      "SELECT set_config('brivel.empresas', ?, false), set_config('brivel.usuario', ?, false)"));
-  q.addBindValue(codes.join(','));
-  q.addBindValue(scope.user.toUpper());
-  if (!q.exec()) {
-    throw rtl::EDatabaseError(
-        QStringLiteral("No se pudo preparar la sesión en la base de datos: %1").arg(q.lastError().text()));
-  }
-  Exec(QStringLiteral("SET ROLE brivel_sesion"));
+  state_->scopeKey = EnterScope(db_, scope.user, scope.companies);
 }
 
 void EngineGuard::Unscope() {
@@ -328,9 +321,8 @@ void EngineGuard::Unscope() {
     state_->tempObjects.clear();
     state_->viewTables.clear();
   } else if (state_->scoped) {
-    Exec(QStringLiteral("RESET ROLE"));
-    Exec(QStringLiteral(
-        "SELECT set_config('brivel.empresas', '', false), set_config('brivel.usuario', '', false)"));
+    LeaveScope(db_, state_->scopeKey);
+    state_->scopeKey.clear();
   }
   state_->scoped = false;
 }

@@ -9,9 +9,10 @@
 // refuses reading the main table other than through its view; TEMP triggers refuse writes
 // outside that scope. Engine limits and a progress handler bound every statement.
 //
-// PostgreSQL: after login the session runs under the role brivel_sesion (no rights on protected
-// columns, no BYPASSRLS) with its companies and user in settings the row-level security policies
-// read (PostgresSecurity); statement_timeout bounds every statement.
+// PostgreSQL: the connection's role must be the server's login role (PostgresSecurity); after
+// login the session runs under brivel_sesion in a scope of its connection (PostgresScope) that
+// the row-level security policies read and the session cannot change; statement_timeout bounds
+// every statement.
 //
 // Interrupt() may be called from any thread; everything else REQUIRES the session's thread.
 

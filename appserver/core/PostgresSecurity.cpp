@@ -10,16 +10,75 @@ namespace brivel::appserver {
 
 namespace {
 
-const char* const kRole = "brivel_sesion";
-const char* const kCompanies =
-    "COD_EMPR = ANY (string_to_array(NULLIF(current_setting('brivel.empresas', true), ''), ',')::int[])";
-const char* const kUser = "current_setting('brivel.usuario', true)";
+const char* const kSession = "brivel_sesion";
+const char* const kServer = "brivel_servidor";
+// Scalar subqueries: each function runs once per statement, not once per row.
+const char* const kCompanies = "COD_EMPR = ANY ((SELECT brivel_empresas())::integer[])";
+const char* const kUser = "(SELECT brivel_usuario())";
+const char* const kOutsideScope = "(SELECT brivel_libre())";
 
 void Exec(QSqlDatabase& db, const QString& sql) {
   QSqlQuery q(db);
   if (!q.exec(sql)) {
     throw rtl::EDatabaseError(
         QStringLiteral("No se pudo aplicar la seguridad de PostgreSQL: %1").arg(q.lastError().text()));
+  }
+}
+
+bool Yes(QSqlDatabase& db, const QString& sql) {
+  QSqlQuery q(db);
+  return q.exec(sql) && q.next() && q.value(0).toBool();
+}
+
+// The scope table and the functions that read and write it. Definer functions pin their search
+// path, so a session's own objects never stand in for the owner's.
+void ScopeObjects(QSqlDatabase& db) {
+  Exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS brivel_ambito (num_proc integer PRIMARY KEY, "
+                          "cod_usua text NOT NULL, emp_ambi integer[] NOT NULL, lla_ambi text NOT NULL)"));
+  Exec(db, QStringLiteral("REVOKE ALL ON brivel_ambito FROM PUBLIC, brivel_sesion, brivel_servidor"));
+  const QString definer =
+      QStringLiteral("SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$ %1 $$");
+  const QString own = QStringLiteral("FROM public.brivel_ambito WHERE num_proc = pg_backend_pid()");
+  struct Function {
+    const char* signature;
+    const char* head;
+    QString body;
+    const char* callers;
+  };
+  const Function functions[] = {
+      {"brivel_libre()", "RETURNS boolean LANGUAGE sql STABLE",
+       QStringLiteral("SELECT NOT EXISTS (SELECT 1 %1)").arg(own), "brivel_servidor"},
+      {"brivel_empresas()", "RETURNS integer[] LANGUAGE sql STABLE",
+       QStringLiteral("SELECT COALESCE((SELECT emp_ambi %1), '{}')").arg(own), "brivel_sesion"},
+      {"brivel_usuario()", "RETURNS text LANGUAGE sql STABLE",
+       QStringLiteral("SELECT (SELECT cod_usua %1)").arg(own), "brivel_sesion"},
+      // The session's own sealed mail password; NULL for every other user's.
+      {"brivel_correo(usuario text)", "RETURNS text LANGUAGE sql STABLE",
+       QStringLiteral("SELECT u.PAS_MBOX FROM public.GN_USUAR u WHERE u.COD_USUA = usuario "
+                      "AND UPPER(TRIM(u.COD_USUA)) = (SELECT cod_usua %1)")
+           .arg(own),
+       "brivel_sesion"},
+      // Rows of backends that ended (a server that died) go first; a live scope is never replaced.
+      {"brivel_entrar(usuario text, empresas integer[], llave text)", "RETURNS void LANGUAGE plpgsql",
+       QStringLiteral(
+           "BEGIN DELETE FROM public.brivel_ambito a WHERE NOT EXISTS "
+           "(SELECT 1 FROM pg_stat_activity s WHERE s.pid = a.num_proc); "
+           "IF EXISTS (SELECT 1 %1) THEN "
+           "RAISE EXCEPTION 'La conexión ya está en el ámbito de una sesión'; END IF; "
+           "INSERT INTO public.brivel_ambito VALUES (pg_backend_pid(), usuario, empresas, llave); END")
+           .arg(own),
+       "brivel_servidor"},
+      {"brivel_salir(llave text)", "RETURNS boolean LANGUAGE plpgsql",
+       QStringLiteral("BEGIN DELETE FROM public.brivel_ambito WHERE num_proc = pg_backend_pid() "
+                      "AND lla_ambi = llave; RETURN FOUND; END"),
+       "brivel_servidor"},
+  };
+  for (const Function& f : functions) {
+    Exec(db, QStringLiteral("CREATE OR REPLACE FUNCTION %1 %2 %3")
+                 .arg(QLatin1String(f.signature), QLatin1String(f.head), definer.arg(f.body)));
+    Exec(db, QStringLiteral("REVOKE ALL ON FUNCTION %1 FROM PUBLIC").arg(QLatin1String(f.signature)));
+    Exec(db, QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO %2")
+                 .arg(QLatin1String(f.signature), QLatin1String(f.callers)));
   }
 }
 
@@ -37,9 +96,10 @@ QString NoteOf(const QString& table) {
       .arg(table);
 }
 
-void Policy(QSqlDatabase& db, const QString& table, const QString& name, const QString& body) {
-  Exec(db, QStringLiteral("DROP POLICY IF EXISTS %1 ON %2").arg(name, table));
-  Exec(db, QStringLiteral("CREATE POLICY %1 ON %2 %3").arg(name, table, body));
+void Policy(QSqlDatabase& db, const QString& table, const char* name, const char* role, const char* command,
+            const QString& clauses) {
+  Exec(db, QStringLiteral("CREATE POLICY %1 ON %2 FOR %3 TO %4 %5")
+               .arg(QLatin1String(name), table, QLatin1String(command), QLatin1String(role), clauses));
 }
 
 bool IsNoteTable(const QString& table) {
@@ -60,78 +120,94 @@ void NotePolicies(QSqlDatabase& db, const TableDef& t, const QString& seen) {
                 "N.RMT_NOTA = %1.RMT_NOTA AND %2)")
                 .arg(t.name, author.arg(QStringLiteral("N")));
   const QString write = QStringLiteral("(%1) AND %2").arg(seen, own);
-  Policy(db, t.name, QStringLiteral("brivel_ambito"), QStringLiteral("FOR SELECT USING (%1)").arg(seen));
-  Policy(db, t.name, QStringLiteral("brivel_autor_i"),
-         QStringLiteral("FOR INSERT WITH CHECK (%1)").arg(write));
-  Policy(db, t.name, QStringLiteral("brivel_autor_u"),
-         QStringLiteral("FOR UPDATE USING (%1) WITH CHECK (%1)").arg(write));
-  Policy(db, t.name, QStringLiteral("brivel_autor_d"), QStringLiteral("FOR DELETE USING (%1)").arg(write));
+  Policy(db, t.name, "brivel_ambito", kSession, "SELECT", QStringLiteral("USING (%1)").arg(seen));
+  Policy(db, t.name, "brivel_autor_i", kSession, "INSERT", QStringLiteral("WITH CHECK (%1)").arg(write));
+  Policy(db, t.name, "brivel_autor_u", kSession, "UPDATE",
+         QStringLiteral("USING (%1) WITH CHECK (%1)").arg(write));
+  Policy(db, t.name, "brivel_autor_d", kSession, "DELETE", QStringLiteral("USING (%1)").arg(write));
 }
 
+void DropPolicies(QSqlDatabase& db, const QString& table) {
+  for (const char* name : {"brivel_servidor", "brivel_ambito", "brivel_lectura", "brivel_propio",
+                           "brivel_autor_i", "brivel_autor_u", "brivel_autor_d"})
+    Exec(db, QStringLiteral("DROP POLICY IF EXISTS %1 ON %2").arg(QLatin1String(name), table));
+}
+
+// The owner is not subject to the policies (no FORCE); the server's login role has its rights
+// only outside every scope; the session role has its own rules on every table.
 void RowSecurity(QSqlDatabase& db, const TableDef& t) {
+  DropPolicies(db, t.name);
+  Policy(db, t.name, "brivel_servidor", kServer, "ALL",
+         QStringLiteral("USING (%1) WITH CHECK (%1)").arg(QLatin1String(kOutsideScope)));
   QStringList rules;
   if (t.CompanyScoped()) rules << QLatin1String(kCompanies);
   if (t.name == QLatin1String("GN_NOTAS")) rules << Visible(t.name);
   if (t.name == QLatin1String("GN_NFILE") || t.name == QLatin1String("GN_CONOT")) rules << NoteOf(t.name);
   const QString own = QStringLiteral("UPPER(TRIM(%1)) = %2");
   if (t.name == QLatin1String("GN_USUAR")) {
-    Policy(db, t.name, QStringLiteral("brivel_lectura"), QStringLiteral("FOR SELECT USING (true)"));
-    Policy(db, t.name, QStringLiteral("brivel_propio"),
-           QStringLiteral("FOR UPDATE USING (%1) WITH CHECK (%1)").arg(own.arg("COD_USUA", kUser)));
+    Policy(db, t.name, "brivel_lectura", kSession, "SELECT", QStringLiteral("USING (true)"));
+    Policy(db, t.name, "brivel_propio", kSession, "UPDATE",
+           QStringLiteral("USING (%1) WITH CHECK (%1)").arg(own.arg("COD_USUA", kUser)));
   } else if (t.name == QLatin1String("GN_LOGBO")) {
-    Policy(db, t.name, QStringLiteral("brivel_lectura"), QStringLiteral("FOR SELECT USING (true)"));
-    Policy(db, t.name, QStringLiteral("brivel_propio"),
-           QStringLiteral("FOR INSERT WITH CHECK (%1)").arg(own.arg("LOG_USUA", kUser)));
+    Policy(db, t.name, "brivel_lectura", kSession, "SELECT", QStringLiteral("USING (true)"));
+    Policy(db, t.name, "brivel_propio", kSession, "INSERT",
+           QStringLiteral("WITH CHECK (%1)").arg(own.arg("LOG_USUA", kUser)));
   } else if (IsNoteTable(t.name)) {
     NotePolicies(db, t, rules.join(QStringLiteral(" AND ")));
-  } else if (!rules.isEmpty()) {
-    const QString rule = rules.join(QStringLiteral(" AND "));
-    Policy(db, t.name, QStringLiteral("brivel_ambito"),
-           QStringLiteral("USING (%1) WITH CHECK (%1)").arg(rule));
   } else {
-    Exec(db, QStringLiteral("ALTER TABLE %1 NO FORCE ROW LEVEL SECURITY").arg(t.name));
-    Exec(db, QStringLiteral("ALTER TABLE %1 DISABLE ROW LEVEL SECURITY").arg(t.name));
-    return;
+    const QString rule = rules.isEmpty() ? QStringLiteral("true") : rules.join(QStringLiteral(" AND "));
+    Policy(db, t.name, "brivel_ambito", kSession, "ALL",
+           QStringLiteral("USING (%1) WITH CHECK (%1)").arg(rule));
   }
+  Exec(db, QStringLiteral("ALTER TABLE %1 NO FORCE ROW LEVEL SECURITY").arg(t.name));
   Exec(db, QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY").arg(t.name));
-  Exec(db, QStringLiteral("ALTER TABLE %1 FORCE ROW LEVEL SECURITY").arg(t.name));
 }
 
-void Grants(QSqlDatabase& db, const TableDef& t, const WritePolicy& policy) {
-  QStringList visible;
+QString Columns(const TableDef& t, bool readable) {
+  QStringList list;
   for (const ColumnDef& c : t.columns) {
-    if (t.ProtectionOf(c.name) != Protection::Hidden) visible << c.name;
+    const Protection p = t.ProtectionOf(c.name);
+    if (p == Protection::None || (!readable && p == Protection::OwnerSecret)) list << c.name;
   }
-  const QString columns = visible.join(QStringLiteral(", "));
-  Exec(db, QStringLiteral("REVOKE ALL ON %1 FROM %2").arg(t.name, QLatin1String(kRole)));
-  Exec(db, QStringLiteral("GRANT SELECT (%1) ON %2 TO %3").arg(columns, t.name, QLatin1String(kRole)));
-  if (policy.AnyInsert(t.name))
-    Exec(db, QStringLiteral("GRANT INSERT (%1) ON %2 TO %3").arg(columns, t.name, QLatin1String(kRole)));
-  if (policy.AnyModifyOrDelete(t.name)) {
-    Exec(db, QStringLiteral("GRANT UPDATE (%1) ON %2 TO %3").arg(columns, t.name, QLatin1String(kRole)));
-    if (!t.Directory())
-      Exec(db, QStringLiteral("GRANT DELETE ON %1 TO %2").arg(t.name, QLatin1String(kRole)));
-  }
+  return list.join(QStringLiteral(", "));
+}
+
+// The session role's rights per operation, as the write policy gives them; secret columns are
+// never readable (the own mail password goes through brivel_correo), hashes never writable.
+void Grants(QSqlDatabase& db, const TableDef& t, const WritePolicy& policy) {
+  Exec(db, QStringLiteral("REVOKE ALL ON %1 FROM %2, %3")
+               .arg(t.name, QLatin1String(kSession), QLatin1String(kServer)));
+  Exec(
+      db,
+      QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO %2").arg(t.name, QLatin1String(kServer)));
+  auto grant = [&](const char* what, const QString& columns) {
+    Exec(db, QStringLiteral("GRANT %1 %2 ON %3 TO %4")
+                 .arg(QLatin1String(what), columns.isEmpty() ? QString() : '(' + columns + ')', t.name,
+                      QLatin1String(kSession)));
+  };
+  grant("SELECT", Columns(t, true));
+  const bool insert = policy.AnyInsert(t.name), modify = policy.AnyModify(t.name);
+  const bool remove = policy.AnyDelete(t.name);
+  // Group statements write through the same rules, so they need nothing more.
+  if (insert) grant("INSERT", Columns(t, false));
+  if (modify) grant("UPDATE", Columns(t, false));
+  if (remove && !t.Directory()) grant("DELETE", QString());
 }
 
 }  // namespace
 
 void PostgresSecurity::Apply(QSqlDatabase& db, const Catalog& catalog) {
-  // The role belongs to the cluster: another database's server may be creating it right now.
-  Exec(db, QStringLiteral("DO $$ BEGIN "
-                          "IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'brivel_sesion') THEN "
-                          "CREATE ROLE brivel_sesion NOLOGIN NOINHERIT NOBYPASSRLS; END IF; "
-                          "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$"));
-  Exec(db, QStringLiteral("DO $$ BEGIN "
-                          "IF NOT (SELECT rolsuper FROM pg_roles WHERE rolname = current_user) THEN "
-                          "EXECUTE 'GRANT brivel_sesion TO ' || quote_ident(current_user); END IF; "
-                          "EXCEPTION WHEN OTHERS THEN NULL; END $$"));
+  if (!Yes(db, QStringLiteral("SELECT COUNT(*) = 2 FROM pg_roles WHERE rolname IN ('brivel_sesion', "
+                              "'brivel_servidor')"))) {
+    throw rtl::EDatabaseError(QStringLiteral(
+        "Faltan los roles brivel_servidor y brivel_sesion en PostgreSQL: créelos como indica el README"));
+  }
   if (!db.transaction())
     throw rtl::EDatabaseError(QStringLiteral("No se pudo aplicar la seguridad de PostgreSQL"));
   try {
-    Exec(db,
-         QStringLiteral("REVOKE EXECUTE ON FUNCTION pg_catalog.set_config(text, text, boolean) FROM PUBLIC"));
-    Exec(db, QStringLiteral("REVOKE ALL ON GN_MIGRA FROM brivel_sesion"));
+    ScopeObjects(db);
+    Exec(db, QStringLiteral("REVOKE ALL ON GN_MIGRA FROM PUBLIC, brivel_sesion, brivel_servidor"));
+    Exec(db, QStringLiteral("GRANT SELECT ON GN_MIGRA TO brivel_servidor"));
     const WritePolicy& policy = WritePolicy::Standard();
     for (const TableDef& t : catalog.Tables()) {
       Grants(db, t, policy);
@@ -142,6 +218,43 @@ void PostgresSecurity::Apply(QSqlDatabase& db, const Catalog& catalog) {
     db.rollback();
     throw;
   }
+}
+
+bool PostgresSecurity::OwnsSchema(QSqlDatabase& db) {
+  return Yes(db, QStringLiteral("SELECT COALESCE((SELECT pg_has_role(relowner, 'USAGE') FROM pg_class "
+                                "WHERE relname = 'gn_migra' AND relnamespace = 'public'::regnamespace), "
+                                "has_schema_privilege('public', 'CREATE'))"));
+}
+
+void PostgresSecurity::RequireServerRole(QSqlDatabase& db) {
+  QSqlQuery q(db);
+  if (!q.exec(QStringLiteral(
+          "SELECT r.rolsuper, pg_has_role('brivel_servidor', 'MEMBER') AND "
+          "pg_has_role('brivel_sesion', 'MEMBER') AND NOT pg_has_role('brivel_sesion', 'USAGE'), "
+          "(SELECT rolsuper OR rolbypassrls FROM pg_roles WHERE rolname = 'brivel_sesion'), "
+          "COALESCE((SELECT pg_has_role(relowner, 'USAGE') FROM pg_class WHERE relname = 'gn_migra' "
+          "AND relnamespace = 'public'::regnamespace), false) "
+          "FROM pg_roles r WHERE r.rolname = current_user")) ||
+      !q.next()) {
+    throw rtl::EDatabaseError(
+        QStringLiteral("No se pudieron leer los roles de PostgreSQL: %1").arg(q.lastError().text()));
+  }
+  const QString user = db.userName();
+  if (q.value(0).toBool())
+    throw rtl::EDatabaseError(
+        QStringLiteral("El servidor no puede conectarse a PostgreSQL como el superusuario %1").arg(user));
+  if (q.value(3).toBool())
+    throw rtl::EDatabaseError(QStringLiteral("El servidor no puede conectarse a PostgreSQL como %1, dueño de "
+                                             "las tablas: use el rol del servidor")
+                                  .arg(user));
+  if (!q.value(1).toBool())
+    throw rtl::EDatabaseError(
+        QStringLiteral("El rol %1 de PostgreSQL debe ser miembro de brivel_servidor y poder tomar "
+                       "brivel_sesion sin heredar sus derechos (NOINHERIT)")
+            .arg(user));
+  if (q.value(2).isNull() || q.value(2).toBool())
+    throw rtl::EDatabaseError(
+        QStringLiteral("El rol brivel_sesion de PostgreSQL falta o salta la seguridad por filas"));
 }
 
 }  // namespace brivel::appserver

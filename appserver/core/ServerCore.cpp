@@ -44,6 +44,20 @@ ServerCore::ServerCore(ServerSettings settings) : settings_(std::move(settings))
     if (url_.engine == Engine::Postgres) newDatabase_ = Schema::CurrentVersion(db) == 0;
     secrets_ = std::make_unique<SecretBox>(
         SecretBox::FromKeyFile(settings_.keyFile.isEmpty() ? DefaultKeyFile(url_) : settings_.keyFile));
+    if (url_.engine == Engine::Postgres && !PostgresSecurity::OwnsSchema(db)) {
+      // The server's login role: the tables' owner migrates them.
+      const int version = Schema::CurrentVersion(db);
+      if (version != Schema::LatestVersion()) {
+        throw rtl::EDatabaseError(
+            QStringLiteral(
+                "La base de datos %1 tiene el esquema %2 y este servidor necesita el %3: el dueño de "
+                "las tablas debe migrarla con brivel-appserver admin --db URL-DEL-DUEÑO migrate")
+                .arg(url_.Display())
+                .arg(version)
+                .arg(Schema::LatestVersion()));
+      }
+      return;
+    }
     Schema::Migrate(db, url_.engine);
     if (newDatabase_) Log(QStringLiteral("esquema del servidor creado en %1").arg(url_.Display()));
     if (url_.engine == Engine::Postgres) PostgresSecurity::Apply(db, Tables());

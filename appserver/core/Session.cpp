@@ -142,6 +142,7 @@ SessionContext Session::Context() {
   c.scope.user = user_;
   c.scope.engineScoped = c.engine == Engine::Sqlite && guard_ && guard_->Scoped();
   c.scope.textChecks = core_.Settings().sqlTextChecks;
+  c.scope.secretsByFunction = c.engine == Engine::Postgres;
   c.guard = guard_.get();
   c.maxResultBytes = core_.Settings().maxResultBytes;
   c.maxValueBytes = core_.Settings().engine.maxValueBytes;

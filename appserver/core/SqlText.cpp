@@ -371,6 +371,10 @@ class Analyser {
             list << QStringLiteral("NULL AS %1").arg(c.name);
             break;
           case Protection::OwnerSecret:
+            if (scope_.secretsByFunction) {
+              list << QStringLiteral("brivel_correo(COD_USUA) AS %1").arg(c.name);
+              break;
+            }
             list << QStringLiteral("CASE WHEN COD_USUA = ? THEN %1 END AS %1").arg(c.name);
             bindings.push_back({QString(), scope_.user});
             break;

@@ -37,6 +37,8 @@ struct ReadScope {
   // False (tests only): the text is still tokenised, bound and rewritten for the scope, but its
   // refusals are skipped, so that the engine alone decides.
   bool textChecks = true;
+  // PostgreSQL: the session role cannot read owner-only secrets; brivel_correo gives its own.
+  bool secretsByFunction = false;
 };
 
 // True when client SQL may call the function (upper-case name).

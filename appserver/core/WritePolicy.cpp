@@ -39,6 +39,13 @@ constexpr Row kRules[] = {
     {"*", "BI_EMPLE", "IMD", "", true},
 };
 
+bool AnyRule(const std::vector<WriteRule>& rules, const QString& table, bool WriteRule::*kind) {
+  for (const WriteRule& r : rules) {
+    if (r.*kind && r.table == table) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool WriteRule::Writes(const TableDef& t, const QString& column) const {
@@ -94,28 +101,15 @@ const WriteRule* WritePolicy::Find(const QString& provider, bool genericProvider
 }
 
 bool WritePolicy::AnyInsert(const QString& table) const {
-  for (const WriteRule& r : rules_) {
-    if (r.insert && r.table == table) return true;
-  }
-  return false;
+  return AnyRule(rules_, table, &WriteRule::insert);
 }
 
 bool WritePolicy::AnyModify(const QString& table) const {
-  for (const WriteRule& r : rules_) {
-    if (r.modify && r.table == table) return true;
-  }
-  return false;
+  return AnyRule(rules_, table, &WriteRule::modify);
 }
 
 bool WritePolicy::AnyDelete(const QString& table) const {
-  for (const WriteRule& r : rules_) {
-    if (r.remove && r.table == table) return true;
-  }
-  return false;
-}
-
-bool WritePolicy::AnyModifyOrDelete(const QString& table) const {
-  return AnyModify(table) || AnyDelete(table);
+  return AnyRule(rules_, table, &WriteRule::remove);
 }
 
 const WriteRule* WritePolicy::GroupRule(const TableDef& table, const Providers& providers,

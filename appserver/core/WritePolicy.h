@@ -3,8 +3,8 @@
 // permission letters (modify, insert, delete of the login) govern it. The one list of write
 // rights of the server: apply and the group statements consult it for every write, the SQLite
 // authorizer lets a write through only for the rule in force, and the PostgreSQL session role is
-// granted the union of the rules' rights. To let a provider write a table, add a row to the list
-// in WritePolicy.cpp.
+// granted the union of the rules' rights per operation. To let a provider write a table, add a
+// row to the list in WritePolicy.cpp.
 
 #include <QString>
 #include <QStringList>
@@ -44,11 +44,10 @@ class WritePolicy final {
   static const WritePolicy& Standard();
   // The rule of a provider for a table; nullptr: the provider may not write it.
   const WriteRule* Find(const QString& provider, bool genericProvider, const QString& table) const;
-  // Tables some rule lets be written, for the engine grants.
+  // Whether some rule inserts, modifies, deletes rows of `table`: the engine grants per operation.
   bool AnyInsert(const QString& table) const;
   bool AnyModify(const QString& table) const;
   bool AnyDelete(const QString& table) const;
-  bool AnyModifyOrDelete(const QString& table) const;
   // Tables a group operation (EjecutarSQL) may change at all.
   static bool GroupTarget(const TableDef& table);
   // The rule a group statement on `table` runs under, and in `provider` whose rule it is: the

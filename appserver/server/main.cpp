@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "appserver/admin/AdminCommands.h"
+#include "appserver/core/PostgresSecurity.h"
 #include "appserver/server/DemoData.h"
 #include "appserver/server/ServerHost.h"
 #include "rtl/Exceptions.h"
@@ -26,9 +27,11 @@ const char* kUsage =
     "\n"
     "  --listen          dirección de escucha (127.0.0.1:21100)\n"
     "  --db              base de datos (sqlite:brivel.db); se migra al iniciar. Un archivo SQLite\n"
-    "                    que falta, vacío o sin el esquema del servidor se rechaza, salvo con --create\n"
+    "                    que falta, vacío o sin el esquema del servidor se rechaza, salvo con --create.\n"
+    "                    En PostgreSQL, el rol del servidor (brivel_servidor): la migra su dueño con\n"
+    "                    admin migrate\n"
     "  --create          crea el archivo SQLite que falta (modo 0600; nunca su carpeta) o el esquema\n"
-    "                    en uno vacío (una base PostgreSQL vacía se migra siempre)\n"
+    "                    en uno vacío\n"
     "  --skip-quick-check  no revisa el archivo SQLite con PRAGMA quick_check al iniciar (la revisión\n"
     "                    lee el archivo entero; para archivos muy grandes)\n"
     "  --tls-cert/-key   certificado y llave PEM; sin ellos, fuera de 127.0.0.1 se advierte\n"
@@ -140,6 +143,20 @@ Options Parse(const QStringList& args) {
 
 ServerHost* gHost = nullptr;
 
+// On PostgreSQL the server logs in as its own role, before the owner's role could migrate anything.
+void RequireServingRole(const QString& databaseUrl) {
+  const DatabaseUrl url = DatabaseUrl::Parse(databaseUrl);
+  if (url.engine != Engine::Postgres) return;
+  QSqlDatabase db = OpenConnection(url, 10000);
+  try {
+    PostgresSecurity::RequireServerRole(db);
+  } catch (...) {
+    CloseConnection(db);
+    throw;
+  }
+  CloseConnection(db);
+}
+
 // Waits for SIGINT or SIGTERM and shuts the server down.
 void WatchSignals() {
   sigset_t set;
@@ -183,6 +200,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     WatchSignals();
+    RequireServingRole(options.settings.databaseUrl);
     ServerCore core(options.settings);
     ServerHost host(core, options.listen);
     gHost = &host;

@@ -28,6 +28,7 @@
 #include "appserver/core/ServerCore.h"
 #include "rtl/Exceptions.h"
 #include "tests/appserver/Fetch.h"
+#include "tests/support/PostgresTestDatabase.h"
 #include "wire/GrpcAppServer.h"
 
 using namespace brivel;
@@ -83,15 +84,6 @@ class Server {
   QString address_;
 };
 
-void Exec(const DatabaseUrl& url, const QString& sql) {
-  QSqlDatabase db = OpenConnection(url, 10000);
-  {
-    QSqlQuery q(db);
-    if (!q.exec(sql)) throw rtl::EDatabaseError(q.lastError().text());
-  }
-  CloseConnection(db);
-}
-
 QVariant Scalar(const DatabaseUrl& url, const QString& sql) {
   QSqlDatabase db = OpenConnection(url, 10000);
   QVariant value;
@@ -137,10 +129,9 @@ void Seed(const QString& url, const QString& keyFile) {
   CloseConnection(db);
 }
 
+// A database of the cluster that run-load starts, with the roles of the README.
 QString NewPostgresDatabase(const QString& base) {
-  const QString name = QStringLiteral("carga_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-  Exec(DatabaseUrl::Parse(base), QStringLiteral("CREATE DATABASE ") + name);
-  return base.left(base.lastIndexOf('/') + 1) + name;
+  return brivel::testing::NewPostgresTestDatabase(base);
 }
 
 enum Kind { kQuery, kApply, kCall, kKinds };

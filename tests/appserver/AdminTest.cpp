@@ -32,7 +32,7 @@ class AdminTest : public ::testing::Test {
   // On the fixture's database, or on `url`.
   AdminRun Admin(const QStringList& args, const QByteArray& input = {}, const QString& url = {}) const {
     return RunAppServer(
-        QStringList{"admin", "--db", url.isEmpty() ? db.Url() : url, "--key-file", keyFile} + args, input);
+        QStringList{"admin", "--db", url.isEmpty() ? db.OwnerUrl() : url, "--key-file", keyFile} + args, input);
   }
 
   void Ok(const QStringList& args, const QByteArray& input = {}) const {
@@ -245,7 +245,7 @@ TEST_F(AdminTest, InitDemoFillsAnEmptyDatabaseOfEitherEngine) {
   auto initDemo = [&] {
     QProcess p;
     p.start(qEnvironmentVariable("BRIVEL_BIN_DIR") + "/brivel-appserver",
-            {"init-demo", demo.path(), "--db", db.Url(), "--listen", "127.0.0.1:21999"});
+            {"init-demo", demo.path(), "--db", db.OwnerUrl(), "--listen", "127.0.0.1:21999"});
     p.waitForFinished(120000);
     return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
   };

@@ -25,7 +25,7 @@ namespace {
 // True once the server is writing the delta inside its still open transaction.
 bool InsideApply(const TestDatabase& db) {
   if (UsingPostgres()) {
-    return db.Scalar(
+    return db.ServerScalar(
                  "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
                  "backend_xid IS NOT NULL AND pid <> pg_backend_pid()")
                .toInt() > 0;

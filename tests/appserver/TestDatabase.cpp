@@ -24,6 +24,17 @@ QString PostgresUrl() {
   return brivel::testing::NewPostgresTestDatabase();
 }
 
+QVariant ScalarAt(const QString& url, const QString& sql) {
+  QSqlDatabase db = OpenConnection(DatabaseUrl::Parse(url), 5000);
+  QVariant result;
+  {
+    QSqlQuery q(db);
+    if (q.exec(sql) && q.next()) result = q.value(0);
+  }
+  CloseConnection(db);
+  return result;
+}
+
 }  // namespace
 
 TestDatabase::TestDatabase(bool seed, const std::function<void(ServerSettings&)>& adjust) {
@@ -72,6 +83,10 @@ TestDatabase::TestDatabase(bool seed, const std::function<void(ServerSettings&)>
 
 TestDatabase::~TestDatabase() = default;
 
+QString TestDatabase::OwnerUrl() const {
+  return UsingPostgres() ? brivel::testing::PostgresOwnerUrl(url) : url;
+}
+
 std::unique_ptr<LocalAppServer> TestDatabase::Login(const QString& user) const {
   auto server = std::make_unique<LocalAppServer>(*core);
   server->Login(user, QStringLiteral("clave-") + user);
@@ -79,7 +94,7 @@ std::unique_ptr<LocalAppServer> TestDatabase::Login(const QString& user) const {
 }
 
 void TestDatabase::Exec(const QString& sql) const {
-  QSqlDatabase db = OpenConnection(DatabaseUrl::Parse(url), 5000);
+  QSqlDatabase db = OpenConnection(DatabaseUrl::Parse(OwnerUrl()), 5000);
   QSqlQuery q(db);
   const bool ok = q.exec(sql);
   const QString reason = q.lastError().text();
@@ -89,14 +104,11 @@ void TestDatabase::Exec(const QString& sql) const {
 }
 
 QVariant TestDatabase::Scalar(const QString& sql) const {
-  QSqlDatabase db = OpenConnection(DatabaseUrl::Parse(url), 5000);
-  QVariant result;
-  {
-    QSqlQuery q(db);
-    if (q.exec(sql) && q.next()) result = q.value(0);
-  }
-  CloseConnection(db);
-  return result;
+  return ScalarAt(OwnerUrl(), sql);
+}
+
+QVariant TestDatabase::ServerScalar(const QString& sql) const {
+  return ScalarAt(url, sql);
 }
 
 }  // namespace brivel::appserver::testing

@@ -20,11 +20,16 @@ struct TestDatabase {
   ~TestDatabase();
 
   std::unique_ptr<LocalAppServer> Login(const QString& user) const;
+  // The server's URL (PostgreSQL: its login role, neither superuser nor owner).
   QString Url() const { return url; }
+  // The tables' owner's URL, for administration (PostgreSQL; SQLite: the same file).
+  QString OwnerUrl() const;
   QString Dir() const { return dir.path(); }
-  // Runs SQL on a connection of the test's own, bypassing the server's checks.
+  // Runs SQL on a connection of the test's own as the owner, bypassing the server's checks.
   void Exec(const QString& sql) const;
   QVariant Scalar(const QString& sql) const;
+  // As the server's login role, which sees what its own backends are doing (pg_stat_activity).
+  QVariant ServerScalar(const QString& sql) const;
 
   QTemporaryDir dir;
   QString url;

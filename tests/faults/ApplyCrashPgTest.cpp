@@ -74,7 +74,7 @@ TEST(ApplyCrashPg, KilledWhileApplyingAThousandRowsKeepsNoneOfThem) {
 
     auto pending = std::async(std::launch::async, [&] { return client->ApplyUpdates(request); });
     ASSERT_TRUE(Eventually([&] {
-      return db.Scalar(
+      return db.ServerScalar(
                    "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
                    "wait_event_type = 'Lock'")
                  .toInt() > 0;
@@ -86,7 +86,7 @@ TEST(ApplyCrashPg, KilledWhileApplyingAThousandRowsKeepsNoneOfThem) {
     CloseConnection(holder);
     // The dead server's backend ends once it finds its client gone.
     ASSERT_TRUE(Eventually([&] {
-      return db.Scalar(
+      return db.ServerScalar(
                    "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
                    "backend_xid IS NOT NULL AND pid <> pg_backend_pid()")
                  .toInt() == 0;
