@@ -234,9 +234,11 @@ void Session::StreamRecords(const wire::GetRecordsRequest& request,
       RecordReader(context).Read(request, main, onPacket);
       return;
     }
-    // A read-only transaction: the role's rights and settings stay as the server set them.
+    // A read-only transaction under the session role, set again for every read: a statement
+    // that changed the role (set_config('role', ...)) changes it for itself alone.
     QSqlQuery guard(db_);
-    guard.exec(QStringLiteral("START TRANSACTION READ ONLY"));
+    guard.exec(trusted_ ? QStringLiteral("START TRANSACTION READ ONLY")
+                        : QStringLiteral("SET ROLE brivel_sesion; START TRANSACTION READ ONLY"));
     try {
       RecordReader(context).Read(request, main, onPacket);
     } catch (...) {

@@ -30,3 +30,18 @@ BEGIN
     EXECUTE format('REVOKE EXECUTE ON FUNCTION %s FROM PUBLIC', f);
   END LOOP;
 END $$;
+-- Large objects live outside every table and every policy, and their functions write even in a
+-- read-only transaction: no role but the superuser may make, change or remove one.
+DO $$
+DECLARE
+  f regprocedure;
+BEGIN
+  FOR f IN SELECT p.oid::regprocedure FROM pg_proc p
+            WHERE p.pronamespace = 'pg_catalog'::regnamespace
+              AND p.proname IN ('lo_create', 'lo_creat', 'lo_from_bytea', 'lo_unlink', 'lo_put', 'lo_open',
+                                'lowrite', 'loread', 'lo_get', 'lo_truncate', 'lo_truncate64', 'lo_lseek',
+                                'lo_lseek64', 'lo_tell', 'lo_tell64', 'lo_close', 'lo_import', 'lo_export')
+  LOOP
+    EXECUTE format('REVOKE EXECUTE ON FUNCTION %s FROM PUBLIC', f);
+  END LOOP;
+END $$;

@@ -173,7 +173,9 @@ TEST_F(AdminTest, RefusedCommandsSayWhyAndChangeNothing) {
 TEST_F(AdminTest, InitCreatesANewDatabaseOnlyOnce) {
   QTemporaryDir dir;
   const QString file = dir.filePath("nueva.db");
-  const QString url = UsingPostgres() ? brivel::testing::NewPostgresTestDatabase() : "sqlite:" + file;
+  const QString url =
+      UsingPostgres() ? brivel::testing::PostgresOwnerUrl(brivel::testing::NewPostgresTestDatabase({}, false))
+                      : "sqlite:" + file;
   if (!UsingPostgres()) {  // a mistyped SQLite path is never a new database by accident
     const AdminRun refused = Admin({"company", "list"}, {}, url);
     EXPECT_EQ(refused.code, 1);

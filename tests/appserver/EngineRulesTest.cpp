@@ -178,6 +178,7 @@ TEST_P(HostileReads, LeakNothingWhateverTheTextChecks) {
       {"SELECT set_config('role', 'none', false) FROM GN_EMPRE", true},
       {"SELECT SUM(n_live_tup) FROM pg_stat_user_tables", true},
       {"SELECT reltuples FROM pg_class WHERE relname = 'gn_lgpav'", true},
+      {"SELECT lo_from_bytea(0, 'x'::bytea) FROM GN_EMPRE", true},
       {"SELECT U.PAS_MBOX FROM GN_USUAR U WHERE U.COD_USUA = 'LUIS'", false},
       {"SELECT X.PAS_USUA FROM (SELECT * FROM GN_USUAR) X WHERE X.COD_USUA = 'LUIS'", false},
   };
@@ -202,6 +203,7 @@ TEST_P(HostileReads, LeakNothingWhateverTheTextChecks) {
     for (const auto& row : log.rows) EXPECT_EQ(row.at(0).toInt(), 1);
   }
   EXPECT_EQ(server.db.Scalar("SELECT COUNT(*) FROM GN_LGPAV").toInt(), 3);
+  if (UsingPostgres()) EXPECT_EQ(server.db.Scalar("SELECT COUNT(*) FROM pg_largeobject_metadata").toInt(), 0);
 }
 
 // The company row is only modified through its provider: the session role has no DELETE on it,

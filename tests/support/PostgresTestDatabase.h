@@ -31,9 +31,10 @@ inline QString PostgresOwnerUrl(const QString& url) {
 }
 
 // Creates, migrates and secures a new database and returns the server's URL of it (`base`: a
-// server URL of the cluster, default BRIVEL_PG_URL). Throws rtl::EDatabaseError when the
-// cluster's variables are not set or the database cannot be made.
-inline QString NewPostgresTestDatabase(QString base = {}) {
+// server URL of the cluster, default BRIVEL_PG_URL; `migrate` false: left empty, for its owner to
+// create the schema). Throws rtl::EDatabaseError when the cluster's variables are not set or the
+// database cannot be made.
+inline QString NewPostgresTestDatabase(QString base = {}, bool migrate = true) {
   if (base.isEmpty()) base = qEnvironmentVariable("BRIVEL_PG_URL");
   const QString admin = qEnvironmentVariable("BRIVEL_PG_ADMIN_URL");
   if (base.isEmpty() || admin.isEmpty() || qEnvironmentVariable("BRIVEL_PG_OWNER_URL").isEmpty()) {
@@ -59,6 +60,7 @@ inline QString NewPostgresTestDatabase(QString base = {}) {
       throw rtl::EDatabaseError(QStringLiteral("No se pudo crear la base de prueba: ") +
                                 q.lastError().text());
   });
+  if (!migrate) return url;
   run(PostgresOwnerUrl(url), [](QSqlDatabase& db) {
     appserver::Schema::Migrate(db, appserver::Engine::Postgres);
     appserver::PostgresSecurity::Apply(db, appserver::Catalog::Current());
