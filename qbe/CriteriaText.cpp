@@ -2,6 +2,7 @@
 
 #include <QDate>
 
+#include "controls/SessionDateFormat.h"
 #include "rtl/DateTimeFormat.h"
 #include "rtl/FormatSettings.h"
 #include "rtl/StringUtils.h"
@@ -13,16 +14,7 @@ namespace {
 // A date alone, typed in the picture `formato` (its first character that is no picture letter is
 // the separator); false for anything else, a time included.
 bool ReadDay(const QString& text, const QString& formato, QDate& day) {
-  rtl::FormatSettings settings = rtl::ProcessFormatSettings();
-  if (!formato.isEmpty()) {
-    settings.ShortDateFormat = formato;
-    for (const QChar c : formato)
-      if (!c.isLetter()) {
-        settings.DateSeparator = c;
-        break;
-      }
-  }
-  return rtl::TryStrToDate(text.trimmed(), day, settings);
+  return rtl::TryStrToDate(text.trimmed(), day, ConFormatoFecha(rtl::ProcessFormatSettings(), formato));
 }
 
 QString IsoDay(const QDate& day) {

@@ -377,11 +377,6 @@ bool TKQBE::FboGn_LlamarQBE(bool biEmple, bool nmContr, const QString& formatoFe
   FRestringir = restringir;
   FConfirmar = true;  // always asks before an unfiltered query
   FStFormatoFecha = formatoFecha;
-  rtl::FormatSettings& settings = rtl::ProcessFormatSettings();
-  if (!formatoFecha.trimmed().isEmpty() && formatoFecha != settings.ShortDateFormat) {
-    settings.ShortDateFormat = formatoFecha;
-    rtl::SetUpdateFormatSettings(false);
-  }
   SetupConsultas();
   gBoPermiteFiltros = permiteFiltro;
   FFiltros = filtros;

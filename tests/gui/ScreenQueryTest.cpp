@@ -201,3 +201,83 @@ TEST_F(AuditDatePanel, ClosesOnEscapeAClickElsewhereOrItsButtonAndKeepsTheRange)
 }
 
 }  // namespace
+
+namespace {
+
+// The session's date format against a system format that differs from the login's.
+class SessionDates : public ScreenQuery {
+ protected:
+  void SetUp() override {
+    ScreenQuery::SetUp();
+    saved = rtl::ProcessFormatSettings();
+    rtl::ProcessFormatSettings().ShortDateFormat = QStringLiteral("dd/mm/yyyy");
+    rtl::ProcessFormatSettings().DateSeparator = u'/';
+  }
+  void TearDown() override {
+    rtl::ProcessFormatSettings() = saved;
+    rtl::SetUpdateFormatSettings(true);
+    ScreenQuery::TearDown();
+  }
+  // Gives the edit the focus as a click would, with the window active so focus events flow.
+  void ClickInto(QLineEdit* edit) {
+    QApplication::setActiveWindow(edit->window());
+    edit->setFocus(Qt::MouseFocusReason);
+    Pump();
+  }
+  void CancelQbe() {
+    (*desktop_)->QueueModal([](QWidget& w) {
+      w.findChild<QToolButton*>(QStringLiteral("SpdBttnCancelar"))->click();
+      return static_cast<QDialog&>(w).result();
+    });
+    Child<QToolButton>("DBQbe1")->click();
+    Pump();
+  }
+  QString Fecha() const { return Child<QLineEdit>("act_hora")->text(); }
+  rtl::FormatSettings saved;
+};
+
+TEST_F(SessionDates, TheLoginsFormatHoldsFromTheStartAndAnInvalidDateIsOneMessage) {
+  Rows();
+  Sql(QStringLiteral("UPDATE GN_LGPAV SET ACT_HORA = '2026-11-30 08:15:00'"));
+  ASSERT_NE(Show(Diana()), nullptr);
+  QueryLog(QStringLiteral("WHERE COD_EMPR = 1"));
+  ASSERT_EQ(GridModel()->rowCount(), 2);
+  auto* button = Child<QToolButton>("SpFiltroFecha");
+  auto* from = Child<QLineEdit>("EdtFecIfil");
+  auto* to = Child<QLineEdit>("EdtFecFfil");
+  ASSERT_TRUE(button && from && to);
+  const QString fecha = Fecha();
+  EXPECT_TRUE(fecha.startsWith(QStringLiteral("2026-11-30"))) << fecha.toStdString();
+
+  // Panel, Escape, the QBE dialog cancelled, the panel again and a click on its second date:
+  // this bounced the focus between the two edits for ever.
+  button->click();
+  Pump();
+  EXPECT_EQ(from->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+  Key(from, Qt::Key_Escape);
+  CancelQbe();
+  button->click();
+  Pump();
+  ClickInto(to);
+  ClickInto(from);
+  EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'|').toStdString();
+  EXPECT_EQ(Fecha(), fecha);
+
+  // A query through the panel, then the panel again: both dates still read.
+  Key(to, Qt::Key_Return);
+  EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'|').toStdString();
+  button->click();
+  Pump();
+  ClickInto(to);
+  ClickInto(from);
+  EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'|').toStdString();
+
+  // An invalid date is said once when the focus leaves it; the focus goes where the user sent it.
+  from->setText(QStringLiteral("2026-13-45"));
+  ClickInto(to);
+  EXPECT_EQ(Messages(), QStringList{QStringLiteral("Formato de Fecha no Válido")});
+  EXPECT_EQ(QApplication::focusWidget(), to);
+  Key(from, Qt::Key_Escape);
+}
+
+}  // namespace

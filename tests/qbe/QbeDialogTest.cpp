@@ -184,8 +184,10 @@ TEST_F(QbeDialog, DatesPickedIntoABetweenCriterion) {
     Child<QToolButton>(w, "SpdBttnAceptar")->click();
     return static_cast<QDialog&>(w).result();
   });
+  const QString sessionFormat = rtl::ProcessFormatSettings().ShortDateFormat;
   qbe->click();
-  EXPECT_EQ(rtl::ProcessFormatSettings().ShortDateFormat, QStringLiteral("yyyy-mm-dd"));
+  // The dialog writes dates in its own pattern and leaves the session's format alone.
+  EXPECT_EQ(rtl::ProcessFormatSettings().ShortDateFormat, sessionFormat);
   EXPECT_EQ(Column(data, "RMT_LOGE"), (QStringList{"1", "2"}));
 }
 
