@@ -4,6 +4,7 @@
 
 #include "controls/SessionDateFormat.h"
 #include "rtl/DateTimeFormat.h"
+#include "rtl/Exceptions.h"
 #include "rtl/FormatSettings.h"
 #include "rtl/StringUtils.h"
 
@@ -54,13 +55,29 @@ QString ColumnReference(const QString& prefix, const QString& campo) {
   return campo.contains(u'.') ? campo : prefix + campo;
 }
 
+QString CriterionRefusal(const CriteriaRow& row, const CriteriaOptions& options) {
+  const QString& v = row.valor;
+  if (v.isEmpty() || rtl::SameText(v, options.formatoSesion)) return {};
+  QString motivo;
+  if (IsForbiddenExpression(v))
+    motivo = QStringLiteral(
+        "una expresión no puede llevar palabras de sentencias (SELECT, INSERT, DELETE, "
+        "UPDATE, CREATE, ALTER, MODIFY, DROP)");
+  else if (row.tipo == QLatin1String("D") && IsDateTemplate(v, options.dateSeparator))
+    motivo = QStringLiteral("la fecha está incompleta");
+  else if (row.tipo == QLatin1String("S") && v.contains(u'\'') &&
+           !rtl::ContainsText(v, QStringLiteral("EXPR")))
+    motivo =
+        QStringLiteral("un texto no puede llevar comillas; una lista o una condición se escribe en EXPR( )");
+  if (motivo.isEmpty()) return {};
+  return QStringLiteral("El criterio \"%1\" del campo %2 no se puede usar: %3.").arg(v, row.campo, motivo);
+}
+
 QString CriterionTerm(const CriteriaRow& row, const CriteriaOptions& options) {
   const QString& v = row.valor;
-  if (v.isEmpty() || IsForbiddenExpression(v)) return {};
-  if (rtl::SameText(v, options.formatoSesion)) return {};
-  const bool expr = rtl::ContainsText(v, QStringLiteral("EXPR"));
-  if (row.tipo == QLatin1String("D") && IsDateTemplate(v, options.dateSeparator)) return {};
-  if (row.tipo == QLatin1String("S") && v.contains(u'\'') && !expr) return {};
+  if (const QString refusal = CriterionRefusal(row, options); !refusal.isEmpty())
+    throw rtl::Exception(refusal);
+  if (v.isEmpty() || rtl::SameText(v, options.formatoSesion)) return {};
 
   // EXPR( ... ): what the user wrote inside, with its parentheses, and no column.
   if (v.contains(QLatin1String("expr")) || v.contains(QLatin1String("EXPR"))) return v.mid(4);

@@ -35,7 +35,11 @@ QString TablePrefix(const QString& tabla);
 // prefix + campo, unless campo is already qualified.
 QString ColumnReference(const QString& prefix, const QString& campo);
 
-// The term one row contributes, or an empty text when the row is left out.
+// Why the row's criterion cannot be used (a statement word in an expression, an incomplete date,
+// a quote in a plain text), as the message the user sees; empty when it can, or when it is none.
+QString CriterionRefusal(const CriteriaRow& row, const CriteriaOptions& options);
+// The term one row contributes, or an empty text when the row holds no criterion (empty, or the
+// untouched date template). Throws rtl::Exception with CriterionRefusal's text rather than drop one.
 QString CriterionTerm(const CriteriaRow& row, const CriteriaOptions& options);
 // All terms joined with their connectors, then the " order by " part of `orden` (items "COL - ASC"
 // or "COL - DESC").

@@ -211,17 +211,40 @@ TEST_F(QbeDialog, OperatorTemplatesGuardsAndClearing) {
     EXPECT_EQ(grid->Cells(1, reto), QString());
     EXPECT_EQ(grid->Cells(1, RowOf(*grid, QStringLiteral("FEC_TRAN"))), QStringLiteral("yyyy-mm-dd"));
     grid->SetCells(1, reto, QStringLiteral("EXPR( COD_RETO = 404 OR COD_RETO = 500 )"));
+    // A quote in a plain text is refused with the dialog left open on its row, then mended.
     grid->SetCells(1, usua, QStringLiteral("O'NEIL"));
+    Child<QToolButton>(w, "SpdBttnAceptar")->click();
+    EXPECT_TRUE(dialog.isVisible() || dialog.result() != brivel::mrOk);
+    EXPECT_EQ(grid->Row(), usua);
+    grid->SetCells(1, usua, QString());
     Child<QToolButton>(w, "SpdBttnAceptar")->click();
     return dialog.result();
   });
   qbe->click();
+  ASSERT_EQ(desktop->MessageTexts().size(), 1);
+  EXPECT_TRUE(desktop->MessageTexts().front().startsWith(
+      QStringLiteral("El criterio \"O'NEIL\" del campo COD_USUA no se puede usar: ")));
+  EXPECT_EQ(Column(data, "RMT_LOGE"), (QStringList{"2", "3"}));
+
+  // A statement word inside EXPR: refused, and the dialog cancelled leaves the query as it was.
+  desktop->ClearRecords();
+  desktop->QueueModal([](QWidget& w) {
+    auto& dialog = static_cast<TKQBE&>(w);
+    const int reto = RowOf(*dialog.StringGrid1, QStringLiteral("COD_RETO"));
+    dialog.StringGrid1->SetCells(1, reto, QStringLiteral("EXPR( 1=1) ; DELETE FROM GN_LGPAV where (1=1 )"));
+    Child<QToolButton>(w, "SpdBttnAceptar")->click();
+    Child<QToolButton>(w, "SpdBttnCancelar")->click();
+    return dialog.result();
+  });
+  qbe->click();
+  ASSERT_EQ(desktop->MessageTexts().size(), 1);
+  EXPECT_TRUE(desktop->MessageTexts().front().contains(QStringLiteral("palabras de sentencias")));
   EXPECT_EQ(Column(data, "RMT_LOGE"), (QStringList{"2", "3"}));
 
   desktop->QueueModal([](QWidget& w) {
     auto& dialog = static_cast<TKQBE&>(w);
     const int reto = RowOf(*dialog.StringGrid1, QStringLiteral("COD_RETO"));
-    dialog.StringGrid1->SetCells(1, reto, QStringLiteral("EXPR( 1=1) ; DELETE FROM GN_LGPAV where (1=1 )"));
+    dialog.StringGrid1->SetCells(1, reto, QString());
     dialog.StringGrid1->SetCells(1, RowOf(*dialog.StringGrid1, QStringLiteral("RMT_LOGE")),
                                  QStringLiteral("3"));
     Child<QToolButton>(w, "SpdBttnAceptar")->click();
