@@ -2,7 +2,7 @@
 
 #include <QDate>
 
-#include "controls/SessionDateFormat.h"
+#include "qbe/DateCriterion.h"
 #include "rtl/DateTimeFormat.h"
 #include "rtl/Exceptions.h"
 #include "rtl/FormatSettings.h"
@@ -12,14 +12,14 @@ namespace brivel::qbe {
 
 namespace {
 
-// A date alone, typed in the picture `formato` (its first character that is no picture letter is
-// the separator); false for anything else, a time included.
-bool ReadDay(const QString& text, const QString& formato, QDate& day) {
-  return rtl::TryStrToDate(text.trimmed(), day, ConFormatoFecha(rtl::ProcessFormatSettings(), formato));
+// A date row holding an operator expression rather than a date (EXPR goes as written).
+bool IsDateExpression(const CriteriaRow& row) {
+  return row.tipo == QLatin1String("D") && !StartsWithDigit(row.valor) &&
+         !rtl::ContainsText(row.valor, QStringLiteral("EXPR"));
 }
 
-QString IsoDay(const QDate& day) {
-  return u'\'' + day.toString(QStringLiteral("yyyy-MM-dd")) + u'\'';
+QStringList DatePatterns(const CriteriaOptions& options) {
+  return {options.formatoFecha, options.formatoSesion};
 }
 
 }  // namespace
@@ -65,6 +65,8 @@ QString CriterionRefusal(const CriteriaRow& row, const CriteriaOptions& options)
         "UPDATE, CREATE, ALTER, MODIFY, DROP)");
   else if (row.tipo == QLatin1String("D") && IsDateTemplate(v, options.dateSeparator))
     motivo = QStringLiteral("la fecha está incompleta");
+  else if (IsDateExpression(row))
+    motivo = DateExpressionTerm(row.campo, v, row.fechaHora, DatePatterns(options)).motivo;
   else if (row.tipo == QLatin1String("S") && v.contains(u'\'') &&
            !rtl::ContainsText(v, QStringLiteral("EXPR")))
     motivo =
@@ -86,6 +88,7 @@ QString CriterionTerm(const CriteriaRow& row, const CriteriaOptions& options) {
     if (v.contains(QLatin1String("NULL"))) return u'(' + column + u' ' + v + u')';
     return u'(' + column + QStringLiteral(" like ") + u'\'' + v + u'\'' + u')';
   }
+  if (IsDateExpression(row)) return DateExpressionTerm(column, v, row.fechaHora, DatePatterns(options)).term;
   if (StartsWithDigit(v)) {
     QDate day;
     if (row.tipo == QLatin1String("D") && row.fechaHora && ReadDay(v, options.formatoSesion, day)) {

@@ -21,6 +21,7 @@ struct CriteriaOptions {
   bool clauswhere = false;  // the first criterion opens the WHERE clause
   QString tabla;            // main-table prefix, with or without its point
   QString formatoSesion;    // the date template shown in untouched date rows, and how dates are typed
+  QString formatoFecha;     // the pattern picked dates are written in, when another one was chosen
   QChar dateSeparator = u'/';
 };
 
@@ -36,7 +37,8 @@ QString TablePrefix(const QString& tabla);
 QString ColumnReference(const QString& prefix, const QString& campo);
 
 // Why the row's criterion cannot be used (a statement word in an expression, an incomplete date,
-// a quote in a plain text), as the message the user sees; empty when it can, or when it is none.
+// a date expression of another form than DateCriterion.h reads, a quote in a plain text), as the
+// message the user sees; empty when it can, or when it is none.
 QString CriterionRefusal(const CriteriaRow& row, const CriteriaOptions& options);
 // The term one row contributes, or an empty text when the row holds no criterion (empty, or the
 // untouched date template). Throws rtl::Exception with CriterionRefusal's text rather than drop one.

@@ -513,6 +513,7 @@ brivel::qbe::CriteriaOptions TKQBE::OpcionesCriterio(bool clauswhere) const {
   options.clauswhere = clauswhere;
   options.tabla = gStTabla;
   options.formatoSesion = FStFormatoSesion;
+  options.formatoFecha = FStFormatoFecha;
   options.dateSeparator = rtl::ProcessFormatSettings().DateSeparator;
   return options;
 }

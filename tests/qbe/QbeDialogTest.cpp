@@ -380,3 +380,72 @@ TEST_F(QbeDialog, MemoTextAndDateTimeDayCriteria) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ranges and comparisons typed on a date-time field as the dialog shows dates, quoted or not: the
+// whole first and last days count, checked against the server by a query written by hand; a form
+// the dialog cannot read is refused with a message and the query stays as it was.
+TEST_F(QbeDialog, DateRangesOnADateTimeFieldCoverWholeDaysOrAreRefused) {
+  server.Exec(QStringLiteral("UPDATE GN_LGPAV SET FEC_TRAN = ACT_HORA"));
+  SClientDataSet& data = Bind(QStringLiteral("SELECT * FROM GN_LGPAV"), QStringLiteral("1"));
+  auto independent = [this](const char* where) {
+    auto check = server.Dataset(QStringLiteral("SELECT RMT_LOGE FROM GN_LGPAV WHERE COD_EMPR = 1 AND ") +
+                                QString::fromLatin1(where) + QStringLiteral(" ORDER BY RMT_LOGE"));
+    check->Open();
+    QStringList keys;
+    for (check->First(); !check->Eof(); check->Next()) keys << check->FieldByName("RMT_LOGE")->AsString();
+    return keys;
+  };
+  const struct {
+    const char* typed;
+    const char* where;   // the same rows by hand; nullptr: refused
+    const char* reason;  // part of the refusal
+  } cases[] = {
+      {"between 2026-01-01 and 2026-01-31", "FEC_TRAN >= '2026-01-01' AND FEC_TRAN < '2026-02-01'", nullptr},
+      {"between '2026-01-15' and '2026-01-31'", "FEC_TRAN >= '2026-01-15' AND FEC_TRAN < '2026-02-01'",
+       nullptr},
+      {"BETWEEN 2026-01-01 AND 2026-01-01", "FEC_TRAN >= '2026-01-01' AND FEC_TRAN < '2026-01-02'", nullptr},
+      {"not between   2026-01-02 and 2026-01-31", "(FEC_TRAN < '2026-01-02' OR FEC_TRAN >= '2026-02-01')",
+       nullptr},
+      {"> 2026-01-15", "FEC_TRAN >= '2026-01-16'", nullptr},
+      {"<= '2026-01-15'", "FEC_TRAN < '2026-01-16'", nullptr},
+      {"IS NOT NULL", "FEC_TRAN IS NOT NULL", nullptr},
+      {"between 2026-01-31 and 2026-01-01", nullptr, "la fecha inicial es posterior a la final"},
+      {"between 2026-13-01 and 2026-01-31", nullptr,
+       "la fecha 2026-13-01 no se lee en el formato yyyy-mm-dd"},
+      {"IN ('2026-01-01')", nullptr, "BETWEEN fecha AND fecha"},
+      {"= 2026-01-01 or 1=1", nullptr, "BETWEEN fecha AND fecha"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    desktop->ClearRecords();
+    const QString before = data.CommandText();
+    desktop->QueueModal([&c](QWidget& w) {
+      auto* grid = Child<TStringGrid>(w, "StringGrid1");
+      Child<QToolButton>(w, "SpdBttnLimpiar")->click();
+      grid->SetCells(1, RowOf(*grid, QStringLiteral("FEC_TRAN")), QString::fromUtf8(c.typed));
+      Child<QToolButton>(w, "SpdBttnAceptar")->click();
+      if (static_cast<QDialog&>(w).result() != brivel::mrOk)
+        Child<QToolButton>(w, "SpdBttnCancelar")->click();
+      return static_cast<QDialog&>(w).result();
+    });
+    qbe->click();
+    if (!c.where) {
+      ASSERT_EQ(desktop->MessageTexts().size(), 1);
+      EXPECT_TRUE(desktop->MessageTexts().front().contains(QString::fromUtf8(c.reason)))
+          << desktop->MessageTexts().front().toStdString();
+      EXPECT_EQ(data.CommandText(), before);
+      continue;
+    }
+    EXPECT_TRUE(desktop->MessageTexts().isEmpty()) << desktop->MessageTexts().join(u'|').toStdString();
+    ASSERT_TRUE(data.Active()) << qbe->MensajeError().toStdString();
+    QStringList keys = Column(data, "RMT_LOGE");
+    keys.sort();
+    const QStringList expected = independent(c.where);
+    EXPECT_FALSE(expected.isEmpty());
+    EXPECT_EQ(keys, expected) << data.CommandText().toStdString();
+  }
+}
+
+}  // namespace
