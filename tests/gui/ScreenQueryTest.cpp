@@ -59,22 +59,32 @@ class ScreenQuery : public ScreenFixture {
 TEST_F(ScreenQuery, HostCriteriaAreReadWithTheirQuotesAndRefusedWithAMessage) {
   const struct {
     const char* criteria;
-    int rows;
+    const char* where;    // the same rows by hand, in the start-up company; nullptr: refused
     const char* message;  // nullptr: none
   } cases[] = {
-      {"AND MEN_RETO = 'FERNANDO ANDRES'", 1, nullptr},
-      {"AND COD_EMPR = 1", 2, nullptr},
-      {"AND RMT_LOGE = 1 AND COD_USUA = 'PAVIK' AND COD_RETO = 0", 1, nullptr},
-      {"AND NO_EXISTE = 1", 0, "Criterio de inicio no válido: AND NO_EXISTE = 1"},
-      {"AND RMT_LOGE = 1 OR 1=1", 0, "Criterio de inicio no válido: AND RMT_LOGE = 1 OR 1=1"},
+      {"AND MEN_RETO = 'FERNANDO ANDRES'", "MEN_RETO = 'FERNANDO ANDRES'", nullptr},
+      {"AND COD_EMPR = 1", "1 = 1", nullptr},
+      {"AND RMT_LOGE = 1 AND COD_USUA = 'PAVIK' AND COD_RETO = 0", "RMT_LOGE = 1", nullptr},
+      {"AND RMT_LOGE IN (1, 3)", "RMT_LOGE = 1", nullptr},
+      {"AND RMT_LOGE BETWEEN 1 AND 2 AND MEN_RETO LIKE 'FER%'", "RMT_LOGE = 2", nullptr},
+      {"AND (RMT_LOGE = 1 OR MEN_RETO = 'FERNANDO ANDRES')", "RMT_LOGE IN (1, 2)", nullptr},
+      {"RMT_LOGE = 1 OR MEN_RETO IS NULL", "RMT_LOGE = 1", nullptr},
+      {"AND NOT (RMT_LOGE = 1) AND MEN_RETO IS NOT NULL", "RMT_LOGE = 2", nullptr},
+      {"AND NO_EXISTE = 1", nullptr,
+       "Criterio de inicio no válido: AND NO_EXISTE = 1 (el campo NO_EXISTE no está en la consulta)"},
+      {"AND RMT_LOGE = 1 OR 1=1", nullptr,
+       "Criterio de inicio no válido: AND RMT_LOGE = 1 OR 1=1 (se esperaba un campo en lugar de «1»)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.criteria);
     Rows();
-    ASSERT_NE(Show(Diana(QString::fromLatin1(c.criteria))), nullptr);
+    ASSERT_NE(Show(Diana(QString::fromUtf8(c.criteria))), nullptr);
     EXPECT_EQ(Messages(), c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
-    EXPECT_EQ(GridModel()->rowCount(), c.rows);
-    EXPECT_EQ(Counter(), QStringLiteral("Registros: %1").arg(c.rows));
+    const int rows =
+        c.where ? CountLog(QStringLiteral("COD_EMPR = 1 AND (%1)").arg(QString::fromUtf8(c.where))) : 0;
+    EXPECT_TRUE(!c.where || rows > 0);
+    EXPECT_EQ(GridModel()->rowCount(), rows);
+    EXPECT_EQ(Counter(), QStringLiteral("Registros: %1").arg(rows));
     TearDown();
     SetUp();
   }
