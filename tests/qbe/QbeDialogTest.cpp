@@ -449,3 +449,48 @@ TEST_F(QbeDialog, DateRangesOnADateTimeFieldCoverWholeDaysOrAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A base SQL that joins two tables with "SELECT *": the QBE starts, each field's criterion names it
+// with its own table's alias, and selects the rows a query written by hand selects.
+TEST_F(QbeDialog, AJoinWithAStarStartsAndItsCriteriaNameTheFields) {
+  const QString join = QStringLiteral(
+      "SELECT * FROM NM_CONTR A INNER JOIN BI_EMPLE B ON A.COD_EMPR = B.COD_EMPR AND A.COD_EMPL = "
+      "B.COD_EMPL");
+  SClientDataSet& data = Bind(join, QStringLiteral("1"), false, QStringLiteral("NM_CONTR"));
+  ASSERT_FALSE(qbe->gArCampos.empty());
+  const struct {
+    const char* campo;  // as the grid names it
+    const char* valor;
+    const char* where;
+  } cases[] = {
+      {"B.NOM_EMPL", "JUAN", "B.NOM_EMPL = 'JUAN'"},
+      {"A.RMT_NIVE", "7", "A.RMT_NIVE = 7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.campo);
+    desktop->QueueModal([&c](QWidget& w) {
+      auto* grid = Child<TStringGrid>(w, "StringGrid1");
+      Child<QToolButton>(w, "SpdBttnLimpiar")->click();
+      grid->SetCells(1, RowOf(*grid, QString::fromLatin1(c.campo)), QString::fromLatin1(c.valor));
+      Child<QToolButton>(w, "SpdBttnAceptar")->click();
+      return static_cast<QDialog&>(w).result();
+    });
+    qbe->click();
+    EXPECT_TRUE(desktop->MessageTexts().isEmpty()) << desktop->MessageTexts().join(u'|').toStdString();
+    ASSERT_TRUE(data.Active()) << qbe->MensajeError().toStdString();
+    auto check = server.Dataset(
+        QStringLiteral(
+            "SELECT COUNT(*) AS N FROM NM_CONTR A INNER JOIN BI_EMPLE B ON A.COD_EMPR = B.COD_EMPR AND "
+            "A.COD_EMPL = B.COD_EMPL WHERE A.COD_EMPR = 1 AND ") +
+            QString::fromLatin1(c.where),
+        QStringLiteral("NM_CONTR"));
+    check->Open();
+    EXPECT_GT(check->FieldByName(QStringLiteral("N"))->AsInteger(), 0);
+    EXPECT_EQ(data.RecordCount(), check->FieldByName(QStringLiteral("N"))->AsInteger())
+        << data.CommandText().toStdString();
+  }
+}
+
+}  // namespace
