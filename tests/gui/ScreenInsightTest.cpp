@@ -109,6 +109,14 @@ class ScreenInsight : public ScreenFixture {
     SelectCompany(QStringLiteral("2"));
     SelectCompany(QStringLiteral("1"));
   }
+  // Double-clicks the first cell of a cause in the failure summary, as the user drills down.
+  static void DoubleClickCause(QTableWidget* table, int row) {
+    QTest::qWait(50);
+    const QRect at = table->visualItemRect(table->item(row, 0));
+    ASSERT_FALSE(at.isEmpty());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+  }
   void Fail(int sequence, int code, const QString& message) {
     Sql(QStringLiteral("UPDATE GN_LGPAV SET COD_RETO = ?, MEN_RETO = ? WHERE RMT_LOGE = ?"),
         {code, message, sequence});
@@ -243,13 +251,7 @@ TEST_F(ScreenInsight, FailureSummaryGroupsCausesAndFiltersTheGridToOne) {
     int row;
     QList<int> sequences;
   } cases[] = {{0, {1, 2, 3}}, {1, {5, 6}}, {2, {4}}};
-  auto doubleClick = [table](int row) {
-    QTest::qWait(50);
-    const QRect at = table->visualItemRect(table->item(row, 0));
-    ASSERT_FALSE(at.isEmpty());
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
-    QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
-  };
+  auto doubleClick = [table](int row) { DoubleClickCause(table, row); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
     doubleClick(c.row);
@@ -322,10 +324,7 @@ TEST_F(ScreenInsight, FailureSummaryReopenedAfterANewQueryKeepsThatQuery) {
   auto* estado = window->findChild<QLabel*>(QStringLiteral("LblEstado"));
   ASSERT_TRUE(table && todos && estado);
   ASSERT_EQ(table->rowCount(), 2);
-  QTest::qWait(50);
-  const QRect at = table->visualItemRect(table->item(0, 0));
-  QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
-  QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+  DoubleClickCause(table, 0);
   Pump();
   ASSERT_EQ(GridModel()->rowCount(), 2);
   window->close();
@@ -345,10 +344,7 @@ TEST_F(ScreenInsight, FailureSummaryReopenedAfterANewQueryKeepsThatQuery) {
   EXPECT_TRUE(LogDataSet()->CommandText().contains(QStringLiteral("RMT_LOGE >= 2")));
 
   // A drill-down from there goes back to it.
-  QTest::qWait(50);
-  const QRect first = table->visualItemRect(table->item(0, 0));
-  QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
-  QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
+  DoubleClickCause(table, 0);
   Pump();
   EXPECT_EQ(GridModel()->rowCount(), 2);
   ASSERT_TRUE(todos->isEnabled());

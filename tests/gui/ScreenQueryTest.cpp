@@ -131,19 +131,31 @@ TEST_F(ScreenQuery, ARefusedCriterionKeepsTheTitlesAndTheCounterTrue) {
 
 namespace {
 
-class AuditDatePanel : public ScreenQuery {
+// The process date settings a test starts from, put back afterwards (the login changes them).
+class WithDateFormat : public ScreenQuery {
  protected:
+  explicit WithDateFormat(const char* shortDateFormat) : format_(QString::fromLatin1(shortDateFormat)) {}
   void SetUp() override {
     ScreenQuery::SetUp();
-    saved = rtl::ProcessFormatSettings();
-    // The edits show the short-date format, whose separator differs from the date separator.
-    rtl::ProcessFormatSettings().ShortDateFormat = QStringLiteral("yyyy-mm-dd");
+    saved_ = rtl::ProcessFormatSettings();
+    rtl::ProcessFormatSettings().ShortDateFormat = format_;
     rtl::ProcessFormatSettings().DateSeparator = u'/';
   }
   void TearDown() override {
-    rtl::ProcessFormatSettings() = saved;
+    rtl::ProcessFormatSettings() = saved_;
+    rtl::SetUpdateFormatSettings(true);
     ScreenQuery::TearDown();
   }
+
+ private:
+  QString format_;
+  rtl::FormatSettings saved_;
+};
+
+// The edits show the short-date format, whose separator differs from the date separator.
+class AuditDatePanel : public WithDateFormat {
+ protected:
+  AuditDatePanel() : WithDateFormat("yyyy-mm-dd") {}
   void Type(QLineEdit* edit, const QString& text) {
     edit->clear();
     edit->setFocus();
@@ -159,7 +171,6 @@ class AuditDatePanel : public ScreenQuery {
     QApplication::sendEvent(target, &press);
     Pump();
   }
-  rtl::FormatSettings saved;
 };
 
 TEST_F(AuditDatePanel, ClosesOnEscapeAClickElsewhereOrItsButtonAndKeepsTheRange) {
@@ -215,19 +226,9 @@ TEST_F(AuditDatePanel, ClosesOnEscapeAClickElsewhereOrItsButtonAndKeepsTheRange)
 namespace {
 
 // The session's date format against a system format that differs from the login's.
-class SessionDates : public ScreenQuery {
+class SessionDates : public WithDateFormat {
  protected:
-  void SetUp() override {
-    ScreenQuery::SetUp();
-    saved = rtl::ProcessFormatSettings();
-    rtl::ProcessFormatSettings().ShortDateFormat = QStringLiteral("dd/mm/yyyy");
-    rtl::ProcessFormatSettings().DateSeparator = u'/';
-  }
-  void TearDown() override {
-    rtl::ProcessFormatSettings() = saved;
-    rtl::SetUpdateFormatSettings(true);
-    ScreenQuery::TearDown();
-  }
+  SessionDates() : WithDateFormat("dd/mm/yyyy") {}
   // Gives the edit the focus as a click would, with the window active so focus events flow.
   void ClickInto(QLineEdit* edit) {
     QApplication::setActiveWindow(edit->window());
@@ -243,7 +244,6 @@ class SessionDates : public ScreenQuery {
     Pump();
   }
   QString Fecha() const { return Child<QLineEdit>("act_hora")->text(); }
-  rtl::FormatSettings saved;
 };
 
 TEST_F(SessionDates, TheLoginsFormatHoldsFromTheStartAndAnInvalidDateIsOneMessage) {
