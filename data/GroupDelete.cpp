@@ -1,6 +1,7 @@
 #include "data/GroupDelete.h"
 
 #include "data/GeneralLog.h"
+#include "data/GroupExecution.h"
 #include "data/GroupStatements.h"
 #include "data/USClientDataSet.h"
 #include "platform/BusyCursor.h"
@@ -47,30 +48,29 @@ void TBorradoEnGrupo::LogRegistro1Click() {
 void TBorradoEnGrupo::LogGeneral1Click() {
   if (SinPermiso()) return;
   auto* cds = dynamic_cast<SClientDataSet*>(s_.dataSet());
+  if (!cds) throw rtl::Exception(kUnicaTabla);
   VerificarModificable(cds);
   QStringList lineas;
-  if (cds)
-    GenerarSqlBorrado(cds->CommandText(), lineas);
-  else
-    lineas << QStringLiteral(" DELETE ");
+  GenerarSqlBorrado(cds->CommandText(), lineas);
   if (Desktop().MessageBox(QStringLiteral("Realmente Desea Borrar Toda La Selección?"), s_.title(),
                            MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
     return;
   BusyCursor busy;
   const QString sentencia = lineas.join(u'\n').trimmed();
-  QVariantList args{rtl::VarArrayOf({sentencia}), QVariant(), QString()};
-  const int result = rtl::VarToInt(s_.connection->Invoke(QStringLiteral("EjecutarSQL"), args));
-  if (result == 1)
+  const int filas = FilasMostradas(cds);
+  const ResultadoDeGrupo resultado = EjecutarEnGrupo(*s_.connection, sentencia, QVariant(), filas);
+  if (!resultado.aceptada)
     throw rtl::EDatabaseError(QStringLiteral("Error al borrar los Registros seleccionados: ") + u'\r' +
-                              rtl::VarToStr(args.at(2)));
+                              resultado.motivo);
   const QString motivo =
       EscribirLogGeneral(*s_.scratch, *s_.connection, s_.user(), QStringLiteral("D"), sentencia);
-  if (cds) cds->Close();
+  cds->Close();
   if (!motivo.isEmpty())
     Desktop().MessageBox(
         QStringLiteral("Los registros se borraron, pero no fue posible escribir el log general: ") + u'\r' +
             motivo,
         s_.title(), MsgIcon::Warning, MsgButtons::Ok);
+  VerificarFilasTocadas(resultado, filas);
 }
 
 }  // namespace brivel

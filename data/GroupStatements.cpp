@@ -12,6 +12,43 @@ bool Identificador(QChar c) {
   return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#';
 }
 
+// The text with the inside of every quoted literal or name blanked, so words there never count.
+QString SinLiterales(const QString& text) {
+  QString out = text;
+  QChar comilla;
+  for (qsizetype i = 0; i < out.size(); ++i) {
+    const QChar c = out.at(i);
+    if (!comilla.isNull()) {
+      if (c == comilla)
+        comilla = QChar();
+      else
+        out[i] = u' ';
+    } else if (c == u'\'' || c == u'"') {
+      comilla = c;
+    }
+  }
+  return out;
+}
+
+// What the query has that a DELETE or UPDATE with its condition would drop; empty when nothing.
+QString LoQueNoSeTraduce(const SqlText& sql) {
+  if (sql.compound) return QStringLiteral("UNION, INTERSECT o EXCEPT");
+  if (sql.distinct) return QStringLiteral("DISTINCT");
+  if (!sql.groupBy.isEmpty()) return QStringLiteral("GROUP BY");
+  if (!sql.having.isEmpty()) return QStringLiteral("HAVING");
+  const QString resto = SinLiterales(QStringList{sql.Head(), sql.where, sql.orderBy}.join(u' '));
+  static const QRegularExpression limite(QStringLiteral("\\b(LIMIT|OFFSET|FETCH|TOP)\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  if (const auto m = limite.match(resto); m.hasMatch()) return m.captured(1).toUpper();
+  // Parameters have no value in a group statement (a "::" cast is not one).
+  static const QRegularExpression parametro(QStringLiteral("(?<![:\\w]):([A-Za-z_]\\w*)"));
+  QStringList nombres;
+  for (auto it = parametro.globalMatch(SinLiterales(sql.where)); it.hasNext();)
+    nombres << it.next().captured(1);
+  if (!nombres.isEmpty()) return QStringLiteral("parámetros (%1)").arg(nombres.join(QStringLiteral(", ")));
+  return QString();
+}
+
 }  // namespace
 
 TablaYCondicion LeerTablaYCondicion(const QString& commandText) {
@@ -20,14 +57,15 @@ TablaYCondicion LeerTablaYCondicion(const QString& commandText) {
       QRegularExpression(QStringLiteral("\\bJOIN\\b"), QRegularExpression::CaseInsensitiveOption)
           .match(sql.from)
           .hasMatch();
-  if (!sql.isSelect || sql.compound || sql.mainTable.isEmpty() || sql.severalTables || join ||
-      sql.from.contains(u','))
+  if (!sql.isSelect || sql.mainTable.isEmpty() || sql.severalTables || join || sql.from.contains(u','))
     throw rtl::Exception(kUnicaTabla);
+  if (const QString motivo = LoQueNoSeTraduce(sql); !motivo.isEmpty())
+    throw rtl::Exception(kNoTraducible.arg(motivo));
+  if (!sql.hasWhere || sql.where.isEmpty()) throw rtl::Exception(kSinCondicion);
   TablaYCondicion out;
   out.tabla = sql.mainTable;
   out.alias = sql.alias;
-  if (sql.hasWhere && !sql.where.isEmpty())
-    out.condicion = QuitarAlias(QStringLiteral("WHERE ") + sql.where, out.alias);
+  out.condicion = QuitarAlias(QStringLiteral("WHERE ") + sql.where, out.alias);
   return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/GeneralLog.h"
 #include "data/GroupDelete.h"
+#include "data/GroupExecution.h"
 #include "data/GroupStatements.h"
 #include "data/USClientDataSet.h"
 #include "platform/BusyCursor.h"
@@ -75,21 +76,20 @@ void TActualizacionEnGrupo::LogGeneral2Click() {
   if (Desktop().MessageBox(kPregunta, s_.title(), MsgIcon::Question, MsgButtons::OkCancel) != MsgResult::Ok)
     return;
   BusyCursor busy;
-  QString error;
+  const int filas = FilasMostradas(cds);
+  ResultadoDeGrupo resultado;
   QString motivoLog;
   try {
     const QVariant hora = s_.connection->Invoke(QStringLiteral("BuscarFechaServidor"));
-    QVariantList args{rtl::VarArrayOf({sentencia.trimmed(), hora}), QVariant(), QString()};
-    const int result = rtl::VarToInt(s_.connection->Invoke(QStringLiteral("EjecutarSQL"), args));
-    error = rtl::VarToStr(args.at(2));
-    if (result == 1)
+    resultado = EjecutarEnGrupo(*s_.connection, sentencia.trimmed(), hora, filas);
+    if (!resultado.aceptada)
       throw rtl::EDatabaseError(QStringLiteral("Error al actualizar los Registros seleccionados: ") + u'\r' +
-                                error);
+                                resultado.motivo);
     motivoLog = EscribirLogGeneral(*s_.scratch, *s_.connection, s_.user(), QStringLiteral("E"), sentencia);
   } catch (const std::exception& e) {
     cds->Close();
-    throw rtl::EDatabaseError(QStringLiteral("No fue posible actualizar la selección: ") + u'\r' + error +
-                              u'\r' + MensajeDe(e));
+    throw rtl::EDatabaseError(QStringLiteral("No fue posible actualizar la selección: ") + u'\r' +
+                              resultado.motivo + u'\r' + MensajeDe(e));
   }
   cds->Close();
   if (!motivoLog.isEmpty())
@@ -97,6 +97,7 @@ void TActualizacionEnGrupo::LogGeneral2Click() {
         QStringLiteral("Los registros se actualizaron, pero no fue posible escribir el log general: ") +
             u'\r' + motivoLog,
         s_.title(), MsgIcon::Warning, MsgButtons::Ok);
+  VerificarFilasTocadas(resultado, filas);
 }
 
 }  // namespace brivel

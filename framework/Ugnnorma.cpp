@@ -17,6 +17,8 @@
 
 #include "controls/BitmapResources.h"
 #include "controls/KsCmCod.h"
+#include "controls/KsFecha.h"
+#include "controls/SessionDateFormat.h"
 #include "controls/UBrivelDBgrid.h"
 #include "controls/UKNavegador.h"
 #include "data/GroupDelete.h"
@@ -32,8 +34,8 @@
 #include "framework/HelpDocument.h"
 #include "framework/HostHandshake.h"
 #include "framework/MasterFormMenus.h"
-#include "framework/ToolbarFlow.h"
 #include "framework/RecordCommands.h"
+#include "framework/ToolbarFlow.h"
 #include "framework/UGnAcerc.h"
 #include "framework/UserPermissions.h"
 #include "framework/WindowPlacement.h"
@@ -46,7 +48,6 @@
 #include "platform/dbctrls/TDBRadioGroup.h"
 #include "platform/report/ReportPreview.h"
 #include "qbe/KDBQBE.h"
-#include "controls/KsFecha.h"
 #include "qbe/MasterFormFilters.h"
 #include "reports/DynamicReportCommands.h"
 #include "reports/ReportMenus.h"
@@ -286,8 +287,7 @@ void TfrmFormaMaestro::CrearBarra() {
       SpeedButton(PnlMenu, "spAccessExport", 590, QStringLiteral("Exportar MS Access"), "ACCESS_TB");
   // Commands whose subsystems this screen does not carry yet; the print buttons wait for the
   // screen to bind its report.
-  for (QToolButton* later : {spbReporte, spbPreview})
-    later->setEnabled(false);
+  for (QToolButton* later : {spbReporte, spbPreview}) later->setEnabled(false);
   connect(SpBAyuda, &QToolButton::clicked, this, [this] { Application().Run([this] { SpBAyudaClick(); }); });
   CrearExportaciones();
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
@@ -711,6 +711,8 @@ void TfrmFormaMaestro::SeleccionarEmpresa() {
 
 void TfrmFormaMaestro::AjustarFormatoFecha(const QString& formato) {
   gStDateFormat = formato;
+  // Set once for the whole session: nothing else switches the process format afterwards.
+  brivel::FijarFormatoFechaSesion(formato);
   Application().SetUpdateFormatSettings(false);
   DBQbe1->SetPermiteFiltro(true);
   DBQbe1->SetFormatoFecha(formato);

@@ -31,6 +31,8 @@ void FailureSummaryCommands::Mostrar() {
     FVentana->OnFiltrarCausa = [this](int cause) { FiltrarCausa(cause); };
     FVentana->OnTodos = [this] { Todos(); };
   }
+  // A query run since the drill-down is the one "Todos" would throw away: it is the base now.
+  if (FAnterior && FDataSet.CommandText() != FAnterior->filtrada) FAnterior.reset();
   FVentana->Mostrar(summary);
   FVentana->MostrarEstado(
       FAnterior ? QStringLiteral("La grilla muestra una causa; \"Todos\" vuelve a la consulta") : QString());
@@ -69,7 +71,7 @@ void FailureSummaryCommands::FiltrarCausa(int cause) {
   TCampoQBE& mensaje = Campo("MEN_RETO");
   TCampoQBE& codigo = Campo("COD_RETO");
   if (!FAnterior)
-    FAnterior = Anterior{mensaje.Expresion, codigo.Expresion, FDataSet.CommandText(), FQbe.CodEmpr()};
+    FAnterior = Anterior{mensaje.Expresion, codigo.Expresion, FDataSet.CommandText(), FQbe.CodEmpr(), {}};
   const brivel::BusyCursor busy;
   codigo.Expresion = QStringLiteral("<> 0");
   mensaje.Expresion = brivel::failures::CauseExpression(mensaje.Campo, stats, {});
@@ -80,6 +82,7 @@ void FailureSummaryCommands::FiltrarCausa(int cause) {
     mensaje.Expresion = brivel::failures::CauseExpression(mensaje.Campo, stats, others);
     Consultar();
   }
+  FAnterior->filtrada = FDataSet.CommandText();
   FVentana->BtnTodos->setEnabled(true);
   FVentana->MostrarEstado(QStringLiteral("La grilla muestra %1 registros de la causa «%2»")
                               .arg(FDataSet.RecordCount())

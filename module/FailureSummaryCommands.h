@@ -19,14 +19,16 @@ class FailureSummaryCommands final {
   FailureSummaryCommands(QWidget* owner, TKSDBQbe& qbe, TClientDataSet& dataSet);
   ~FailureSummaryCommands();
 
-  // Summarises the dataset's rows and shows the window (raised when it is already open).
+  // Summarises the dataset's rows and shows the window (raised when it is already open). When a
+  // query has run since the last drill-down, "Todos" is off: the query now shown is the base.
   void Mostrar();
   // Filters the grid to the rows of cause number `cause` of the window's summary: the message and
   // return-code criteria of the QBE button are set, the others kept, and the query runs. Rows of
   // other causes that the cause's pattern catches are left out by a second query.
   void FiltrarCausa(int cause);
-  // Puts back the criteria and the query the grid had before the first FiltrarCausa; after a
-  // company change, the criteria alone for the company now chosen.
+  // Puts back the criteria and the query the grid had before the first FiltrarCausa (the query
+  // current when the window opened); after a company change, the criteria alone for the company
+  // now chosen.
   void Todos();
 
   TFrmResumenFallos* Ventana() const { return FVentana; }
@@ -40,6 +42,7 @@ class FailureSummaryCommands final {
     QString expresionCodigo;
     QString commandText;
     QString codEmpr;
+    QString filtrada;  // the command the drill-down left on the grid
   };
 
   QWidget* FOwner;

@@ -2,7 +2,9 @@
 
 #include <QDate>
 
+#include "qbe/DateCriterion.h"
 #include "rtl/DateTimeFormat.h"
+#include "rtl/Exceptions.h"
 #include "rtl/FormatSettings.h"
 #include "rtl/StringUtils.h"
 
@@ -10,23 +12,14 @@ namespace brivel::qbe {
 
 namespace {
 
-// A date alone, typed in the picture `formato` (its first character that is no picture letter is
-// the separator); false for anything else, a time included.
-bool ReadDay(const QString& text, const QString& formato, QDate& day) {
-  rtl::FormatSettings settings = rtl::ProcessFormatSettings();
-  if (!formato.isEmpty()) {
-    settings.ShortDateFormat = formato;
-    for (const QChar c : formato)
-      if (!c.isLetter()) {
-        settings.DateSeparator = c;
-        break;
-      }
-  }
-  return rtl::TryStrToDate(text.trimmed(), day, settings);
+// A date row holding an operator expression rather than a date (EXPR goes as written).
+bool IsDateExpression(const CriteriaRow& row) {
+  return row.tipo == QLatin1String("D") && !StartsWithDigit(row.valor) &&
+         !rtl::ContainsText(row.valor, QStringLiteral("EXPR"));
 }
 
-QString IsoDay(const QDate& day) {
-  return u'\'' + day.toString(QStringLiteral("yyyy-MM-dd")) + u'\'';
+QStringList DatePatterns(const CriteriaOptions& options) {
+  return {options.formatoFecha, options.formatoSesion};
 }
 
 }  // namespace
@@ -62,13 +55,31 @@ QString ColumnReference(const QString& prefix, const QString& campo) {
   return campo.contains(u'.') ? campo : prefix + campo;
 }
 
+QString CriterionRefusal(const CriteriaRow& row, const CriteriaOptions& options) {
+  const QString& v = row.valor;
+  if (v.isEmpty() || rtl::SameText(v, options.formatoSesion)) return {};
+  QString motivo;
+  if (IsForbiddenExpression(v))
+    motivo = QStringLiteral(
+        "una expresión no puede llevar palabras de sentencias (SELECT, INSERT, DELETE, "
+        "UPDATE, CREATE, ALTER, MODIFY, DROP)");
+  else if (row.tipo == QLatin1String("D") && IsDateTemplate(v, options.dateSeparator))
+    motivo = QStringLiteral("la fecha está incompleta");
+  else if (IsDateExpression(row))
+    motivo = DateExpressionTerm(row.campo, v, row.fechaHora, DatePatterns(options)).motivo;
+  else if (row.tipo == QLatin1String("S") && v.contains(u'\'') &&
+           !rtl::ContainsText(v, QStringLiteral("EXPR")))
+    motivo =
+        QStringLiteral("un texto no puede llevar comillas; una lista o una condición se escribe en EXPR( )");
+  if (motivo.isEmpty()) return {};
+  return QStringLiteral("El criterio \"%1\" del campo %2 no se puede usar: %3.").arg(v, row.campo, motivo);
+}
+
 QString CriterionTerm(const CriteriaRow& row, const CriteriaOptions& options) {
   const QString& v = row.valor;
-  if (v.isEmpty() || IsForbiddenExpression(v)) return {};
-  if (rtl::SameText(v, options.formatoSesion)) return {};
-  const bool expr = rtl::ContainsText(v, QStringLiteral("EXPR"));
-  if (row.tipo == QLatin1String("D") && IsDateTemplate(v, options.dateSeparator)) return {};
-  if (row.tipo == QLatin1String("S") && v.contains(u'\'') && !expr) return {};
+  if (const QString refusal = CriterionRefusal(row, options); !refusal.isEmpty())
+    throw rtl::Exception(refusal);
+  if (v.isEmpty() || rtl::SameText(v, options.formatoSesion)) return {};
 
   // EXPR( ... ): what the user wrote inside, with its parentheses, and no column.
   if (v.contains(QLatin1String("expr")) || v.contains(QLatin1String("EXPR"))) return v.mid(4);
@@ -77,6 +88,7 @@ QString CriterionTerm(const CriteriaRow& row, const CriteriaOptions& options) {
     if (v.contains(QLatin1String("NULL"))) return u'(' + column + u' ' + v + u')';
     return u'(' + column + QStringLiteral(" like ") + u'\'' + v + u'\'' + u')';
   }
+  if (IsDateExpression(row)) return DateExpressionTerm(column, v, row.fechaHora, DatePatterns(options)).term;
   if (StartsWithDigit(v)) {
     QDate day;
     if (row.tipo == QLatin1String("D") && row.fechaHora && ReadDay(v, options.formatoSesion, day)) {

@@ -21,6 +21,7 @@ struct CriteriaOptions {
   bool clauswhere = false;  // the first criterion opens the WHERE clause
   QString tabla;            // main-table prefix, with or without its point
   QString formatoSesion;    // the date template shown in untouched date rows, and how dates are typed
+  QString formatoFecha;     // the pattern picked dates are written in, when another one was chosen
   QChar dateSeparator = u'/';
 };
 
@@ -35,7 +36,12 @@ QString TablePrefix(const QString& tabla);
 // prefix + campo, unless campo is already qualified.
 QString ColumnReference(const QString& prefix, const QString& campo);
 
-// The term one row contributes, or an empty text when the row is left out.
+// Why the row's criterion cannot be used (a statement word in an expression, an incomplete date,
+// a date expression of another form than DateCriterion.h reads, a quote in a plain text), as the
+// message the user sees; empty when it can, or when it is none.
+QString CriterionRefusal(const CriteriaRow& row, const CriteriaOptions& options);
+// The term one row contributes, or an empty text when the row holds no criterion (empty, or the
+// untouched date template). Throws rtl::Exception with CriterionRefusal's text rather than drop one.
 QString CriterionTerm(const CriteriaRow& row, const CriteriaOptions& options);
 // All terms joined with their connectors, then the " order by " part of `orden` (items "COL - ASC"
 // or "COL - DESC").

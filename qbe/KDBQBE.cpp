@@ -112,7 +112,56 @@ void TKSDBQbe::AnalizarTexto(const QString& text) {
   if (!FExJoin) return;
   // One entry per select item: the expression a criterion may name (without its column alias).
   FCampos.clear();
-  for (const QString& item : sql.selectItems) FCampos << SelectItemExpression(item);
+  FCamposPorNombre.clear();
+  FEstrellas.clear();
+  FTablasEstrella.clear();
+  for (const QString& item : sql.selectItems) {
+    const QString expresion = SelectItemExpression(item);
+    FCampos << expresion;
+    if (expresion == u'*' || expresion.endsWith(QLatin1String(".*"))) {
+      const QString qualifier = expresion.chopped(expresion.size() > 1 ? 2 : 1);
+      FEstrellas << qualifier;
+      for (const SqlTable& table : sql.tables)
+        if (!table.name.isEmpty() && (qualifier.isEmpty() || rtl::SameText(table.Qualifier(), qualifier)))
+          FTablasEstrella.append({table.Qualifier(), table.name});
+      continue;
+    }
+    QString nombre = expresion.size() < item.trimmed().size() ? item.trimmed().mid(expresion.size()).trimmed()
+                                                              : expresion.section(u'.', -1);
+    if (nombre.startsWith(QLatin1String("AS "), Qt::CaseInsensitive)) nombre = nombre.mid(3).trimmed();
+    nombre.remove(u'"');
+    FCamposPorNombre.insert(nombre.toUpper(), expresion);
+  }
+}
+
+QString TKSDBQbe::ExpresionDeCampo(int index, const QString& nombre) const {
+  if (FEstrellas.isEmpty()) {
+    // Such SQL must name one select item per field, in field order.
+    if (index >= FCampos.size())
+      throw rtl::Exception(QStringLiteral("Índice de lista fuera de límites (%1)").arg(index));
+    return FCampos.at(index);
+  }
+  if (const auto named = FCamposPorNombre.constFind(nombre.toUpper()); named != FCamposPorNombre.cend())
+    return *named;
+  // A field a star brings: the qualifier of the first of the star's tables that has the column.
+  for (const auto& [qualifier, tabla] : FTablasEstrella)
+    if (ColumnasDe(tabla).contains(nombre.toUpper())) return qualifier + u'.' + nombre;
+  return nombre;
+}
+
+const QStringList& TKSDBQbe::ColumnasDe(const QString& tabla) const {
+  const QString key = tabla.toUpper();
+  if (const auto known = FColumnasTabla.constFind(key); known != FColumnasTabla.cend()) return *known;
+  QStringList columnas;
+  if (FDataSet && FDataSet->RemoteServer()) {
+    TClientDataSet probe;
+    probe.SetRemoteServer(FDataSet->RemoteServer());
+    probe.SetProviderName(FDataSet->ProviderName());
+    probe.SetCommandText(QStringLiteral("SELECT * FROM ") + tabla + QStringLiteral(" WHERE 1 = 0"));
+    probe.Open();
+    for (int i = 0; i < probe.FieldCount(); ++i) columnas << probe.Fields()[i]->FieldName().toUpper();
+  }
+  return *FColumnasTabla.insert(key, columnas);
 }
 
 void TKSDBQbe::ArmarCampos() {
@@ -142,10 +191,7 @@ void TKSDBQbe::ArmarCampos() {
         continue;
       auto campo = std::make_unique<TCampoQBE>();
       if (FExJoin) {
-        // Such SQL must name one select item per field, in field order.
-        if (i >= FCampos.size())
-          throw rtl::Exception(QStringLiteral("Índice de lista fuera de límites (%1)").arg(i));
-        campo->Campo = FCampos.at(i).left(kShortString);
+        campo->Campo = ExpresionDeCampo(i, field.FieldName()).left(kShortString);
       } else if (FExAlias) {
         campo->Campo = (GStTabEmpr + u'.' + field.FieldName()).left(kShortString);
       } else {

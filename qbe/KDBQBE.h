@@ -7,6 +7,7 @@
 // Every query starts again from the base SQL frozen by Inicializar (or the first click), so criteria
 // never accumulate. Tag 0 means the base SQL has no WHERE clause; any other value that it has one.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QToolButton>
@@ -110,6 +111,8 @@ class TKSDBQbe : public QToolButton {
   QString CondicionEmpresa(const QString& connector) const;
   bool HayCampoNroCont() const;
   bool EjecutarDialogo(bool clauswhere, QString& sql);
+  // The expression a criterion on field number `index`, named `nombre`, refers to in a join's SQL.
+  QString ExpresionDeCampo(int index, const QString& nombre) const;
 
   TClientDataSet* FDataSet = nullptr;
   QString FMensajeError;
@@ -118,6 +121,15 @@ class TKSDBQbe : public QToolButton {
   bool FPregTodo = false;
   QStringList FSQLOrig;
   QStringList FCampos;
+  // With a star in the select list the fields are matched by name, not position: the named items'
+  // expressions by their output name (upper-cased), and the qualifiers of the stars ("" for *).
+  QHash<QString, QString> FCamposPorNombre;
+  QStringList FEstrellas;
+  // The tables a star may bring fields from, in FROM order: qualifier and table name.
+  QList<std::pair<QString, QString>> FTablasEstrella;
+  // Column names (upper-cased) of a table, asked of the server once per table.
+  mutable QHash<QString, QStringList> FColumnasTabla;
+  const QStringList& ColumnasDe(const QString& tabla) const;
   bool FAuditor = false;
   bool FSQLUpperCase = false;
   bool FExJoin = false;

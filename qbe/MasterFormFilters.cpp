@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QToolButton>
 
 #include "controls/BitmapResources.h"
@@ -259,7 +260,12 @@ bool MasterFormFilters::eventFilter(QObject* watched, QEvent* event) {
       const QString text = key->text();
       if (!text.isEmpty() && !EdtFecFiltKeyPress(text.at(0))) return true;
     } else if (event->type() == QEvent::FocusOut && P.datePanel && !P.datePanel->isHidden()) {
-      Application().Run([this, edit] { EdtFecFiltExit(*edit); });
+      // Focus taken by a window or a popup (the message itself) is no leaving of the edit.
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !FAvisando) {
+        const QScopedValueRollback quiet(FAvisando, true);
+        Application().Run([this, edit] { EdtFecFiltExit(*edit); });
+      }
     }
   }
   return QObject::eventFilter(watched, event);
@@ -268,8 +274,13 @@ bool MasterFormFilters::eventFilter(QObject* watched, QEvent* event) {
 void MasterFormFilters::EdtFecFiltExit(QLineEdit& edit) {
   QDate date;
   if (rtl::TryStrToDate(edit.text(), date)) return;
-  edit.setFocus();
+  // The focus stays where the user sent it: pulling it back made the two edits bounce it for ever.
   throw rtl::EConvertError(QStringLiteral("Formato de Fecha no Válido"));
+}
+
+void MasterFormFilters::EnfocarSinAviso(QWidget* widget) {
+  const QScopedValueRollback quiet(FAvisando, true);
+  if (widget) widget->setFocus();
 }
 
 void MasterFormFilters::TBtnFiltroClick(QMenu& menu) {
@@ -362,11 +373,11 @@ void MasterFormFilters::SpFecFiltrClick() {
   QDate inicial;
   QDate final;
   if (!FEdtFecIfil || !rtl::TryStrToDate(FEdtFecIfil->text(), inicial)) {
-    if (FEdtFecIfil) FEdtFecIfil->setFocus();
+    EnfocarSinAviso(FEdtFecIfil);
     throw rtl::EConvertError(QStringLiteral("Formato de Fecha no válido"));
   }
   if (!FEdtFecFfil || !rtl::TryStrToDate(FEdtFecFfil->text(), final)) {
-    if (P.datePanel) P.datePanel->setFocus();
+    EnfocarSinAviso(P.datePanel);
     throw rtl::EConvertError(QStringLiteral("Formato de Fecha no válido"));
   }
   if (final < inicial)

@@ -87,7 +87,7 @@ class MasterFormFilters final : public QObject {
   void CerrarPanelFecha();
   // Runs the audit-date filter: ACT_HORA from the initial day to the end of the final day.
   void SpFecFiltrClick();
-  // Raises "Formato de Fecha no Válido" (the edit keeps the focus) when the text is not a date.
+  // Raises "Formato de Fecha no Válido" when the text is not a date; the focus is left alone.
   void EdtFecFiltExit(QLineEdit& edit);
   // Whether a typed character is accepted in a date edit: digits, the date separator, the
   // separators of the short-date format the edits show, and the editing keys.
@@ -103,6 +103,8 @@ class MasterFormFilters final : public QObject {
  private:
   QString Alias() const;
   QString Company() const;
+  // Moves the focus without checking the date edit it leaves (the caller reports the fault itself).
+  void EnfocarSinAviso(QWidget* widget);
   void Reabrir(const QString& commandText, const std::function<void(TClientDataSet&)>& params);
 
   MasterFormPieces P;
@@ -110,6 +112,7 @@ class MasterFormFilters final : public QObject {
   QLineEdit* FEdtFecFfil = nullptr;
   QToolButton* FSpFecFiltr = nullptr;
   bool FCriterioAplicado = false;
+  bool FAvisando = false;         // a date message is on its way: focus changes meanwhile are not checked
   QObject* FClicFuera = nullptr;  // closes the date panel on a press outside it
   QString FUltimaInicial;         // the range the panel held when last closed
   QString FUltimaFinal;

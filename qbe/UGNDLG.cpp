@@ -377,11 +377,6 @@ bool TKQBE::FboGn_LlamarQBE(bool biEmple, bool nmContr, const QString& formatoFe
   FRestringir = restringir;
   FConfirmar = true;  // always asks before an unfiltered query
   FStFormatoFecha = formatoFecha;
-  rtl::FormatSettings& settings = rtl::ProcessFormatSettings();
-  if (!formatoFecha.trimmed().isEmpty() && formatoFecha != settings.ShortDateFormat) {
-    settings.ShortDateFormat = formatoFecha;
-    rtl::SetUpdateFormatSettings(false);
-  }
   SetupConsultas();
   gBoPermiteFiltros = permiteFiltro;
   FFiltros = filtros;
@@ -510,17 +505,35 @@ void TKQBE::AsignarSQL(TArCamposQBE& nombres1, int clauswhere, QString& sql, int
   }
   QStringList orden;
   for (int i = 0; i < ListBoxO->count(); ++i) orden << ListBoxO->item(i)->text();
+  sql += brivel::qbe::BuildCriteriaText(rows, orden, OpcionesCriterio(clauswhere == 1));
+}
+
+brivel::qbe::CriteriaOptions TKQBE::OpcionesCriterio(bool clauswhere) const {
   brivel::qbe::CriteriaOptions options;
-  options.clauswhere = clauswhere == 1;
+  options.clauswhere = clauswhere;
   options.tabla = gStTabla;
   options.formatoSesion = FStFormatoSesion;
+  options.formatoFecha = FStFormatoFecha;
   options.dateSeparator = rtl::ProcessFormatSettings().DateSeparator;
-  sql += brivel::qbe::BuildCriteriaText(rows, orden, options);
+  return options;
+}
+
+void TKQBE::VerificarCriterios() {
+  const brivel::qbe::CriteriaOptions options = OpcionesCriterio(false);
+  for (int r = 1; r < StringGrid1->RowCount(); ++r) {
+    const QString refusal = brivel::qbe::CriterionRefusal(
+        {StringGrid1->Cells(3, r), StringGrid1->Cells(2, r), StringGrid1->Cells(1, r)}, options);
+    if (refusal.isEmpty()) continue;
+    StringGrid1->SelectCell(1, r);
+    throw rtl::Exception(refusal);
+  }
 }
 
 // --- Closing ---
 
 bool TKQBE::FormCloseQuery() {
+  // A criterion that cannot be used keeps the dialog open on its row, never dropped.
+  VerificarCriterios();
   // Untouched date templates are no criteria, also for the restriction.
   QString criterios;
   for (int r = 1; r < StringGrid1->RowCount(); ++r) {

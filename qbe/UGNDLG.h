@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "qbe/CampoQBE.h"
+#include "qbe/CriteriaText.h"
 
 class QAction;
 class QCheckBox;
@@ -127,7 +128,8 @@ class TKQBE : public QDialog {
   void SpdBttnBorraConsultaClick();
   void CBAdicContrClick();
   void CBAdicEmpleClick();
-  // The form's close check for an OK result: false keeps the dialog open.
+  // The form's close check for an OK result: false keeps the dialog open; a criterion that
+  // cannot be used raises its reason with its row selected.
   bool FormCloseQuery();
 
  protected:
@@ -137,6 +139,8 @@ class TKQBE : public QDialog {
 
  private:
   bool EjecutarQBE(TArCamposQBE& campos, int cantCampos, bool clauswhere, QString& sql);
+  brivel::qbe::CriteriaOptions OpcionesCriterio(bool clauswhere) const;
+  void VerificarCriterios();
   void BuildGeneralPage();
   void BuildFiltersPage();
   void ConfigurarPaginas(const TArCamposQBE& campos);

@@ -11,6 +11,7 @@
 #include <QTableWidget>
 
 #include "data/GroupDelete.h"
+#include "data/GroupStatements.h"
 #include "data/KDatasetLog.h"
 #include "data/USClientDataSet.h"
 #include "data/USDCOMConnection.h"
@@ -185,8 +186,9 @@ TEST_F(ChangeLogTest, EveryRefusalComesBeforeTheOperation) {
 
 TEST_F(ChangeLogTest, SecretColumnsAreMaskedAndTheEmployeeCodeIsKept) {
   // A contact of one of the user's notes: COD_EMPL goes to the eighth column.
-  db.Exec(QStringLiteral("INSERT INTO GN_NOTAS (FOR_NOTA, RMT_NOTA, TEM_NOTA, USU_NOTA) "
-                         "VALUES ('FrmGnWebse', 1, 'Contacto', 'ANA')"));
+  db.Exec(
+      QStringLiteral("INSERT INTO GN_NOTAS (FOR_NOTA, RMT_NOTA, TEM_NOTA, USU_NOTA) "
+                     "VALUES ('FrmGnWebse', 1, 'Contacto', 'ANA')"));
   db.Exec(
       QStringLiteral("INSERT INTO GN_CONOT (ACT_USUA, ACT_ESTA, FOR_NOTA, RMT_NOTA, COD_EMPR, COD_EMPL) "
                      "VALUES ('ANA', 'A', 'FrmGnWebse', 1, 1, 4711)"));
@@ -265,6 +267,11 @@ TEST_F(GroupDeleteTest, RefusalsChangeNothing) {
        QStringLiteral("S"), QStringLiteral("La consulta principal debe ser de una única tabla.")},
       {"join", QStringLiteral("SELECT W.COD_EMPR FROM GN_WEBSE W JOIN GN_EMPRE E ON W.COD_EMPR = E.COD_EMPR"),
        QStringLiteral("S"), QStringLiteral("La consulta principal debe ser de una única tabla.")},
+      {"sin condicion", QStringLiteral("SELECT W.COD_EMPR FROM GN_WEBSE W WHERE /* W.COD_EMPR = 1 */"),
+       QStringLiteral("S"), brivel::kSinCondicion},
+      {"grupos",
+       QStringLiteral("SELECT COD_EMPR FROM GN_WEBSE WHERE 1 = 1 GROUP BY COD_EMPR HAVING COUNT(*) > 1"),
+       QStringLiteral("S"), brivel::kNoTraducible.arg(QStringLiteral("GROUP BY"))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -147,6 +147,20 @@ void ScreenFixture::Sql(const QString& statement, const QVariantList& values) {
   QSqlDatabase::removeDatabase(name);
 }
 
+int ScreenFixture::CountLog(const QString& where) {
+  const QString name = QStringLiteral("fixture-count");
+  int count = -1;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(Path(QStringLiteral("brivel.db")));
+    QSqlQuery q(db);
+    if (db.open() && q.exec(QStringLiteral("SELECT COUNT(*) FROM GN_LGPAV WHERE ") + where) && q.next())
+      count = q.value(0).toInt();
+  }
+  QSqlDatabase::removeDatabase(name);
+  return count;
+}
+
 void ScreenFixture::AddLogRow(int company, int sequence, const QString& fileName, const QByteArray& content) {
   const double radicado = 20260000 + sequence;
   const QString expediente = QStringLiteral("EXP-%1").arg(sequence);

@@ -45,6 +45,8 @@ class ScreenFixture : public ::testing::Test {
   void AddLogRow(int company, int sequence, const QString& fileName, const QByteArray& content);
   void SetServiceAddress(int company, const QString& url);
   void Sql(const QString& statement, const QVariantList& values = {});
+  // Rows of GN_LGPAV that `where` selects, read from the database file by a query of its own.
+  int CountLog(const QString& where);
 
   // Loads the module and shows the screen (its start-up runs on the first showing).
   QWidget* Show(const LoadTexts& texts);

@@ -109,6 +109,14 @@ class ScreenInsight : public ScreenFixture {
     SelectCompany(QStringLiteral("2"));
     SelectCompany(QStringLiteral("1"));
   }
+  // Double-clicks the first cell of a cause in the failure summary, as the user drills down.
+  static void DoubleClickCause(QTableWidget* table, int row) {
+    QTest::qWait(50);
+    const QRect at = table->visualItemRect(table->item(row, 0));
+    ASSERT_FALSE(at.isEmpty());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+  }
   void Fail(int sequence, int code, const QString& message) {
     Sql(QStringLiteral("UPDATE GN_LGPAV SET COD_RETO = ?, MEN_RETO = ? WHERE RMT_LOGE = ?"),
         {code, message, sequence});
@@ -243,13 +251,7 @@ TEST_F(ScreenInsight, FailureSummaryGroupsCausesAndFiltersTheGridToOne) {
     int row;
     QList<int> sequences;
   } cases[] = {{0, {1, 2, 3}}, {1, {5, 6}}, {2, {4}}};
-  auto doubleClick = [table](int row) {
-    QTest::qWait(50);
-    const QRect at = table->visualItemRect(table->item(row, 0));
-    ASSERT_FALSE(at.isEmpty());
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
-    QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
-  };
+  auto doubleClick = [table](int row) { DoubleClickCause(table, row); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
     doubleClick(c.row);
@@ -304,6 +306,52 @@ TEST_F(ScreenInsight, FailureSummaryGroupsCausesAndFiltersTheGridToOne) {
   QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("BtnTodos")), Qt::LeftButton);
   EXPECT_EQ(GridModel()->rowCount(), 1);
   EXPECT_EQ(LogDataSet()->FieldByName(QStringLiteral("COD_EMPR"))->AsInteger(), 2);
+}
+
+TEST_F(ScreenInsight, FailureSummaryReopenedAfterANewQueryKeepsThatQuery) {
+  for (int s = 1; s <= 4; ++s) AddLogRow(1, s, QStringLiteral("d%1.pdf").arg(s), "%PDF-1.4");
+  Fail(1, 504, QStringLiteral("Timeout after 30 s on 10.1.2.3"));
+  Fail(2, 404, QStringLiteral("El expediente 'EXP-1' no existe"));
+  Fail(3, 404, QStringLiteral("El expediente 'EXP-2' no existe"));
+  ShowAs(QString());
+  QueryLog(QStringLiteral("WHERE COD_EMPR = 1"));
+  ASSERT_EQ(GridModel()->rowCount(), 4);
+  Child<QAction>("MnuResumenFallos")->trigger();
+  auto* window = Child("FrmResumenFallos");
+  ASSERT_NE(window, nullptr);
+  auto* table = window->findChild<QTableWidget*>(QStringLiteral("TblCausas"));
+  auto* todos = window->findChild<QPushButton*>(QStringLiteral("BtnTodos"));
+  auto* estado = window->findChild<QLabel*>(QStringLiteral("LblEstado"));
+  ASSERT_TRUE(table && todos && estado);
+  ASSERT_EQ(table->rowCount(), 2);
+  DoubleClickCause(table, 0);
+  Pump();
+  ASSERT_EQ(GridModel()->rowCount(), 2);
+  window->close();
+  Pump();
+
+  // The user's own query, then the window again: it summarises that query and "Todos" keeps it.
+  QueryLog(QStringLiteral("WHERE COD_EMPR = 1 AND RMT_LOGE >= 2"));
+  ASSERT_EQ(GridModel()->rowCount(), 3);
+  Child<QAction>("MnuResumenFallos")->trigger();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(table->rowCount(), 1);
+  EXPECT_EQ(estado->text(), QString());
+  EXPECT_FALSE(todos->isEnabled());
+  todos->click();
+  Pump();
+  EXPECT_EQ(GridModel()->rowCount(), 3);
+  EXPECT_TRUE(LogDataSet()->CommandText().contains(QStringLiteral("RMT_LOGE >= 2")));
+
+  // A drill-down from there goes back to it.
+  DoubleClickCause(table, 0);
+  Pump();
+  EXPECT_EQ(GridModel()->rowCount(), 2);
+  ASSERT_TRUE(todos->isEnabled());
+  todos->click();
+  Pump();
+  EXPECT_EQ(GridModel()->rowCount(), 3);
+  EXPECT_TRUE((*desktop_)->MessageTexts().isEmpty()) << (*desktop_)->MessageTexts().join(u'|').toStdString();
 }
 
 TEST_F(ScreenInsight, DocumentCheckTellsAvailableMissingAndFailedRowsAndExportsThem) {

@@ -59,22 +59,32 @@ class ScreenQuery : public ScreenFixture {
 TEST_F(ScreenQuery, HostCriteriaAreReadWithTheirQuotesAndRefusedWithAMessage) {
   const struct {
     const char* criteria;
-    int rows;
+    const char* where;    // the same rows by hand, in the start-up company; nullptr: refused
     const char* message;  // nullptr: none
   } cases[] = {
-      {"AND MEN_RETO = 'FERNANDO ANDRES'", 1, nullptr},
-      {"AND COD_EMPR = 1", 2, nullptr},
-      {"AND RMT_LOGE = 1 AND COD_USUA = 'PAVIK' AND COD_RETO = 0", 1, nullptr},
-      {"AND NO_EXISTE = 1", 0, "Criterio de inicio no válido: AND NO_EXISTE = 1"},
-      {"AND RMT_LOGE = 1 OR 1=1", 0, "Criterio de inicio no válido: AND RMT_LOGE = 1 OR 1=1"},
+      {"AND MEN_RETO = 'FERNANDO ANDRES'", "MEN_RETO = 'FERNANDO ANDRES'", nullptr},
+      {"AND COD_EMPR = 1", "1 = 1", nullptr},
+      {"AND RMT_LOGE = 1 AND COD_USUA = 'PAVIK' AND COD_RETO = 0", "RMT_LOGE = 1", nullptr},
+      {"AND RMT_LOGE IN (1, 3)", "RMT_LOGE = 1", nullptr},
+      {"AND RMT_LOGE BETWEEN 1 AND 2 AND MEN_RETO LIKE 'FER%'", "RMT_LOGE = 2", nullptr},
+      {"AND (RMT_LOGE = 1 OR MEN_RETO = 'FERNANDO ANDRES')", "RMT_LOGE IN (1, 2)", nullptr},
+      {"RMT_LOGE = 1 OR MEN_RETO IS NULL", "RMT_LOGE = 1", nullptr},
+      {"AND NOT (RMT_LOGE = 1) AND MEN_RETO IS NOT NULL", "RMT_LOGE = 2", nullptr},
+      {"AND NO_EXISTE = 1", nullptr,
+       "Criterio de inicio no válido: AND NO_EXISTE = 1 (el campo NO_EXISTE no está en la consulta)"},
+      {"AND RMT_LOGE = 1 OR 1=1", nullptr,
+       "Criterio de inicio no válido: AND RMT_LOGE = 1 OR 1=1 (se esperaba un campo en lugar de «1»)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.criteria);
     Rows();
-    ASSERT_NE(Show(Diana(QString::fromLatin1(c.criteria))), nullptr);
+    ASSERT_NE(Show(Diana(QString::fromUtf8(c.criteria))), nullptr);
     EXPECT_EQ(Messages(), c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
-    EXPECT_EQ(GridModel()->rowCount(), c.rows);
-    EXPECT_EQ(Counter(), QStringLiteral("Registros: %1").arg(c.rows));
+    const int rows =
+        c.where ? CountLog(QStringLiteral("COD_EMPR = 1 AND (%1)").arg(QString::fromUtf8(c.where))) : 0;
+    EXPECT_TRUE(!c.where || rows > 0);
+    EXPECT_EQ(GridModel()->rowCount(), rows);
+    EXPECT_EQ(Counter(), QStringLiteral("Registros: %1").arg(rows));
     TearDown();
     SetUp();
   }
@@ -121,19 +131,31 @@ TEST_F(ScreenQuery, ARefusedCriterionKeepsTheTitlesAndTheCounterTrue) {
 
 namespace {
 
-class AuditDatePanel : public ScreenQuery {
+// The process date settings a test starts from, put back afterwards (the login changes them).
+class WithDateFormat : public ScreenQuery {
  protected:
+  explicit WithDateFormat(const char* shortDateFormat) : format_(QString::fromLatin1(shortDateFormat)) {}
   void SetUp() override {
     ScreenQuery::SetUp();
-    saved = rtl::ProcessFormatSettings();
-    // The edits show the short-date format, whose separator differs from the date separator.
-    rtl::ProcessFormatSettings().ShortDateFormat = QStringLiteral("yyyy-mm-dd");
+    saved_ = rtl::ProcessFormatSettings();
+    rtl::ProcessFormatSettings().ShortDateFormat = format_;
     rtl::ProcessFormatSettings().DateSeparator = u'/';
   }
   void TearDown() override {
-    rtl::ProcessFormatSettings() = saved;
+    rtl::ProcessFormatSettings() = saved_;
+    rtl::SetUpdateFormatSettings(true);
     ScreenQuery::TearDown();
   }
+
+ private:
+  QString format_;
+  rtl::FormatSettings saved_;
+};
+
+// The edits show the short-date format, whose separator differs from the date separator.
+class AuditDatePanel : public WithDateFormat {
+ protected:
+  AuditDatePanel() : WithDateFormat("yyyy-mm-dd") {}
   void Type(QLineEdit* edit, const QString& text) {
     edit->clear();
     edit->setFocus();
@@ -149,7 +171,6 @@ class AuditDatePanel : public ScreenQuery {
     QApplication::sendEvent(target, &press);
     Pump();
   }
-  rtl::FormatSettings saved;
 };
 
 TEST_F(AuditDatePanel, ClosesOnEscapeAClickElsewhereOrItsButtonAndKeepsTheRange) {
@@ -198,6 +219,75 @@ TEST_F(AuditDatePanel, ClosesOnEscapeAClickElsewhereOrItsButtonAndKeepsTheRange)
   Press(Child<QTableView>("DBGFrm")->viewport());
   EXPECT_FALSE(Shown("PnlFecFilt"));
   EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'|').toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The session's date format against a system format that differs from the login's.
+class SessionDates : public WithDateFormat {
+ protected:
+  SessionDates() : WithDateFormat("dd/mm/yyyy") {}
+  // Gives the edit the focus as a click would, with the window active so focus events flow.
+  void ClickInto(QLineEdit* edit) {
+    QApplication::setActiveWindow(edit->window());
+    edit->setFocus(Qt::MouseFocusReason);
+    Pump();
+  }
+  void CancelQbe() {
+    (*desktop_)->QueueModal([](QWidget& w) {
+      w.findChild<QToolButton*>(QStringLiteral("SpdBttnCancelar"))->click();
+      return static_cast<QDialog&>(w).result();
+    });
+    Child<QToolButton>("DBQbe1")->click();
+    Pump();
+  }
+  QString Fecha() const { return Child<QLineEdit>("act_hora")->text(); }
+};
+
+TEST_F(SessionDates, TheLoginsFormatHoldsFromTheStartAndAnInvalidDateIsOneMessage) {
+  Rows();
+  Sql(QStringLiteral("UPDATE GN_LGPAV SET ACT_HORA = '2026-11-30 08:15:00'"));
+  ASSERT_NE(Show(Diana()), nullptr);
+  QueryLog(QStringLiteral("WHERE COD_EMPR = 1"));
+  ASSERT_EQ(GridModel()->rowCount(), 2);
+  auto* button = Child<QToolButton>("SpFiltroFecha");
+  auto* from = Child<QLineEdit>("EdtFecIfil");
+  auto* to = Child<QLineEdit>("EdtFecFfil");
+  ASSERT_TRUE(button && from && to);
+  const QString fecha = Fecha();
+  EXPECT_TRUE(fecha.startsWith(QStringLiteral("2026-11-30"))) << fecha.toStdString();
+
+  // Panel, Escape, the QBE dialog cancelled, the panel again and a click on its second date:
+  // this bounced the focus between the two edits for ever.
+  button->click();
+  Pump();
+  EXPECT_EQ(from->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+  Key(from, Qt::Key_Escape);
+  CancelQbe();
+  button->click();
+  Pump();
+  ClickInto(to);
+  ClickInto(from);
+  EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'|').toStdString();
+  EXPECT_EQ(Fecha(), fecha);
+
+  // A query through the panel, then the panel again: both dates still read.
+  Key(to, Qt::Key_Return);
+  EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'|').toStdString();
+  button->click();
+  Pump();
+  ClickInto(to);
+  ClickInto(from);
+  EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'|').toStdString();
+
+  // An invalid date is said once when the focus leaves it; the focus goes where the user sent it.
+  from->setText(QStringLiteral("2026-13-45"));
+  ClickInto(to);
+  EXPECT_EQ(Messages(), QStringList{QStringLiteral("Formato de Fecha no Válido")});
+  EXPECT_EQ(QApplication::focusWidget(), to);
+  Key(from, Qt::Key_Escape);
 }
 
 }  // namespace

@@ -228,6 +228,88 @@ TEST_F(SettingsScreen, GroupUpdateAndDeleteByStatement) {
   EXPECT_EQ(rows[1][3].toString(), QStringLiteral("DELETE \nGN_WEBSE WHERE COD_EMPR = 1"));
 }
 
+TEST_F(SettingsScreen, GroupStatementsRefuseAQueryTheyCannotReproduce) {
+  Show(QStringLiteral("WEB"), kAll);
+  struct Case {
+    const char* what;
+    QString rest;  // after "FROM GN_WEBSE"
+    QString message;
+  };
+  const QString grouped =
+      QStringLiteral("La operación en grupo no puede traducir fielmente una consulta con %1.");
+  const QString none = QStringLiteral(
+      "La consulta principal no tiene condición: la operación en grupo alcanzaría toda la tabla.");
+  const std::vector<Case> cases = {
+      {"where vacio", QStringLiteral(" WHERE"), none},
+      {"where con un comentario", QStringLiteral(" WHERE -- COD_EMPR = 1\n ORDER BY TIP_SERV"), none},
+      {"sin where", QStringLiteral(" ORDER BY TIP_SERV"), none},
+      {"grupos con mas de cinco filas",
+       QStringLiteral(" WHERE COD_EMPR = 1 GROUP BY COD_EMPR, TIP_SERV HAVING COUNT(*) > 5"),
+       grouped.arg(QStringLiteral("GROUP BY"))},
+      {"limite", QStringLiteral(" WHERE COD_EMPR = 1 ORDER BY TIP_SERV LIMIT 1"),
+       grouped.arg(QStringLiteral("LIMIT"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetWhere(c.rest);
+    (*desktop_)->ClearRecords();
+    // No answer is queued: a question or the grid would be an unexpected dialog.
+    Trigger("LogGeneral1");
+    Trigger("LogGeneral2");
+    EXPECT_EQ((*desktop_)->MessageTexts(), (QStringList{c.message, c.message}));
+    EXPECT_TRUE((*desktop_)->ModalForms().isEmpty());
+    EXPECT_EQ(Count(QStringLiteral("1 = 1")), 3);
+    EXPECT_EQ(db_->Scalar(QStringLiteral("SELECT COUNT(*) FROM GN_LOGBO")).toInt(), 0);
+  }
+}
+
+TEST_F(SettingsScreen, GroupStatementsTouchOnlyTheRowsTheScreenShows) {
+  Show(QStringLiteral("WEB"), kAll);
+  Query();
+  ASSERT_EQ(DataSet()->RecordCount(), 2);
+  // Another workstation adds a row of the same condition after the query.
+  db_->Exec(
+      QStringLiteral("INSERT INTO GN_WEBSE (ACT_USUA, ACT_ESTA, COD_EMPR, TIP_SERV, WES_URLU) "
+                     "VALUES ('OTRO', 'A', 1, 'P', 'http://otra/p')"));
+  struct Case {
+    const char* action;
+    std::function<void()> answers;
+    std::function<bool()> kept;  // whether the statement's change is in the database
+  };
+  const std::vector<Case> cases = {
+      {"LogGeneral2",
+       [&] {
+         QueueGrid(QStringLiteral("direcc"), QStringLiteral("http://nueva"));
+         (*desktop_)->QueueAnswer(brivel::MsgResult::Ok);
+       },
+       [&] { return Count(QStringLiteral("WES_URLU = 'http://nueva'")) > 0; }},
+      {"LogGeneral1", [&] { (*desktop_)->QueueAnswer(brivel::MsgResult::Yes); },
+       [&] { return Count(QStringLiteral("COD_EMPR = 1")) == 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    Query();
+    ASSERT_EQ(DataSet()->RecordCount(), 3);
+    db_->Exec(QStringLiteral("DELETE FROM GN_WEBSE WHERE TIP_SERV = 'P'"));
+    (*desktop_)->ClearRecords();
+    c.answers();
+    Trigger(c.action);
+    EXPECT_EQ((*desktop_)->PendingAnswers(), 0u);
+    const auto& shown = (*desktop_)->Messages();
+    ASSERT_FALSE(shown.empty());
+    // The statement goes out with the three rows shown: the server refuses it and nothing changes,
+    // or, where the server does not check the count, the screen says that the numbers differ.
+    const brivel::MessageBoxRequest& error = shown.back().request;
+    EXPECT_EQ(error.icon, brivel::MsgIcon::Error);
+    if (c.kept())
+      EXPECT_TRUE(error.text.contains(QStringLiteral("alcanzó 2 registros, pero la pantalla muestra 3")))
+          << error.text.toStdString();
+    db_->Exec(
+        QStringLiteral("INSERT INTO GN_WEBSE (ACT_USUA, ACT_ESTA, COD_EMPR, TIP_SERV, WES_URLU) "
+                       "VALUES ('OTRO', 'A', 1, 'P', 'http://otra/p')"));
+  }
+}
+
 TEST_F(SettingsScreen, GroupUpdateAndDeleteRowByRow) {
   Show(QStringLiteral("WEB"), kAll);
   Query();

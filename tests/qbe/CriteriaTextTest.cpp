@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "qbe/CriteriaText.h"
+#include "rtl/Exceptions.h"
 #include "tests/qbe/QStringPrint.h"
 
 using brivel::qbe::BuildCriteriaText;
@@ -66,9 +67,22 @@ TEST(CriteriaText, RowsTurnIntoTermsWithTheirConnectors) {
        {},
        false,
        "",
-       " and (ACT_HORA between '01/01/2026' and '31/01/2026')"},
-      {"untouched and half-edited date templates are left out",
-       {D("ACT_HORA", "dd/mm/yyyy"), D("FEC_TRAN", "15/mm/2026"), I("COD_RETO", "5")},
+       " and (ACT_HORA BETWEEN '2026-01-01' AND '2026-01-31')"},
+      {"a date-time range covers its last day",
+       {{"ACT_HORA", "D", "between 01/01/2026 and 31/01/2026", true},
+        {"FEC_TRAN", "D", "> 31/01/2026", true}},
+       {},
+       false,
+       "",
+       " and (ACT_HORA >= '2026-01-01' AND ACT_HORA < '2026-02-01') and (FEC_TRAN >= '2026-02-01')"},
+      {"a date comparison and a null test",
+       {D("ACT_HORA", "<> '15/01/2026'"), D("FEC_TRAN", "is null")},
+       {},
+       false,
+       "",
+       " and (ACT_HORA <> '2026-01-15') and (FEC_TRAN IS NULL)"},
+      {"the untouched date template is no criterion",
+       {D("ACT_HORA", "dd/mm/yyyy"), I("COD_RETO", "5")},
        {},
        true,
        "",
@@ -79,18 +93,6 @@ TEST(CriteriaText, RowsTurnIntoTermsWithTheirConnectors) {
        true,
        "",
        " where  ( COD_RETO=200 OR COD_RETO=404 )"},
-      {"EXPR holding a statement word is dropped",
-       {I("COD_RETO", "EXPR( 1=1; delete from GN_LGPAV )"), I("RMT_LOGE", "1")},
-       {},
-       false,
-       "",
-       " and (RMT_LOGE=1)"},
-      {"a quote inside a plain string value is dropped",
-       {S("COD_USUA", "O'NEIL"), I("COD_RETO", "5")},
-       {},
-       false,
-       "",
-       " and (COD_RETO=5)"},
       {"table prefix for unqualified columns only",
        {S("COD_USUA", "ANA"), I("X.COD_RETO", "5")},
        {"COD_USUA - DESC"},
@@ -113,6 +115,39 @@ TEST(CriteriaText, RowsTurnIntoTermsWithTheirConnectors) {
     options.formatoSesion = QStringLiteral("dd/mm/yyyy");
     EXPECT_EQ(BuildCriteriaText(c.rows, c.orden, options), c.expected) << c.name;
   }
+}
+
+TEST(CriteriaText, ACriterionThatCannotBeUsedIsRefusedNeverDropped) {
+  const struct {
+    CriteriaRow row;
+    const char* reason;
+  } cases[] = {
+      {D("FEC_TRAN", "15/mm/2026"), "la fecha está incompleta"},
+      {I("COD_RETO", "EXPR( 1=1; delete from GN_LGPAV )"), "palabras de sentencias"},
+      {S("COD_USUA", "O'NEIL"), "no puede llevar comillas"},
+      {S("COD_GRUP", "IN ('GrupoQ')"), "no puede llevar comillas"},
+  };
+  CriteriaOptions options;
+  options.formatoSesion = QStringLiteral("dd/mm/yyyy");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row.valor.toStdString());
+    const QString refusal = brivel::qbe::CriterionRefusal(c.row, options);
+    EXPECT_TRUE(refusal.startsWith(
+        QStringLiteral("El criterio \"%1\" del campo %2 no se puede usar: ").arg(c.row.valor, c.row.campo)))
+        << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(QString::fromUtf8(c.reason))) << refusal.toStdString();
+    try {
+      BuildCriteriaText({I("RMT_LOGE", "1"), c.row}, {}, options);
+      ADD_FAILURE() << "not refused";
+    } catch (const rtl::Exception& e) {
+      EXPECT_EQ(e.Message(), refusal);
+    }
+  }
+  // A quote inside EXPR, and no criterion at all, are no refusals.
+  EXPECT_EQ(brivel::qbe::CriterionRefusal(S("COD_GRUP", "EXPR( COD_GRUP IN ('GrupoQ') )"), options),
+            QString());
+  EXPECT_EQ(brivel::qbe::CriterionRefusal(D("FEC_TRAN", "dd/mm/yyyy"), options), QString());
+  EXPECT_EQ(brivel::qbe::CriterionRefusal(S("COD_USUA", ""), options), QString());
 }
 
 TEST(CriteriaText, DateTemplatesFollowTheDateSeparator) {

@@ -146,13 +146,14 @@ TEST_F(SavedFilterText, UnknownColumnRaisesTheFieldError) {
                rtl::EDatabaseError);
 }
 
-TEST_F(SavedFilterText, StartupCriteriaAcceptPlainComparisonsOnly) {
+TEST_F(SavedFilterText, StartupCriteriaAreReadAndRebuiltOrRefusedWithTheReason) {
   ds.AddField(QStringLiteral("COD_EMPR"), TFieldType::ftInteger);
   ds.AddField(QStringLiteral("MEN_RETO"), TFieldType::ftMemo);
   const struct {
     const char* criteria;  // as the host passes it; split at blanks as the module's start-up does
     const char* prefix;
-    const char* sql;  // nullptr: refused
+    const char* sql;  // the rebuilt text; nullptr: refused
+    const char* reason = nullptr;
   } cases[] = {
       {"AND COD_RETO = 200 AND UPPER(COD_USUA) = UPPER('ana') AND COD_RETO = 1", "L.",
        " AND L.COD_RETO = 200 AND UPPER(L.COD_USUA) = UPPER('ana') AND L.COD_RETO = 1"},
@@ -161,14 +162,32 @@ TEST_F(SavedFilterText, StartupCriteriaAcceptPlainComparisonsOnly) {
       {"AND MEN_RETO = 'SANDRA  AND  ANDRES' AND COD_RETO >= -5", "",
        " AND MEN_RETO = 'SANDRA AND ANDRES' AND COD_RETO >= -5"},
       {"AND COD_EMPR = 1", "", " AND COD_EMPR = 1"},
-      {"and mem_reto like '%x%'", "", nullptr},
       {"and MEN_RETO like '%x%'", "", " AND MEN_RETO LIKE '%x%'"},
       {"AND COD_USUA = ANA", "", " AND COD_USUA = 'ANA'"},
-      {"AND COD_RETO = 1 OR 1=1", "", nullptr},
-      {"AND NO_EXIST = 1", "", nullptr},
-      {"AND COD_USUA = 'A' UNION SELECT 1", "", nullptr},
-      {"AND COD_USUA = 'A'' OR ''1''=''1", "", nullptr},
-      {"AND COD_USUA = 'A'; DROP TABLE X", "", nullptr},
+      // Values take their field's type: a number typed for a text field is a text.
+      {"AND COD_USUA = 200 AND COD_RETO = '404'", "", " AND COD_USUA = '200' AND COD_RETO = 404"},
+      {"AND COD_RETO IN (200,404, 500) AND COD_USUA NOT IN ('A', B)", "L.",
+       " AND L.COD_RETO IN (200, 404, 500) AND L.COD_USUA NOT IN ('A', 'B')"},
+      {"AND COD_RETO BETWEEN 200 AND 299 AND ACT_HORA not between '2026-01-01' and '2026-02-01'", "",
+       " AND COD_RETO BETWEEN 200 AND 299 AND ACT_HORA NOT BETWEEN '2026-01-01' AND '2026-02-01'"},
+      {"AND (COD_RETO = 200 OR COD_RETO = 404) AND MEN_RETO IS NOT NULL", "L.",
+       " AND (L.COD_RETO = 200 OR L.COD_RETO = 404) AND L.MEN_RETO IS NOT NULL"},
+      // An OR at the top stays inside the query's own condition.
+      {"COD_RETO = 200 OR COD_USUA IS NULL", "", " AND (COD_RETO = 200 OR COD_USUA IS NULL)"},
+      {"AND NOT (COD_USUA LIKE 'A%' OR COD_USUA NOT LIKE '%Z') AND COD_RETO != 5", "",
+       " AND NOT (COD_USUA LIKE 'A%' OR COD_USUA NOT LIKE '%Z') AND COD_RETO <> 5"},
+      {"and mem_reto like '%x%'", "", nullptr, "el campo mem_reto no está en la consulta"},
+      {"AND COD_RETO = 1 OR 1=1", "", nullptr, "se esperaba un campo en lugar de «1»"},
+      {"AND NO_EXIST = 1", "", nullptr, "el campo NO_EXIST no está en la consulta"},
+      {"AND COD_RETO = abc", "", nullptr, "el valor 'abc' no es un número para el campo COD_RETO"},
+      {"AND COD_RETO IN (1, (SELECT 1))", "", nullptr, "se esperaba un valor en lugar de «(»"},
+      {"AND (COD_RETO = 1", "", nullptr, "se esperaba «)» en lugar de el final"},
+      {"AND COD_RETO BETWEEN 1 OR 2", "", nullptr, "se esperaba AND en BETWEEN"},
+      {"AND COD_USUA IS 'A'", "", nullptr, "se esperaba NULL después de IS"},
+      {"AND COD_USUA = 'A' UNION SELECT 1", "", nullptr, "sobra «UNION»"},
+      {"AND COD_USUA = 'A'' OR ''1''=''1", "", nullptr, "falta cerrar una comilla"},
+      {"AND COD_USUA = 'A'; DROP TABLE X", "", nullptr, "el carácter «;» no está permitido"},
+      {"AND COD_USUA", "", nullptr, "se esperaba un operador después de COD_USUA en lugar de el final"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.criteria);
@@ -180,8 +199,10 @@ TEST_F(SavedFilterText, StartupCriteriaAcceptPlainComparisonsOnly) {
       EXPECT_TRUE(criteria.Refusal().isEmpty());
     } else {
       EXPECT_EQ(criteria.Refusal(),
-                QStringLiteral("Criterio de inicio no válido: ") +
-                    QString::fromLatin1(c.criteria).split(u' ', Qt::SkipEmptyParts).join(u' '));
+                QStringLiteral("Criterio de inicio no válido: %1 (%2)")
+                    .arg(QString::fromLatin1(c.criteria).split(u' ', Qt::SkipEmptyParts).join(u' '),
+                         QString::fromUtf8(c.reason)));
+      EXPECT_TRUE(criteria.SqlText(QString()).isEmpty());
     }
   }
   // A double-quoted part comes as one token with its blanks: a text.

@@ -184,8 +184,10 @@ TEST_F(QbeDialog, DatesPickedIntoABetweenCriterion) {
     Child<QToolButton>(w, "SpdBttnAceptar")->click();
     return static_cast<QDialog&>(w).result();
   });
+  const QString sessionFormat = rtl::ProcessFormatSettings().ShortDateFormat;
   qbe->click();
-  EXPECT_EQ(rtl::ProcessFormatSettings().ShortDateFormat, QStringLiteral("yyyy-mm-dd"));
+  // The dialog writes dates in its own pattern and leaves the session's format alone.
+  EXPECT_EQ(rtl::ProcessFormatSettings().ShortDateFormat, sessionFormat);
   EXPECT_EQ(Column(data, "RMT_LOGE"), (QStringList{"1", "2"}));
 }
 
@@ -209,17 +211,40 @@ TEST_F(QbeDialog, OperatorTemplatesGuardsAndClearing) {
     EXPECT_EQ(grid->Cells(1, reto), QString());
     EXPECT_EQ(grid->Cells(1, RowOf(*grid, QStringLiteral("FEC_TRAN"))), QStringLiteral("yyyy-mm-dd"));
     grid->SetCells(1, reto, QStringLiteral("EXPR( COD_RETO = 404 OR COD_RETO = 500 )"));
+    // A quote in a plain text is refused with the dialog left open on its row, then mended.
     grid->SetCells(1, usua, QStringLiteral("O'NEIL"));
+    Child<QToolButton>(w, "SpdBttnAceptar")->click();
+    EXPECT_TRUE(dialog.isVisible() || dialog.result() != brivel::mrOk);
+    EXPECT_EQ(grid->Row(), usua);
+    grid->SetCells(1, usua, QString());
     Child<QToolButton>(w, "SpdBttnAceptar")->click();
     return dialog.result();
   });
   qbe->click();
+  ASSERT_EQ(desktop->MessageTexts().size(), 1);
+  EXPECT_TRUE(desktop->MessageTexts().front().startsWith(
+      QStringLiteral("El criterio \"O'NEIL\" del campo COD_USUA no se puede usar: ")));
+  EXPECT_EQ(Column(data, "RMT_LOGE"), (QStringList{"2", "3"}));
+
+  // A statement word inside EXPR: refused, and the dialog cancelled leaves the query as it was.
+  desktop->ClearRecords();
+  desktop->QueueModal([](QWidget& w) {
+    auto& dialog = static_cast<TKQBE&>(w);
+    const int reto = RowOf(*dialog.StringGrid1, QStringLiteral("COD_RETO"));
+    dialog.StringGrid1->SetCells(1, reto, QStringLiteral("EXPR( 1=1) ; DELETE FROM GN_LGPAV where (1=1 )"));
+    Child<QToolButton>(w, "SpdBttnAceptar")->click();
+    Child<QToolButton>(w, "SpdBttnCancelar")->click();
+    return dialog.result();
+  });
+  qbe->click();
+  ASSERT_EQ(desktop->MessageTexts().size(), 1);
+  EXPECT_TRUE(desktop->MessageTexts().front().contains(QStringLiteral("palabras de sentencias")));
   EXPECT_EQ(Column(data, "RMT_LOGE"), (QStringList{"2", "3"}));
 
   desktop->QueueModal([](QWidget& w) {
     auto& dialog = static_cast<TKQBE&>(w);
     const int reto = RowOf(*dialog.StringGrid1, QStringLiteral("COD_RETO"));
-    dialog.StringGrid1->SetCells(1, reto, QStringLiteral("EXPR( 1=1) ; DELETE FROM GN_LGPAV where (1=1 )"));
+    dialog.StringGrid1->SetCells(1, reto, QString());
     dialog.StringGrid1->SetCells(1, RowOf(*dialog.StringGrid1, QStringLiteral("RMT_LOGE")),
                                  QStringLiteral("3"));
     Child<QToolButton>(w, "SpdBttnAceptar")->click();
@@ -351,6 +376,120 @@ TEST_F(QbeDialog, MemoTextAndDateTimeDayCriteria) {
     QStringList keys = Column(data, "RMT_LOGE");
     keys.sort();
     EXPECT_EQ(keys, c.keys) << data.CommandText().toStdString();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Ranges and comparisons typed on a date-time field as the dialog shows dates, quoted or not: the
+// whole first and last days count, checked against the server by a query written by hand; a form
+// the dialog cannot read is refused with a message and the query stays as it was.
+TEST_F(QbeDialog, DateRangesOnADateTimeFieldCoverWholeDaysOrAreRefused) {
+  server.Exec(QStringLiteral("UPDATE GN_LGPAV SET FEC_TRAN = ACT_HORA"));
+  SClientDataSet& data = Bind(QStringLiteral("SELECT * FROM GN_LGPAV"), QStringLiteral("1"));
+  auto independent = [this](const char* where) {
+    auto check = server.Dataset(QStringLiteral("SELECT RMT_LOGE FROM GN_LGPAV WHERE COD_EMPR = 1 AND ") +
+                                QString::fromLatin1(where) + QStringLiteral(" ORDER BY RMT_LOGE"));
+    check->Open();
+    QStringList keys;
+    for (check->First(); !check->Eof(); check->Next()) keys << check->FieldByName("RMT_LOGE")->AsString();
+    return keys;
+  };
+  const struct {
+    const char* typed;
+    const char* where;   // the same rows by hand; nullptr: refused
+    const char* reason;  // part of the refusal
+  } cases[] = {
+      {"between 2026-01-01 and 2026-01-31", "FEC_TRAN >= '2026-01-01' AND FEC_TRAN < '2026-02-01'", nullptr},
+      {"between '2026-01-15' and '2026-01-31'", "FEC_TRAN >= '2026-01-15' AND FEC_TRAN < '2026-02-01'",
+       nullptr},
+      {"BETWEEN 2026-01-01 AND 2026-01-01", "FEC_TRAN >= '2026-01-01' AND FEC_TRAN < '2026-01-02'", nullptr},
+      {"not between   2026-01-02 and 2026-01-31", "(FEC_TRAN < '2026-01-02' OR FEC_TRAN >= '2026-02-01')",
+       nullptr},
+      {"> 2026-01-15", "FEC_TRAN >= '2026-01-16'", nullptr},
+      {"<= '2026-01-15'", "FEC_TRAN < '2026-01-16'", nullptr},
+      {"IS NOT NULL", "FEC_TRAN IS NOT NULL", nullptr},
+      {"between 2026-01-31 and 2026-01-01", nullptr, "la fecha inicial es posterior a la final"},
+      {"between 2026-13-01 and 2026-01-31", nullptr,
+       "la fecha 2026-13-01 no se lee en el formato yyyy-mm-dd"},
+      {"IN ('2026-01-01')", nullptr, "BETWEEN fecha AND fecha"},
+      {"= 2026-01-01 or 1=1", nullptr, "BETWEEN fecha AND fecha"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    desktop->ClearRecords();
+    const QString before = data.CommandText();
+    desktop->QueueModal([&c](QWidget& w) {
+      auto* grid = Child<TStringGrid>(w, "StringGrid1");
+      Child<QToolButton>(w, "SpdBttnLimpiar")->click();
+      grid->SetCells(1, RowOf(*grid, QStringLiteral("FEC_TRAN")), QString::fromUtf8(c.typed));
+      Child<QToolButton>(w, "SpdBttnAceptar")->click();
+      if (static_cast<QDialog&>(w).result() != brivel::mrOk)
+        Child<QToolButton>(w, "SpdBttnCancelar")->click();
+      return static_cast<QDialog&>(w).result();
+    });
+    qbe->click();
+    if (!c.where) {
+      ASSERT_EQ(desktop->MessageTexts().size(), 1);
+      EXPECT_TRUE(desktop->MessageTexts().front().contains(QString::fromUtf8(c.reason)))
+          << desktop->MessageTexts().front().toStdString();
+      EXPECT_EQ(data.CommandText(), before);
+      continue;
+    }
+    EXPECT_TRUE(desktop->MessageTexts().isEmpty()) << desktop->MessageTexts().join(u'|').toStdString();
+    ASSERT_TRUE(data.Active()) << qbe->MensajeError().toStdString();
+    QStringList keys = Column(data, "RMT_LOGE");
+    keys.sort();
+    const QStringList expected = independent(c.where);
+    EXPECT_FALSE(expected.isEmpty());
+    EXPECT_EQ(keys, expected) << data.CommandText().toStdString();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A base SQL that joins two tables with "SELECT *": the QBE starts, each field's criterion names it
+// with its own table's alias, and selects the rows a query written by hand selects.
+TEST_F(QbeDialog, AJoinWithAStarStartsAndItsCriteriaNameTheFields) {
+  const QString join = QStringLiteral(
+      "SELECT * FROM NM_CONTR A INNER JOIN BI_EMPLE B ON A.COD_EMPR = B.COD_EMPR AND A.COD_EMPL = "
+      "B.COD_EMPL");
+  SClientDataSet& data = Bind(join, QStringLiteral("1"), false, QStringLiteral("NM_CONTR"));
+  ASSERT_FALSE(qbe->gArCampos.empty());
+  const struct {
+    const char* campo;  // as the grid names it
+    const char* valor;
+    const char* where;
+  } cases[] = {
+      {"B.NOM_EMPL", "JUAN", "B.NOM_EMPL = 'JUAN'"},
+      {"A.RMT_NIVE", "7", "A.RMT_NIVE = 7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.campo);
+    desktop->QueueModal([&c](QWidget& w) {
+      auto* grid = Child<TStringGrid>(w, "StringGrid1");
+      Child<QToolButton>(w, "SpdBttnLimpiar")->click();
+      grid->SetCells(1, RowOf(*grid, QString::fromLatin1(c.campo)), QString::fromLatin1(c.valor));
+      Child<QToolButton>(w, "SpdBttnAceptar")->click();
+      return static_cast<QDialog&>(w).result();
+    });
+    qbe->click();
+    EXPECT_TRUE(desktop->MessageTexts().isEmpty()) << desktop->MessageTexts().join(u'|').toStdString();
+    ASSERT_TRUE(data.Active()) << qbe->MensajeError().toStdString();
+    auto check = server.Dataset(
+        QStringLiteral(
+            "SELECT COUNT(*) AS N FROM NM_CONTR A INNER JOIN BI_EMPLE B ON A.COD_EMPR = B.COD_EMPR AND "
+            "A.COD_EMPL = B.COD_EMPL WHERE A.COD_EMPR = 1 AND ") +
+            QString::fromLatin1(c.where),
+        QStringLiteral("NM_CONTR"));
+    check->Open();
+    EXPECT_GT(check->FieldByName(QStringLiteral("N"))->AsInteger(), 0);
+    EXPECT_EQ(data.RecordCount(), check->FieldByName(QStringLiteral("N"))->AsInteger())
+        << data.CommandText().toStdString();
   }
 }
 

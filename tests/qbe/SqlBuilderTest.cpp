@@ -142,8 +142,16 @@ TEST_F(SqlBuilder, FieldListFollowsAliasJoinAuditAndExclusions) {
   EXPECT_EQ(qbe.GStTabEmpr, QStringLiteral("GN_LGPAV"));
 }
 
-TEST_F(SqlBuilder, JoinedSqlNamingFewerItemsThanFieldsIsRefused) {
-  EXPECT_THROW(Bind(QStringLiteral("SELECT L.*, E.NOM_EMPL FROM GN_LGPAV L, BI_EMPLE E")), rtl::Exception);
+TEST_F(SqlBuilder, JoinedSqlWithStarsNamesEachFieldByItsOwnTable) {
+  for (const char* sql : {"SELECT L.*, E.NOM_EMPL FROM GN_LGPAV L, BI_EMPLE E",
+                          "SELECT * FROM GN_LGPAV L INNER JOIN BI_EMPLE E ON L.COD_EMPR = E.COD_EMPR"}) {
+    SCOPED_TRACE(sql);
+    Bind(QString::fromLatin1(sql));
+    EXPECT_TRUE(qbe.ExJoin());
+    const QStringList campos = Campos();
+    EXPECT_TRUE(campos.contains(QStringLiteral("L.RMT_LOGE:I"))) << campos.join(u'|').toStdString();
+    EXPECT_TRUE(campos.contains(QStringLiteral("E.NOM_EMPL:S"))) << campos.join(u'|').toStdString();
+  }
 }
 
 TEST_F(SqlBuilder, RefusedQueryRaisesTheServerErrorWithTheFailingText) {
