@@ -142,7 +142,13 @@ TEST(MemoryBounds, HugeMessageBeforeLoginIsRefusedWithinTheBufferQuota) {
   };
   std::unique_ptr<wire::IAppServer> pending = running.Connect();
   const std::vector<Case> cases = {
-      {"connect", [&] { wire::ConnectGrpc(running.server->Address(), huge, kNetProgId); }},
+      // A connect deadline that lets 100 MiB through on a slow, loaded machine.
+      {"connect",
+       [&] {
+         wire::GrpcOptions patient;
+         patient.connectTimeoutMs = 120000;
+         wire::ConnectGrpc(running.server->Address(), huge, kNetProgId, patient);
+       }},
       {"login argument",
        [&] {
          QVariantList args{QVariantList{QStringLiteral("1"), huge}, QVariantList(), QString()};

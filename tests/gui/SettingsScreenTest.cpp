@@ -297,13 +297,12 @@ TEST_F(SettingsScreen, GroupStatementsTouchOnlyTheRowsTheScreenShows) {
     EXPECT_EQ((*desktop_)->PendingAnswers(), 0u);
     const auto& shown = (*desktop_)->Messages();
     ASSERT_FALSE(shown.empty());
-    // The statement goes out with the three rows shown: the server refuses it and nothing changes,
-    // or, where the server does not check the count, the screen says that the numbers differ.
+    // The statement goes out with the three rows shown: the server refuses it and nothing changes.
     const brivel::MessageBoxRequest& error = shown.back().request;
     EXPECT_EQ(error.icon, brivel::MsgIcon::Error);
-    if (c.kept())
-      EXPECT_TRUE(error.text.contains(QStringLiteral("alcanzó 2 registros, pero la pantalla muestra 3")))
-          << error.text.toStdString();
+    EXPECT_TRUE(error.text.contains(QStringLiteral("alcanzaría 2 registros, pero la pantalla muestra 3")))
+        << error.text.toStdString();
+    EXPECT_FALSE(c.kept());
     db_->Exec(
         QStringLiteral("INSERT INTO GN_WEBSE (ACT_USUA, ACT_ESTA, COD_EMPR, TIP_SERV, WES_URLU) "
                        "VALUES ('OTRO', 'A', 1, 'P', 'http://otra/p')"));
