@@ -345,11 +345,6 @@ void EngineGuard::BeginCall(qint64 deadlineMs) {
   state_->deadlineMs = deadlineMs > 0 ? deadlineMs : SteadyMs() + limits_.statementMs;
 }
 
-qint64 EngineGuard::CallDeadline(qint64 clientDeadlineMs) const {
-  const qint64 own = SteadyMs() + limits_.statementMs;
-  return clientDeadlineMs > 0 ? qMin(own, clientDeadlineMs) : own;
-}
-
 void EngineGuard::Interrupt(Stop why) {
   int none = 0;
   if (!state_->stop.compare_exchange_strong(none, static_cast<int>(why))) return;

@@ -13,7 +13,7 @@
 // columns, no BYPASSRLS) with its companies and user in settings the row-level security policies
 // read (PostgresSecurity); statement_timeout bounds every statement.
 //
-// Interrupt() may be called from any thread; everything else REQUIRES the session's thread.
+// Interrupt() may be called from any thread; everything else REQUIRES the thread of the connection.
 
 #include <QSqlDatabase>
 #include <QString>
@@ -59,8 +59,6 @@ class EngineGuard final {
   void BeginCall(qint64 deadlineMs = 0);
   // Stops the running statement (thread-safe).
   void Interrupt(Stop why);
-  // A deadline for a call starting now, bounded by the client's (0: none).
-  qint64 CallDeadline(qint64 clientDeadlineMs) const;
 
   // The Spanish reason of the last refusal or stop, else `engineText` as the engine gave it.
   QString Explain(const QString& engineText) const;

@@ -18,6 +18,7 @@
 
 namespace brivel::appserver {
 
+class ConnectionPool;
 class Session;
 
 struct ServerSettings {
@@ -39,6 +40,7 @@ struct ServerSettings {
   int maxPendingSessions = 256;         // sessions not logged in, in total
   int maxPendingPerPeer = 32;           // sessions not logged in, per peer address
   int pendingIdleMs = 60000;            // a session not logged in is closed after this idle time
+  int maxConnections = 20;              // PostgreSQL connections the sessions share
   // Receives every log line; empty: standard error.
   std::function<void(const QString&)> log;
 };
@@ -68,6 +70,8 @@ class ServerCore final {
   const Providers& ProviderList() const { return Providers::Standard(); }
   const SecretBox& Secrets() const { return *secrets_; }
   LoginGuard& Logins() { return *logins_; }
+  // The connections every session shares (PostgreSQL); null on SQLite.
+  ConnectionPool* SharedConnections() { return connections_.get(); }
   static QString Version();
 
   // Throws rtl::EDatabaseError("Clase no registrada ...") for an identity this server does not host.
@@ -105,6 +109,7 @@ class ServerCore final {
   std::map<QString, GenericFunction> functions_;
   mutable std::mutex logMutex_;
   std::pair<quint64, quint64> fileId_{0, 0};  // device and inode of the SQLite file
+  std::unique_ptr<ConnectionPool> connections_;
 };
 
 }  // namespace brivel::appserver
