@@ -108,10 +108,11 @@ void CloseConnection(QSqlDatabase& db) {
 
 namespace {
 
+// Qt names the handle's type after libpq's struct.
 PGconn* PostgresHandle(QSqlDatabase& db) {
   if (!db.isValid() || !db.driver()) return nullptr;
   const QVariant handle = db.driver()->handle();
-  if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0) return nullptr;
+  if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0) return nullptr;
   return *static_cast<PGconn* const*>(handle.constData());
 }
 
@@ -120,14 +121,15 @@ PGconn* PostgresHandle(QSqlDatabase& db) {
 bool ConnectionLost(QSqlDatabase& db, QString* reason) {
   PGconn* conn = PostgresHandle(db);
   if (!conn) return false;
-  // Idle, nothing is due from the server: what the socket holds is the server ending the
-  // connection (its message, then the end of the stream).
-  for (int read = 0; read < 4 && PQstatus(conn) == CONNECTION_OK; ++read) {
+  if (PQstatus(conn) == CONNECTION_OK) {
+    // Idle, nothing is due from the server: whatever the socket holds is the server ending the
+    // connection (its last message, then the end of the stream, which may still be on its way).
     pollfd socket{PQsocket(conn), POLLIN, 0};
-    if (::poll(&socket, 1, 0) <= 0 || !PQconsumeInput(conn)) break;
+    if (::poll(&socket, 1, 0) <= 0) return false;
+    PQconsumeInput(conn);
   }
-  if (PQstatus(conn) == CONNECTION_OK) return false;
   *reason = QString::fromLocal8Bit(PQerrorMessage(conn)).simplified();
+  if (reason->isEmpty()) *reason = QStringLiteral("el servidor cerró la conexión");
   return true;
 }
 

@@ -192,7 +192,8 @@ EngineGuard::EngineGuard(QSqlDatabase& db, const DatabaseUrl& url, const Catalog
     sqlite3_set_authorizer(handle, Authorize, state_.get());
     sqlite3_progress_handler(handle, 4000, Progress, state_.get());
   } else {
-    if (PGconn* conn = DriverHandle<PGconn*>(db_, "PGconn*")) state_->cancel = PQgetCancel(conn);
+    // Qt names the handle's type after libpq's struct.
+    if (PGconn* conn = DriverHandle<PGconn*>(db_, "pg_conn*")) state_->cancel = PQgetCancel(conn);
     QSqlQuery pid(db_);
     if (pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next())
       state_->backendPid = pid.value(0).toInt();
