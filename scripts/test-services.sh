@@ -21,8 +21,7 @@ start_postgres() {
   local port attempt
   for attempt in 1 2 3 4 5; do
     port=$(( 25432 + RANDOM % 20000 ))
-    if as_pg_owner "$PG_BIN/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
-      -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=300" start >/dev/null; then
+    if start_postgres_on "$dir" "$port"; then
       export BRIVEL_PG_URL="postgresql://brivel@127.0.0.1:$port/postgres"
       export BRIVEL_PG_PORT=$port
       PG_DIR=$dir
@@ -31,6 +30,12 @@ start_postgres() {
   done
   cat "$dir/server.log" >&2
   return 1
+}
+
+# Starts the cluster that start_postgres made in DIR on PORT (again, after a stop).
+start_postgres_on() {
+  as_pg_owner "$PG_BIN/pg_ctl" -D "$1/data" -l "$1/server.log" -w \
+    -o "-p $2 -k $1 -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=300" start >/dev/null
 }
 
 stop_postgres() {

@@ -175,14 +175,15 @@ TEST(ConnectionPool, AConnectionTheDatabaseEndedIsReplacedAndTheCallRunAgainWhen
     });
     EXPECT_EQ(attempts, c.attempts);
     if (c.works) {
-      EXPECT_EQ(error, QString());
+      EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     } else {
       EXPECT_TRUE(error.startsWith("La base de datos no responde: ")) << error.toStdString();
       EXPECT_GT(error.size(), QStringLiteral("La base de datos no responde: ").size());
     }
     // The next call finds a working connection.
-    EXPECT_EQ(ErrorOf([&] { pool->Run(PoolCall{}, [](Lease& lease) { Value(lease.Db(), "SELECT 1"); }); }),
-              QString());
+    const QString next =
+        ErrorOf([&] { pool->Run(PoolCall{}, [](Lease& lease) { Value(lease.Db(), "SELECT 1"); }); });
+    EXPECT_TRUE(next.isEmpty()) << next.toStdString();
   }
 
   // Ended while idle: replaced before the next call uses it, which then runs once.

@@ -1,0 +1,161 @@
+// PostgreSQL stopped and started again under a running server with open sessions, on a cluster of
+// the test's own (made as the test script makes its own, so the test can stop it): during the
+// outage every call says the database does not answer, an apply caught inside its transaction
+// leaves nothing behind, and afterwards each session's next call works without a new login.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <future>
+
+#include "appserver/core/Database.h"
+#include "rtl/Exceptions.h"
+#include "tests/appserver/Fetch.h"
+#include "tests/appserver/GrpcTestServer.h"
+#include "tests/appserver/ServerProcess.h"
+
+using namespace brivel;
+using namespace brivel::appserver;
+using namespace brivel::appserver::testing;
+
+namespace {
+
+constexpr int kRows = 1000;
+const QString kNotAnswering = QStringLiteral("La base de datos no responde: ");
+
+class OwnCluster {
+ public:
+  OwnCluster() {
+    // The cluster's owner (an unprivileged user when run as root) must reach its folder.
+    QFile::setPermissions(work_.path(), QFile::permissions(work_.path()) | QFile::ReadGroup |
+                                            QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    port_ = Shell(QStringLiteral("start_postgres && echo \"$BRIVEL_PG_PORT\"")).trimmed().toInt();
+  }
+  ~OwnCluster() { Stop(); }
+  void Stop() { Shell(QStringLiteral("PG_DIR=\"$BRIVEL_TEST_WORK/pg\" stop_postgres || true")); }
+  void Start() { Shell(QStringLiteral("start_postgres_on \"$BRIVEL_TEST_WORK/pg\" %1").arg(port_)); }
+  QString Url() const { return QStringLiteral("postgresql://brivel@127.0.0.1:%1/postgres").arg(port_); }
+  bool Started() const { return port_ > 0; }
+
+ private:
+  QString Shell(const QString& script) {
+    QProcess shell;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("BRIVEL_TEST_WORK"), work_.path());
+    shell.setProcessEnvironment(env);
+    shell.start(QStringLiteral("bash"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("source \"$BRIVEL_SOURCE_DIR/scripts/test-services.sh\" && ") + script});
+    shell.waitForFinished(120000);
+    EXPECT_EQ(shell.exitCode(), 0) << script.toStdString() << ": "
+                                   << shell.readAllStandardError().toStdString();
+    return QString::fromUtf8(shell.readAllStandardOutput());
+  }
+
+  QTemporaryDir work_;
+  int port_ = 0;
+};
+
+// Bound meant to catch a hang only: each condition holds within a second on a loaded machine.
+bool Eventually(const std::function<bool()>& condition) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition()) {
+    if (timer.elapsed() > 30000) return false;
+    QThread::msleep(10);
+  }
+  return true;
+}
+
+const QString kLog = QStringLiteral("SELECT COD_EMPR FROM GN_LGPAV");
+const QString kTree = QStringLiteral("SELECT * FROM GN_ARBOL WHERE COD_EMPR = 1 ORDER BY COD_ARBO");
+
+}  // namespace
+
+TEST(PgRestart, OpenSessionsWorkAgainAfterTheDatabaseRestartsAndSayItIsDownMeanwhile) {
+  if (!UsingPostgres()) GTEST_SKIP() << "solo con PostgreSQL (etiqueta pg)";
+  OwnCluster cluster;
+  ASSERT_TRUE(cluster.Started());
+  qputenv("BRIVEL_PG_URL", cluster.Url().toUtf8());
+  TestDatabase db;
+  QString values;
+  for (int i = 1; i <= kRows; ++i)
+    values += QStringLiteral("%1(1, %2, 1, 'Nodo %2', 0)").arg(i == 1 ? "" : ",").arg(i);
+  db.Exec(QStringLiteral("INSERT INTO GN_ARBOL (COD_EMPR, COD_ARBO, IDE_ARBO, NOM_ARBO, CAN_NIVE) VALUES ") +
+          values);
+  db.core.reset();  // the server process owns the database now
+  // Fewer connections than sessions: the sessions share them.
+  ServerProcess server(db.Url(), db.Dir() + "/server.key", {"--max-connections", "2"});
+  struct Open {
+    const char* user;
+    size_t logRows;  // rows of the granted companies
+    std::unique_ptr<wire::IAppServer> client;
+  };
+  std::vector<Open> sessions;
+  for (auto [user, rows] : {std::pair{"LUIS", 3}, {"ANA", 2}, {"AUDI", 1}}) {
+    auto client = wire::ConnectGrpc(server.Address(), kNetClassId, kNetProgId);
+    ASSERT_EQ(ProgramLogin(*client, user, QStringLiteral("clave-") + user, 0), 0) << user;
+    sessions.push_back({user, size_t(rows), std::move(client)});
+  }
+  for (Open& s : sessions) EXPECT_EQ(Fetch(*s.client, "DtsPTemporal", kLog).rows.size(), s.logRows) << s.user;
+
+  // An apply of 1,000 rows held inside its transaction (the test locks the last row) when the
+  // database stops.
+  wire::IAppServer& luis = *sessions[0].client;
+  const Result tree = Fetch(luis, "DtsPTemporal", kTree);
+  ASSERT_EQ(tree.rows.size(), size_t(kRows));
+  std::vector<wire::DeltaRecord> records;
+  for (int i = 0; i < kRows; ++i) records.push_back(Modify(tree, i, {{"CAN_NIVE", 1}}, i + 1));
+  const wire::ApplyRequest apply = MakeApply(tree, "DtsPTemporal", kTree, std::move(records));
+  QSqlDatabase holder = OpenConnection(DatabaseUrl::Parse(db.Url()), 5000);
+  {
+    QSqlQuery lock(holder);
+    ASSERT_TRUE(holder.transaction());
+    ASSERT_TRUE(
+        lock.exec(QStringLiteral("SELECT CAN_NIVE FROM GN_ARBOL WHERE COD_ARBO = %1 FOR UPDATE").arg(kRows)))
+        << lock.lastError().text().toStdString();
+  }
+  auto pending = std::async(std::launch::async, [&] { return luis.ApplyUpdates(apply); });
+  ASSERT_TRUE(Eventually([&] {
+    return db.Scalar(
+                 "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                 "wait_event_type = 'Lock'")
+               .toInt() > 0;
+  })) << "la aplicación no llegó a la última fila";
+  cluster.Stop();
+  const QString applyError = ErrorOf([&] { pending.get(); });
+  EXPECT_TRUE(applyError.startsWith(kNotAnswering)) << applyError.toStdString();
+  CloseConnection(holder);
+
+  // Down: every call says so, with the engine's reason.
+  for (Open& s : sessions) {
+    SCOPED_TRACE(s.user);
+    const QString read = ErrorOf([&] { Fetch(*s.client, "DtsPTemporal", kLog); });
+    EXPECT_TRUE(read.startsWith(kNotAnswering)) << read.toStdString();
+    EXPECT_GT(read.size(), kNotAnswering.size());
+    QVariantList group{QVariantList{"UPDATE GN_ARBOL SET NOM_ARBO = 'Otro' WHERE COD_ARBO = 1"}, QVariant(),
+                       QString()};
+    const QString invoked = ErrorOf([&] { Call(*s.client, "EjecutarSQL", group); });
+    EXPECT_TRUE(invoked.startsWith(kNotAnswering)) << invoked.toStdString();
+  }
+  EXPECT_TRUE(ErrorOf([&] { luis.ApplyUpdates(apply); }).startsWith(kNotAnswering));
+
+  // Back: the next call of each session works, in its own scope, without a new login.
+  cluster.Start();
+  for (Open& s : sessions) {
+    SCOPED_TRACE(s.user);
+    Result rows;
+    const QString error = ErrorOf([&] { rows = Fetch(*s.client, "DtsPTemporal", kLog); });
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(rows.rows.size(), s.logRows);
+  }
+  // The interrupted apply left nothing; applied again it applies whole.
+  EXPECT_EQ(db.Scalar("SELECT SUM(CAN_NIVE) FROM GN_ARBOL").toInt(), 0);
+  EXPECT_EQ(luis.ApplyUpdates(apply).error_count(), 0);
+  EXPECT_EQ(db.Scalar("SELECT SUM(CAN_NIVE) FROM GN_ARBOL").toInt(), kRows);
+}
