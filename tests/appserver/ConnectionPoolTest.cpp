@@ -22,9 +22,6 @@ using namespace brivel::appserver::testing;
 
 namespace {
 
-// Bound meant to catch a hang only: the work takes well under a second.
-constexpr int kHangMs = 30000;
-
 std::unique_ptr<ConnectionPool> PoolOn(const TestDatabase& db, int size) {
   return std::make_unique<ConnectionPool>(
       PoolSettings{DatabaseUrl::Parse(db.Url()), &db.core->Tables(), EngineLimits{}, 5000, size}, false);
@@ -48,23 +45,11 @@ struct BackendCounter {
   }
   void End(int pid) {
     Value(connection, QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
-    for (int waited = 0; waited < kHangMs; waited += 10) {
-      const QString alive = QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = %1").arg(pid);
-      if (Value(connection, alive).toInt() == 0) return;
-      QThread::msleep(10);
-    }
-    FAIL() << "el proceso " << pid << " no terminó";
+    const QString alive = QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = %1").arg(pid);
+    EXPECT_TRUE(Eventually([&] { return Value(connection, alive).toInt() == 0; })) << "no terminó " << pid;
   }
   QSqlDatabase connection;
 };
-
-bool Eventually(const std::function<bool()>& condition) {
-  for (int waited = 0; waited < kHangMs; waited += 5) {
-    if (condition()) return true;
-    QThread::msleep(5);
-  }
-  return false;
-}
 
 }  // namespace
 

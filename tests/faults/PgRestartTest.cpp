@@ -4,20 +4,15 @@
 // leaves nothing behind, and afterwards each session's next call works without a new login.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QThread>
-#include <future>
 
-#include "appserver/core/Database.h"
 #include "rtl/Exceptions.h"
 #include "tests/appserver/Fetch.h"
 #include "tests/appserver/GrpcTestServer.h"
 #include "tests/appserver/ServerProcess.h"
+#include "tests/faults/HeldApply.h"
 
 using namespace brivel;
 using namespace brivel::appserver;
@@ -61,19 +56,7 @@ class OwnCluster {
   int port_ = 0;
 };
 
-// Bound meant to catch a hang only: each condition holds within a second on a loaded machine.
-bool Eventually(const std::function<bool()>& condition) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > 30000) return false;
-    QThread::msleep(10);
-  }
-  return true;
-}
-
 const QString kLog = QStringLiteral("SELECT COD_EMPR FROM GN_LGPAV");
-const QString kTree = QStringLiteral("SELECT * FROM GN_ARBOL WHERE COD_EMPR = 1 ORDER BY COD_ARBO");
 
 }  // namespace
 
@@ -83,11 +66,7 @@ TEST(PgRestart, OpenSessionsWorkAgainAfterTheDatabaseRestartsAndSayItIsDownMeanw
   ASSERT_TRUE(cluster.Started());
   qputenv("BRIVEL_PG_URL", cluster.Url().toUtf8());
   TestDatabase db;
-  QString values;
-  for (int i = 1; i <= kRows; ++i)
-    values += QStringLiteral("%1(1, %2, 1, 'Nodo %2', 0)").arg(i == 1 ? "" : ",").arg(i);
-  db.Exec(QStringLiteral("INSERT INTO GN_ARBOL (COD_EMPR, COD_ARBO, IDE_ARBO, NOM_ARBO, CAN_NIVE) VALUES ") +
-          values);
+  AddTreeRows(db, kRows);
   db.core.reset();  // the server process owns the database now
   // Fewer connections than sessions: the sessions share them.
   ServerProcess server(db.Url(), db.Dir() + "/server.key", {"--max-connections", "2"});
@@ -107,30 +86,12 @@ TEST(PgRestart, OpenSessionsWorkAgainAfterTheDatabaseRestartsAndSayItIsDownMeanw
   // An apply of 1,000 rows held inside its transaction (the test locks the last row) when the
   // database stops.
   wire::IAppServer& luis = *sessions[0].client;
-  const Result tree = Fetch(luis, "DtsPTemporal", kTree);
-  ASSERT_EQ(tree.rows.size(), size_t(kRows));
-  std::vector<wire::DeltaRecord> records;
-  for (int i = 0; i < kRows; ++i) records.push_back(Modify(tree, i, {{"CAN_NIVE", 1}}, i + 1));
-  const wire::ApplyRequest apply = MakeApply(tree, "DtsPTemporal", kTree, std::move(records));
-  QSqlDatabase holder = OpenConnection(DatabaseUrl::Parse(db.Url()), 5000);
-  {
-    QSqlQuery lock(holder);
-    ASSERT_TRUE(holder.transaction());
-    ASSERT_TRUE(
-        lock.exec(QStringLiteral("SELECT CAN_NIVE FROM GN_ARBOL WHERE COD_ARBO = %1 FOR UPDATE").arg(kRows)))
-        << lock.lastError().text().toStdString();
-  }
-  auto pending = std::async(std::launch::async, [&] { return luis.ApplyUpdates(apply); });
-  ASSERT_TRUE(Eventually([&] {
-    return db.Scalar(
-                 "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
-                 "wait_event_type = 'Lock'")
-               .toInt() > 0;
-  })) << "la aplicación no llegó a la última fila";
+  HeldApply apply(db, luis, kRows);
+  ASSERT_TRUE(apply.Start(luis)) << "la aplicación no llegó a la última fila";
   cluster.Stop();
-  const QString applyError = ErrorOf([&] { pending.get(); });
+  const QString applyError = ErrorOf([&] { apply.Outcome(); });
   EXPECT_TRUE(applyError.startsWith(kNotAnswering)) << applyError.toStdString();
-  CloseConnection(holder);
+  apply.Release();
 
   // Down: every call says so, with the engine's reason.
   for (Open& s : sessions) {
@@ -143,7 +104,7 @@ TEST(PgRestart, OpenSessionsWorkAgainAfterTheDatabaseRestartsAndSayItIsDownMeanw
     const QString invoked = ErrorOf([&] { Call(*s.client, "EjecutarSQL", group); });
     EXPECT_TRUE(invoked.startsWith(kNotAnswering)) << invoked.toStdString();
   }
-  EXPECT_TRUE(ErrorOf([&] { luis.ApplyUpdates(apply); }).startsWith(kNotAnswering));
+  EXPECT_TRUE(ErrorOf([&] { luis.ApplyUpdates(apply.Request()); }).startsWith(kNotAnswering));
 
   // Back: the next call of each session works, in its own scope, without a new login.
   cluster.Start();
@@ -156,6 +117,6 @@ TEST(PgRestart, OpenSessionsWorkAgainAfterTheDatabaseRestartsAndSayItIsDownMeanw
   }
   // The interrupted apply left nothing; applied again it applies whole.
   EXPECT_EQ(db.Scalar("SELECT SUM(CAN_NIVE) FROM GN_ARBOL").toInt(), 0);
-  EXPECT_EQ(luis.ApplyUpdates(apply).error_count(), 0);
+  EXPECT_EQ(luis.ApplyUpdates(apply.Request()).error_count(), 0);
   EXPECT_EQ(db.Scalar("SELECT SUM(CAN_NIVE) FROM GN_ARBOL").toInt(), kRows);
 }
