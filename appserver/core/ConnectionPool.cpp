@@ -26,6 +26,7 @@ struct Job {
   Worker* worker = nullptr;                          // set when a worker takes the call
   EngineGuard* running = nullptr;                    // the guard to interrupt while the call's statements run
   EngineGuard::Stop stop = EngineGuard::Stop::None;  // what the caller asked
+  bool interrupting = false;  // the caller is stopping `running` (a cancel may take a while)
   bool done = false;
   std::exception_ptr failure;
   std::condition_variable finished;
@@ -79,6 +80,7 @@ struct ConnectionPool::Shared {
   PoolSettings settings;
   std::mutex mutex;
   std::condition_variable work;
+  std::condition_variable interrupted;  // a caller's interrupt ended
   std::deque<Job*> waiting;
   std::multiset<const void*> busyOwners;
   std::vector<std::unique_ptr<Worker>> workers;
@@ -173,11 +175,15 @@ class Worker final : public Lease {
     (*job.task)(*this);
   }
 
-  // Makes the call's statements interruptible by its caller, or no longer (guard null).
+  // Makes the call's statements interruptible by its caller, or no longer (guard null: after
+  // an interrupt under way has ended, so the guard outlives it).
   void Publish(Job& job, EngineGuard* guard) {
-    std::lock_guard lock(shared_.mutex);
+    std::unique_lock lock(shared_.mutex);
+    shared_.interrupted.wait(lock, [&] { return !job.interrupting; });
     job.running = guard;
-    if (guard && job.stop != EngineGuard::Stop::None) guard->Interrupt(job.stop);
+    const EngineGuard::Stop stop = job.stop;
+    lock.unlock();
+    if (guard && stop != EngineGuard::Stop::None) guard->Interrupt(stop);
   }
 
   bool Stopped(Job& job) {
@@ -278,7 +284,15 @@ void ConnectionPool::Run(const PoolCall& call, const std::function<void(Lease&)>
       throw rtl::EDatabaseError(Refusal(stop, ownerBusy, s.settings.size));
     }
     job.stop = stop;
-    if (job.running) job.running->Interrupt(stop);
+    EngineGuard* running = job.running;
+    if (!running) continue;
+    // Not under the lock: a cancel reaches the database server and may take a while.
+    job.interrupting = true;
+    lock.unlock();
+    running->Interrupt(stop);
+    lock.lock();
+    job.interrupting = false;
+    s.interrupted.notify_all();
   }
   if (job.failure) std::rethrow_exception(job.failure);
 }
