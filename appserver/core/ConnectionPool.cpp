@@ -147,7 +147,7 @@ class Worker final : public Lease {
     for (int attempt = 1;; ++attempt) {
       QString reason;
       // Broken while idle (the database restarted): replaced before the call uses it.
-      if (db_.isValid() && ConnectionLost(db_, &reason)) Drop();
+      if (db_.isValid() && ConnectionLost(db_, &reason)) Lost(reason);
       std::exception_ptr failure;
       try {
         Attempt(job);
@@ -160,7 +160,7 @@ class Worker final : public Lease {
         if (failure) std::rethrow_exception(failure);
         return;
       }
-      Drop();
+      Lost(reason);
       const bool answered = job.call->answered && job.call->answered();
       const bool stopped = Stopped(job) || EngineGuard::SteadyMs() > job.deadlineMs;
       if (attempt > 1 || answered || stopped) throw rtl::EDatabaseError(NotAnswering(reason));
@@ -209,6 +209,12 @@ class Worker final : public Lease {
     }
     scopeToken_ = 0;
     ++shared_.open;
+  }
+
+  void Lost(const QString& reason) {
+    Drop();
+    if (shared_.settings.log)
+      shared_.settings.log(QStringLiteral("conexión con la base de datos perdida: %1").arg(reason));
   }
 
   void Drop() {

@@ -25,7 +25,8 @@ struct PoolSettings {
   const Catalog* catalog = nullptr;
   EngineLimits limits;
   int busyTimeoutMs = 15000;
-  int size = 1;  // connections at most
+  int size = 1;                             // connections at most
+  std::function<void(const QString&)> log;  // told of each connection the database ended
 };
 
 // The scope a call runs under. token 0: the server's own rights; each other token stands for one

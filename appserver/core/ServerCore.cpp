@@ -50,7 +50,8 @@ ServerCore::ServerCore(ServerSettings settings) : settings_(std::move(settings))
   });
   if (url_.engine == Engine::Postgres) {
     connections_ = std::make_unique<ConnectionPool>(
-        PoolSettings{url_, &Tables(), settings_.engine, settings_.busyTimeoutMs, settings_.maxConnections},
+        PoolSettings{url_, &Tables(), settings_.engine, settings_.busyTimeoutMs, settings_.maxConnections,
+                     [this](const QString& line) { Log(line); }},
         false);
   }
   struct stat file {};

@@ -21,7 +21,7 @@ Session::Session(ServerCore& core, QString id, bool trusted)
     // A SQLite session's temporary views live on its connection: it keeps one of its own.
     const ServerSettings& settings = core_.Settings();
     ownConnection_ = std::make_unique<ConnectionPool>(
-        PoolSettings{core_.Url(), &core_.Tables(), settings.engine, settings.busyTimeoutMs, 1}, true);
+        PoolSettings{core_.Url(), &core_.Tables(), settings.engine, settings.busyTimeoutMs, 1, {}}, true);
     connections_ = ownConnection_.get();
   }
   if (trusted_) loggedIn_ = true;

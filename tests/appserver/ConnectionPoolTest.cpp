@@ -24,7 +24,7 @@ namespace {
 
 std::unique_ptr<ConnectionPool> PoolOn(const TestDatabase& db, int size) {
   return std::make_unique<ConnectionPool>(
-      PoolSettings{DatabaseUrl::Parse(db.Url()), &db.core->Tables(), EngineLimits{}, 5000, size}, false);
+      PoolSettings{DatabaseUrl::Parse(db.Url()), &db.core->Tables(), EngineLimits{}, 5000, size, {}}, false);
 }
 
 QVariant Value(QSqlDatabase& db, const QString& sql) {

@@ -119,4 +119,6 @@ TEST(PgRestart, OpenSessionsWorkAgainAfterTheDatabaseRestartsAndSayItIsDownMeanw
   EXPECT_EQ(db.Scalar("SELECT SUM(CAN_NIVE) FROM GN_ARBOL").toInt(), 0);
   EXPECT_EQ(luis.ApplyUpdates(apply.Request()).error_count(), 0);
   EXPECT_EQ(db.Scalar("SELECT SUM(CAN_NIVE) FROM GN_ARBOL").toInt(), kRows);
+  // The operator finds each connection the restart ended in the server's log.
+  EXPECT_TRUE(server.Log().contains(QStringLiteral("conexión con la base de datos perdida: ")));
 }
