@@ -83,7 +83,9 @@ QSqlDatabase TryOpenConnection(const DatabaseUrl& url, int busyTimeoutMs, QStrin
     db.setConnectOptions(QStringLiteral("connect_timeout=10"));
   }
   if (!db.open()) {
-    *reason = db.lastError().text();
+    // The engine's own words (libpq's spread over lines), without the driver's tag.
+    const QSqlError error = db.lastError();
+    *reason = (error.databaseText().isEmpty() ? error.text() : error.databaseText()).simplified();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(name);
     return db;
