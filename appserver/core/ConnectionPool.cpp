@@ -193,13 +193,12 @@ class Worker final : public Lease {
 
   void Open() {
     const PoolSettings& s = shared_.settings;
-    QString reason;
-    db_ = TryOpenConnection(s.url, s.busyTimeoutMs, &reason);
-    if (!db_.isValid()) {
-      throw rtl::EDatabaseError(
-          s.url.engine == Engine::Postgres
-              ? NotAnswering(reason)
-              : QStringLiteral("No se pudo abrir la base de datos %1: %2").arg(s.url.Display(), reason));
+    if (s.url.engine == Engine::Sqlite) {
+      db_ = OpenConnection(s.url, s.busyTimeoutMs);
+    } else {
+      QString reason;
+      db_ = TryOpenConnection(s.url, s.busyTimeoutMs, &reason);
+      if (!db_.isValid()) throw rtl::EDatabaseError(NotAnswering(reason));
     }
     try {
       guard_ = std::make_unique<EngineGuard>(db_, s.url, *s.catalog, s.limits);
