@@ -95,13 +95,14 @@ TEST(ConnectionPool, AFullPoolMakesACallWaitAndRefusesItAtItsDeadline) {
     return pid;
   });
   EXPECT_EQ(patient.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  // Backends of connections closed before (the schema's) end a moment after them.
   BackendCounter counter(db);
-  EXPECT_EQ(counter.Others(), 2);
+  EXPECT_TRUE(Eventually([&] { return counter.Others() == 2; })) << counter.Others();
   release.set_value();
   for (auto& holder : holders) holder.get();
   EXPECT_GT(patient.get(), 0);
   EXPECT_EQ(pool->OpenCount(), 2);
-  EXPECT_EQ(counter.Others(), 2);
+  EXPECT_TRUE(Eventually([&] { return counter.Others() == 2; })) << counter.Others();
 }
 
 TEST(ConnectionPool, CallsOfOneOwnerNeverOverlap) {
@@ -213,7 +214,9 @@ TEST(ConnectionPool, MoreSessionsThanConnectionsAllWorkEachInItsOwnScope) {
   for (int i = 0; i < 3; ++i) clients.push_back({"AUDI", 0, {2}, nullptr});
   for (Client& c : clients) c.server = server.Login(c.user);
 
+  // From when the backends of the connections closed before (schema, seeding) are gone.
   BackendCounter counter(server.db);
+  ASSERT_TRUE(Eventually([&] { return counter.Others() <= kConnections; })) << counter.Others();
   std::atomic<bool> running = true;
   std::atomic<int> most = 0;
   std::thread sampler([&] {
