@@ -21,8 +21,7 @@ start_postgres() {
   local port attempt
   for attempt in 1 2 3 4 5; do
     port=$(( 25432 + RANDOM % 20000 ))
-    if as_pg_owner "$PG_BIN/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
-      -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=300" start >/dev/null; then
+    if start_postgres_on "$dir" "$port"; then
       PG_DIR=$dir
       pg_roles "$port" || return 1
       # The server's login role (neither superuser nor owner), the tables' owner, and the
@@ -45,6 +44,12 @@ pg_roles() {
     "${psql[@]}" -d template1 -f "$ROOT/scripts/postgresql/statistics.sql" >>"$PG_DIR/roles.log" 2>&1 &&
     "${psql[@]}" -d postgres -f "$ROOT/scripts/postgresql/statistics.sql" >>"$PG_DIR/roles.log" 2>&1 ||
     { cat "$PG_DIR/roles.log" >&2; return 1; }
+}
+
+# Starts the cluster that start_postgres made in DIR on PORT (again, after a stop).
+start_postgres_on() {
+  as_pg_owner "$PG_BIN/pg_ctl" -D "$1/data" -l "$1/server.log" -w \
+    -o "-p $2 -k $1 -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=300" start >/dev/null
 }
 
 stop_postgres() {

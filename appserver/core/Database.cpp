@@ -1,7 +1,11 @@
 #include "appserver/core/Database.h"
 
+#include <libpq-fe.h>
+#include <poll.h>
+
 #include <QAtomicInteger>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -53,6 +57,16 @@ QString DatabaseUrl::Display() const {
 }
 
 QSqlDatabase OpenConnection(const DatabaseUrl& url, int busyTimeoutMs) {
+  QString reason;
+  QSqlDatabase db = TryOpenConnection(url, busyTimeoutMs, &reason);
+  if (!db.isValid()) {
+    throw rtl::EDatabaseError(
+        QStringLiteral("No se pudo abrir la base de datos %1: %2").arg(url.Display(), reason));
+  }
+  return db;
+}
+
+QSqlDatabase TryOpenConnection(const DatabaseUrl& url, int busyTimeoutMs, QString* reason) {
   static QAtomicInteger<quint64> counter;
   const QString name = QStringLiteral("brivel-appserver-%1").arg(++counter);
   QSqlDatabase db;
@@ -71,11 +85,12 @@ QSqlDatabase OpenConnection(const DatabaseUrl& url, int busyTimeoutMs) {
     db.setConnectOptions(QStringLiteral("connect_timeout=10"));
   }
   if (!db.open()) {
-    const QString reason = db.lastError().text();
+    // The engine's own words (libpq's spread over lines), without the driver's tag.
+    const QSqlError error = db.lastError();
+    *reason = (error.databaseText().isEmpty() ? error.text() : error.databaseText()).simplified();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(name);
-    throw rtl::EDatabaseError(
-        QStringLiteral("No se pudo abrir la base de datos %1: %2").arg(url.Display(), reason));
+    return db;
   }
   QSqlQuery q(db);
   if (url.engine == Engine::Sqlite) {
@@ -93,6 +108,44 @@ void CloseConnection(QSqlDatabase& db) {
   db.close();
   db = QSqlDatabase();
   if (!name.isEmpty()) QSqlDatabase::removeDatabase(name);
+}
+
+namespace {
+
+// Qt names the handle's type after libpq's struct.
+PGconn* PostgresHandle(QSqlDatabase& db) {
+  if (!db.isValid() || !db.driver()) return nullptr;
+  const QVariant handle = db.driver()->handle();
+  if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0) return nullptr;
+  return *static_cast<PGconn* const*>(handle.constData());
+}
+
+}  // namespace
+
+bool ConnectionLost(QSqlDatabase& db, QString* reason) {
+  PGconn* conn = PostgresHandle(db);
+  if (!conn) return false;
+  if (PQstatus(conn) == CONNECTION_OK) {
+    // Idle, nothing is due from the server: whatever the socket holds is the server ending the
+    // connection (its last message, then the end of the stream, which may still be on its way).
+    pollfd socket{PQsocket(conn), POLLIN, 0};
+    if (::poll(&socket, 1, 0) <= 0) return false;
+    PQconsumeInput(conn);
+  }
+  *reason = QString::fromLocal8Bit(PQerrorMessage(conn)).simplified();
+  if (reason->isEmpty()) *reason = QStringLiteral("el servidor cerró la conexión");
+  return true;
+}
+
+void EndOpenTransaction(QSqlDatabase& db) {
+  PGconn* conn = PostgresHandle(db);
+  if (!conn) return;
+  const PGTransactionStatusType status = PQtransactionStatus(conn);
+  if (status == PQTRANS_INTRANS || status == PQTRANS_INERROR) QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+}
+
+QString NotAnswering(const QString& reason) {
+  return QStringLiteral("La base de datos no responde: %1").arg(reason);
 }
 
 }  // namespace brivel::appserver

@@ -186,7 +186,8 @@ EngineGuard::EngineGuard(QSqlDatabase& db, const DatabaseUrl& url, const Catalog
     sqlite3_progress_handler(handle, 4000, Progress, state_.get());
   } else {
     PostgresSecurity::RequireServerRole(db_);
-    if (PGconn* conn = DriverHandle<PGconn*>(db_, "PGconn*")) state_->cancel = PQgetCancel(conn);
+    // Qt names the handle's type after libpq's struct.
+    if (PGconn* conn = DriverHandle<PGconn*>(db_, "pg_conn*")) state_->cancel = PQgetCancel(conn);
     QSqlQuery pid(db_);
     if (pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next())
       state_->backendPid = pid.value(0).toInt();
@@ -337,11 +338,6 @@ void EngineGuard::BeginCall(qint64 deadlineMs) {
   state_->stop = 0;
   state_->denial.clear();
   state_->deadlineMs = deadlineMs > 0 ? deadlineMs : SteadyMs() + limits_.statementMs;
-}
-
-qint64 EngineGuard::CallDeadline(qint64 clientDeadlineMs) const {
-  const qint64 own = SteadyMs() + limits_.statementMs;
-  return clientDeadlineMs > 0 ? qMin(own, clientDeadlineMs) : own;
 }
 
 void EngineGuard::Interrupt(Stop why) {

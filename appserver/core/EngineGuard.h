@@ -14,7 +14,7 @@
 // the row-level security policies read and the session cannot change; statement_timeout bounds
 // every statement.
 //
-// Interrupt() may be called from any thread; everything else REQUIRES the session's thread.
+// Interrupt() may be called from any thread; everything else REQUIRES the thread of the connection.
 
 #include <QSqlDatabase>
 #include <QString>
@@ -60,8 +60,6 @@ class EngineGuard final {
   void BeginCall(qint64 deadlineMs = 0);
   // Stops the running statement (thread-safe).
   void Interrupt(Stop why);
-  // A deadline for a call starting now, bounded by the client's (0: none).
-  qint64 CallDeadline(qint64 clientDeadlineMs) const;
 
   // The Spanish reason of the last refusal or stop, else `engineText` as the engine gave it.
   QString Explain(const QString& engineText) const;

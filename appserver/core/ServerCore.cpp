@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "appserver/core/Catalog.h"
+#include "appserver/core/ConnectionPool.h"
 #include "appserver/core/PostgresSecurity.h"
 #include "appserver/core/Schema.h"
 #include "appserver/core/Session.h"
@@ -63,6 +64,12 @@ ServerCore::ServerCore(ServerSettings settings) : settings_(std::move(settings))
     if (url_.engine == Engine::Postgres) PostgresSecurity::Apply(db, Tables());
     ResealMailPasswords(db);
   });
+  if (url_.engine == Engine::Postgres) {
+    connections_ = std::make_unique<ConnectionPool>(
+        PoolSettings{url_, &Tables(), settings_.engine, settings_.busyTimeoutMs, settings_.maxConnections,
+                     [this](const QString& line) { Log(line); }},
+        false);
+  }
   struct stat file {};
   if (url_.engine == Engine::Sqlite && ::stat(QFile::encodeName(url_.path).constData(), &file) == 0)
     fileId_ = {file.st_dev, file.st_ino};

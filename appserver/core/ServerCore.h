@@ -18,6 +18,7 @@
 
 namespace brivel::appserver {
 
+class ConnectionPool;
 class Session;
 
 struct ServerSettings {
@@ -47,6 +48,7 @@ struct ServerSettings {
   int maxPendingSessions = 256;         // sessions not logged in, in total
   int maxPendingPerPeer = 32;           // sessions not logged in, per peer address
   int pendingIdleMs = 60000;            // a session not logged in is closed after this idle time
+  int maxConnections = 20;              // PostgreSQL connections the sessions share
   // Receives every log line; empty: standard error.
   std::function<void(const QString&)> log;
 };
@@ -77,6 +79,8 @@ class ServerCore final {
   const Providers& ProviderList() const { return Providers::Standard(); }
   const SecretBox& Secrets() const { return *secrets_; }
   LoginGuard& Logins() { return *logins_; }
+  // The connections every session shares (PostgreSQL); null on SQLite.
+  ConnectionPool* SharedConnections() { return connections_.get(); }
   static QString Version();
   // True when the database had no schema of the server before this start.
   bool IsNewDatabase() const { return newDatabase_; }
@@ -120,6 +124,7 @@ class ServerCore final {
   mutable std::mutex logMutex_;
   std::pair<quint64, quint64> fileId_{0, 0};  // device and inode of the SQLite file
   bool newDatabase_ = false;
+  std::unique_ptr<ConnectionPool> connections_;
 };
 
 }  // namespace brivel::appserver

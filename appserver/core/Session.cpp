@@ -1,11 +1,8 @@
 #include "appserver/core/Session.h"
 
 #include <QSqlQuery>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
 
+#include "appserver/core/ConnectionPool.h"
 #include "appserver/core/DeltaApplier.h"
 #include "appserver/core/EngineGuard.h"
 #include "appserver/core/Methods.h"
@@ -16,111 +13,51 @@
 
 namespace brivel::appserver {
 
-// Runs the session's work on one thread, one task at a time; Run blocks until the task ends
-// and passes its exception on.
-class SessionThread final {
- public:
-  SessionThread() : thread_([this] { Loop(); }) {}
-  ~SessionThread() {
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-  }
-
-  // poll: called about every 50 ms on the waiting thread while the task runs.
-  void Run(const std::function<void()>& task, const std::function<void()>& poll = {}) {
-    std::exception_ptr failure;
-    bool done = false;
-    std::condition_variable finished;
-    {
-      std::lock_guard lock(mutex_);
-      tasks_.push_back([&] {
-        try {
-          task();
-        } catch (...) {
-          failure = std::current_exception();
-        }
-        std::lock_guard inner(mutex_);
-        done = true;
-        finished.notify_all();
-      });
-    }
-    wake_.notify_all();
-    std::unique_lock lock(mutex_);
-    while (!finished.wait_for(lock, std::chrono::milliseconds(50), [&] { return done; })) {
-      if (!poll) continue;
-      lock.unlock();
-      poll();
-      lock.lock();
-    }
-    if (failure) std::rethrow_exception(failure);
-  }
-
- private:
-  void Loop() {
-    for (;;) {
-      std::function<void()> task;
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return stop_ || !tasks_.empty(); });
-        if (tasks_.empty()) return;
-        task = std::move(tasks_.front());
-        tasks_.pop_front();
-      }
-      task();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> tasks_;
-  bool stop_ = false;
-  std::thread thread_;
-};
-
 Session::Session(ServerCore& core, QString id, bool trusted)
-    : core_(core), id_(std::move(id)), trusted_(trusted), thread_(std::make_unique<SessionThread>()) {
+    : core_(core), id_(std::move(id)), trusted_(trusted) {
   Touch();
-  thread_->Run([this] {
-    db_ = OpenConnection(core_.Url(), core_.Settings().busyTimeoutMs);
-    try {
-      guard_ = std::make_unique<EngineGuard>(db_, core_.Url(), core_.Tables(), core_.Settings().engine);
-    } catch (...) {
-      CloseConnection(db_);
-      throw;
-    }
-  });
+  connections_ = core_.SharedConnections();
+  if (!connections_) {
+    // A SQLite session's temporary views live on its connection: it keeps one of its own.
+    const ServerSettings& settings = core_.Settings();
+    ownConnection_ = std::make_unique<ConnectionPool>(
+        PoolSettings{core_.Url(), &core_.Tables(), settings.engine, settings.busyTimeoutMs, 1, {}}, true);
+    connections_ = ownConnection_.get();
+  }
   if (trusted_) loggedIn_ = true;
 }
 
-Session::~Session() {
-  thread_->Run([this] {
-    guard_.reset();
-    CloseConnection(db_);
+Session::~Session() = default;
+
+void Session::RunCall(const CallControl& control, const std::function<void()>& task,
+                      const std::atomic<bool>* answered) {
+  PoolCall call;
+  call.owner = this;
+  call.scope = [this] { return CallScope{scopeToken_, LoginScope()}; };
+  call.clientDeadlineMs = control.deadlineMs;
+  call.cancelled = control.cancelled;
+  if (answered) call.answered = [answered] { return answered->load(); };
+  connections_->Run(call, [&](Lease& lease) {
+    lease_ = &lease;
+    try {
+      task();
+    } catch (const rtl::EDatabaseError& e) {
+      lease_ = nullptr;
+      throw rtl::EDatabaseError(lease.Guard().Explain(e.Message()));
+    } catch (...) {
+      lease_ = nullptr;
+      throw;
+    }
+    lease_ = nullptr;
   });
 }
 
-void Session::RunCall(const CallControl& control, const std::function<void()>& task) {
-  const qint64 deadline = guard_->CallDeadline(control.deadlineMs);
-  thread_->Run(
-      [&] {
-        guard_->BeginCall(deadline);
-        try {
-          task();
-        } catch (const rtl::EDatabaseError& e) {
-          throw rtl::EDatabaseError(guard_->Explain(e.Message()));
-        }
-      },
-      [&] {
-        if (control.cancelled && control.cancelled()) {
-          guard_->Interrupt(EngineGuard::Stop::Cancelled);
-        } else if (EngineGuard::SteadyMs() > deadline) {
-          guard_->Interrupt(EngineGuard::Stop::TimeLimit);
-        }
-      });
+QSqlDatabase& Session::Db() {
+  return lease_->Db();
+}
+
+EngineGuard& Session::Guard() {
+  return lease_->Guard();
 }
 
 void Session::Touch() {
@@ -131,19 +68,30 @@ qint64 Session::IdleMs() const {
   return QDateTime::currentMSecsSinceEpoch() - lastUse_;
 }
 
+ReadScope Session::LoginScope() const {
+  ReadScope scope;
+  scope.allCompanies = trusted_;
+  scope.companies = companies_;
+  scope.user = user_;
+  scope.textChecks = core_.Settings().sqlTextChecks;
+  scope.secretsByFunction = core_.Url().engine == Engine::Postgres;
+  return scope;
+}
+
+void Session::ChangeScope(bool scoped) {
+  scopeToken_ = scoped ? CallScope::NewToken() : 0;
+  if (lease_) lease_->SetScope(CallScope{scopeToken_, LoginScope()});
+}
+
 SessionContext Session::Context() {
   SessionContext c;
-  c.db = db_;
+  if (lease_) c.db = lease_->Db();
   c.engine = core_.Url().engine;
   c.catalog = &core_.Tables();
   c.secrets = &core_.Secrets();
-  c.scope.allCompanies = trusted_;
-  c.scope.companies = companies_;
-  c.scope.user = user_;
-  c.scope.engineScoped = c.engine == Engine::Sqlite && guard_ && guard_->Scoped();
-  c.scope.textChecks = core_.Settings().sqlTextChecks;
-  c.scope.secretsByFunction = c.engine == Engine::Postgres;
-  c.guard = guard_.get();
+  c.scope = LoginScope();
+  c.scope.engineScoped = c.engine == Engine::Sqlite && lease_ && lease_->Guard().Scoped();
+  c.guard = lease_ ? &lease_->Guard() : nullptr;
   c.maxResultBytes = core_.Settings().maxResultBytes;
   c.maxValueBytes = core_.Settings().engine.maxValueBytes;
   if (!trusted_) {
@@ -170,7 +118,7 @@ void Session::SetLogin(const QString& user, const QList<int>& companies, int com
   companies_ = companies;
   company_ = company;
   typeTexts_ = typeTexts;
-  guard_->Scope(Context().scope);
+  ChangeScope(true);
   loggedIn_ = true;
 }
 
@@ -181,7 +129,7 @@ void Session::Logout() {
   companies_.clear();
   typeTexts_.clear();
   company_ = 0;
-  guard_->Unscope();
+  ChangeScope(false);
 }
 
 void Session::SetClient(const QString& protocol, const QString& computer) {
@@ -224,29 +172,35 @@ void Session::StreamRecords(const wire::GetRecordsRequest& request,
                             const CallControl& control) {
   Touch();
   RequireLogin("los proveedores");
-  RunCall(control, [&] {
+  std::atomic<bool> answered = false;
+  const auto send = [&](wire::PacketBytes packet) {
+    answered = true;
+    onPacket(std::move(packet));
+  };
+  const auto read = [&] {
     const TableDef* main = MainTable(QString::fromStdString(request.provider()),
                                      QString::fromStdString(request.command_text()), false);
     SessionContext context = Context();
     if (context.engine == Engine::Sqlite) {
       // The authorizer lets a read do nothing but read.
-      const GuardMode reading(guard_.get(), trusted_ ? EngineGuard::Mode::Server : EngineGuard::Mode::Read);
-      RecordReader(context).Read(request, main, onPacket);
+      const GuardMode reading(&Guard(), trusted_ ? EngineGuard::Mode::Server : EngineGuard::Mode::Read);
+      RecordReader(context).Read(request, main, send);
       return;
     }
     // A read-only transaction under the session role, set again for every read: a statement
     // that changed the role (set_config('role', ...)) changes it for itself alone.
-    QSqlQuery guard(db_);
+    QSqlQuery guard(Db());
     guard.exec(trusted_ ? QStringLiteral("START TRANSACTION READ ONLY")
                         : QStringLiteral("SET ROLE brivel_sesion; START TRANSACTION READ ONLY"));
     try {
-      RecordReader(context).Read(request, main, onPacket);
+      RecordReader(context).Read(request, main, send);
     } catch (...) {
       guard.exec(QStringLiteral("ROLLBACK"));
       throw;
     }
     guard.exec(QStringLiteral("COMMIT"));
-  });
+  };
+  RunCall(control, read, &answered);
 }
 
 const WriteRule* Session::RuleFor(const QString& providerName, const TableDef& table) const {

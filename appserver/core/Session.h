@@ -1,7 +1,7 @@
 #pragma once
-// One client's session: its own database connection on a thread of its own (a connection
-// belongs to the thread that opened it), the login, and the companies granted to the user.
-// Calls of one session run one at a time, in order.
+// One client's session: the login and the companies granted to the user. Its calls run on
+// connections of a ConnectionPool (the server's shared one on PostgreSQL, one of its own on
+// SQLite), one at a time, in order.
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -17,8 +17,9 @@
 
 namespace brivel::appserver {
 
-class SessionThread;
+class ConnectionPool;
 class EngineGuard;
+class Lease;
 struct WriteRule;
 
 // What the caller knows of a call's life: whether the client gave up, and its deadline.
@@ -46,15 +47,15 @@ class Session final {
   // The same with each packet's encoded bytes, valid during the callback.
   void GetRecordBytes(const wire::GetRecordsRequest& request,
                       const std::function<void(std::string_view)>& onPacket);
-  // The same, handing each packet's bytes over (called on the session's thread), so the caller
-  // can send one packet while the next is read.
+  // The same, handing each packet's bytes over (called on the call's connection thread), so the
+  // caller can send one packet while the next is read.
   void StreamRecords(const wire::GetRecordsRequest& request,
                      const std::function<void(wire::PacketBytes)>& onPacket, const CallControl& control = {});
   wire::ApplyReply ApplyUpdates(const wire::ApplyRequest& request, const CallControl& control = {});
   wire::InvokeReply Invoke(const wire::InvokeRequest& request, const CallControl& control = {});
 
-  // State for the methods (REQUIRES: running on the session's thread).
-  QSqlDatabase& Db() { return db_; }
+  // State for the methods (REQUIRES: inside one of the session's calls).
+  QSqlDatabase& Db();
   SessionContext Context();
   bool LoggedIn() const { return loggedIn_; }
   const QString& User() const { return user_; }
@@ -65,7 +66,7 @@ class Session final {
                 const std::map<int, QString>& typeTexts);
   // Back to not logged in, with the server's own rights on the connection.
   void Logout();
-  EngineGuard& Guard() { return *guard_; }
+  EngineGuard& Guard();
   const QString& Peer() const { return peer_; }
   void SetPeer(const QString& peer) { peer_ = peer; }
   void SetCompany(int company) { company_ = company; }
@@ -79,23 +80,29 @@ class Session final {
   void Touch();
   const TableDef* MainTable(const QString& provider, const QString& commandText, bool forApply);
   const WriteRule* RuleFor(const QString& provider, const TableDef& table) const;
-  void RunCall(const CallControl& control, const std::function<void()>& task);
+  // answered: set once part of the answer left, so a broken connection is not retried.
+  void RunCall(const CallControl& control, const std::function<void()>& task,
+               const std::atomic<bool>* answered = nullptr);
+  ReadScope LoginScope() const;
+  // A new scope for the session, in force at once when inside a call.
+  void ChangeScope(bool scoped);
 
   ServerCore& core_;
   QString id_;
   bool trusted_;
-  QSqlDatabase db_;
   bool loggedIn_ = false;
   QString user_;
   QList<int> companies_;
   int company_ = 0;
   std::map<int, QString> typeTexts_;
   QString peer_ = QStringLiteral("local");
-  std::unique_ptr<EngineGuard> guard_;
   QString protocol_;
   QString computer_;
   std::atomic<qint64> lastUse_;
-  std::unique_ptr<SessionThread> thread_;
+  std::unique_ptr<ConnectionPool> ownConnection_;  // SQLite
+  ConnectionPool* connections_ = nullptr;
+  Lease* lease_ = nullptr;  // the connection of the call running
+  quint64 scopeToken_ = 0;  // 0: the server's own rights
 };
 
 }  // namespace brivel::appserver

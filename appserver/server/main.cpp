@@ -51,6 +51,8 @@ const char* kUsage =
     "  --max-pending N            sesiones sin iniciar sesión en total (256)\n"
     "  --max-pending-per-peer N   sesiones sin iniciar sesión por dirección (32)\n"
     "  --pending-idle-seconds N   se cierra una sesión sin iniciar tras N s sin uso (60)\n"
+    "  --max-connections N        conexiones a PostgreSQL que comparten las sesiones; una llamada\n"
+    "                             espera una libre hasta su tiempo máximo (20)\n"
     "  --password-checks N        verificaciones de clave a la vez; las demás esperan (4)\n"
     "  --failed-logins N          intentos fallidos por usuario o dirección antes de esperar (5);\n"
     "                             la espera empieza en 1 s y se duplica hasta 300 s\n"
@@ -126,6 +128,8 @@ Options Parse(const QStringList& args) {
       o.settings.maxPendingPerPeer = Positive(a, value());
     } else if (a == "--pending-idle-seconds") {
       o.settings.pendingIdleMs = Positive(a, value()) * 1000;
+    } else if (a == "--max-connections") {
+      o.settings.maxConnections = Positive(a, value(), 10000);
     } else if (a == "--password-checks") {
       o.settings.login.concurrentChecks = Positive(a, value());
     } else if (a == "--failed-logins") {

@@ -1,5 +1,7 @@
 #include "tests/appserver/Fetch.h"
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <stdexcept>
 
 #include "rtl/Exceptions.h"
@@ -110,6 +112,16 @@ QString ErrorOf(const std::function<void()>& call) {
     return e.Message();
   }
   return QString();
+}
+
+bool Eventually(const std::function<bool()>& condition) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition()) {
+    if (timer.elapsed() > 30000) return false;
+    QThread::msleep(10);
+  }
+  return true;
 }
 
 }  // namespace brivel::appserver::testing

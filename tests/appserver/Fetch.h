@@ -43,4 +43,8 @@ QString ErrorOf(const std::function<void()>& call);
 // Invokes a method; returns the result and the arguments after the call.
 QVariant Call(wire::IAppServer& server, const char* method, QVariantList& args);
 
+// Waits for `condition` up to 30 s, a bound meant to catch a hang only (what the tests wait for
+// comes within a second on a loaded machine); false when it never came.
+bool Eventually(const std::function<bool()>& condition);
+
 }  // namespace brivel::appserver::testing
