@@ -1,4 +1,5 @@
 # Test servers, sourced by run-tests. Each start_* exports what the tests read.
+ROOT=${ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 PG_BIN=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 PG_USER=brivelpg
 

@@ -154,12 +154,10 @@ TEST(EngineRules, PostgresServerRefusesToServeAsOwner) {
   settings.keyFile = db.Dir() + "/server.key";
   settings.log = [](const QString&) {};
   ServerCore owner(settings);  // migrating as the owner is its work
-  try {
-    LocalAppServer server(owner);
-    FAIL() << "a session opened as the owner";
-  } catch (const rtl::Exception& e) {
-    EXPECT_TRUE(e.Message().contains(QStringLiteral("dueño de las tablas"))) << e.Message().toStdString();
-  }
+  // Sessions share pooled connections, opened at their first call: that call is refused.
+  LocalAppServer server(owner);
+  const QString error = ErrorOf([&] { server.Login(QStringLiteral("LUIS"), QStringLiteral("clave-LUIS")); });
+  EXPECT_TRUE(error.contains(QStringLiteral("dueño de las tablas"))) << error.toStdString();
 }
 
 // Hostile reads through the server, the SQL-text checks on and off: the engine alone keeps
