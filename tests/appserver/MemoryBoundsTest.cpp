@@ -159,7 +159,10 @@ TEST(MemoryBounds, HugeMessageBeforeLoginIsRefusedWithinTheBufferQuota) {
     SCOPED_TRACE(c.name);
     QString error;
     const qint64 growth = PeakGrowth(running.server->Pid(), [&] { error = ErrorOf(c.send); });
-    EXPECT_TRUE(error.startsWith("El mensaje supera el tamaño máximo")) << error.toStdString();
+    // Refused: by the server's size check, or, when the quota's reclaimer gets there first, by the
+    // connection it closes (GOAWAY).
+    EXPECT_TRUE(error.startsWith("El mensaje supera el tamaño máximo") || error.contains("GOAWAY"))
+        << error.toStdString();
     EXPECT_LT(growth, kQuota + 8 * kMiB) << growth / kMiB << " MiB";
     std::cout << c.name << ": peak +" << growth / kMiB << " MiB\n";
   }
