@@ -286,6 +286,11 @@ void MasterFormFilters::EnfocarSinAviso(QWidget* widget) {
 void MasterFormFilters::TBtnFiltroClick(QMenu& menu) {
   menu.clear();
   for (const QString& name : SavedQueryNames(CarpetaConsultas())) menu.addAction(name);
+  // An empty list would open nothing at all: it says why instead.
+  if (menu.isEmpty()) {
+    menu.addAction(QStringLiteral("No hay consultas guardadas para esta pantalla (se guardan desde el QBE)"))
+        ->setEnabled(false);
+  }
 }
 
 void MasterFormFilters::PpFiltroPopup(QMenu& menu) {

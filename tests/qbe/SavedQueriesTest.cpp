@@ -135,6 +135,12 @@ TEST_F(SavedQueries, NewQueryTakesTheNextFreeNameAfterADeletion) {
   QStringList captions;
   for (QAction* a : menu.actions()) captions << a->text();
   EXPECT_EQ(captions, (QStringList{"SQL002", "SQL003"}));
+  // With none, the list says so instead of opening nothing.
+  QDir(Folder()).removeRecursively();
+  filters.TBtnFiltroClick(menu);
+  ASSERT_EQ(menu.actions().size(), 1);
+  EXPECT_FALSE(menu.actions()[0]->isEnabled());
+  EXPECT_TRUE(menu.actions()[0]->text().startsWith(QStringLiteral("No hay consultas guardadas")));
 }
 
 TEST_F(SavedQueries, LoadingReplacesTheGridAndFollowsTheCurrentDatePattern) {
