@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QStandardPaths>
 
+#include "data/USClientDataSet.h"
 #include "framework/StartupState.h"
 #include "platform/DesktopServices.h"
 #include "platform/db/TDCOMConnection.h"
@@ -69,9 +70,22 @@ void TOperacionesRegistro::BeforePostMaestro(TDataSet& dataSet) {
   for (const EntradaBeforePost& entrada : FListaBeforePost) {
     if (entrada.dataSet != &dataSet) continue;
     if (TField* hora = dataSet.FindField(QStringLiteral("ACT_HORA"))) hora->SetValue(HoraServidor());
+    SellarAuditoria(dataSet);
     if (entrada.anterior) entrada.anterior(dataSet);
     return;
   }
+}
+
+// A table that carries the audit columns (SAuditFields) records who posted and how: "A" for a
+// record added, "M" for one modified. Its audit edits are read-only, so nothing else fills them.
+void TOperacionesRegistro::SellarAuditoria(TDataSet& dataSet) const {
+  const auto* cds = dynamic_cast<const SClientDataSet*>(&dataSet);
+  if (!cds || !cds->SAuditFields()) return;
+  if (TField* usuario = dataSet.FindField(QStringLiteral("ACT_USUA")); usuario && s_.user)
+    usuario->SetAsString(s_.user());
+  if (TField* estado = dataSet.FindField(QStringLiteral("ACT_ESTA")))
+    estado->SetAsString(dataSet.State() == TDataSetState::dsInsert ? QStringLiteral("A")
+                                                                   : QStringLiteral("M"));
 }
 
 void TOperacionesRegistro::Olvidar() {

@@ -34,12 +34,14 @@ class TOperacionesRegistro final {
   bool CopyPaste() const { return FCopyPaste; }
   void SetCopyPaste(bool value) { FCopyPaste = value; }
 
-  // ListaBeforePost: `dataSet` stamps ACT_HORA before each post, then runs its previous handler.
+  // ListaBeforePost: `dataSet` stamps ACT_HORA before each post (and, on a dataset whose table
+  // carries the audit columns, ACT_USUA and ACT_ESTA), then runs its previous handler.
   void RegistrarBeforePost(TDataSet& dataSet);
   void BeforePostMaestro(TDataSet& dataSet);
   void Olvidar();
 
  private:
+  void SellarAuditoria(TDataSet& dataSet) const;
   struct EntradaBeforePost {
     TDataSet* dataSet = nullptr;
     TDataSetNotifyEvent anterior;

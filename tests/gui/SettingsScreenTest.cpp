@@ -166,17 +166,19 @@ TEST_F(SettingsScreen, EditAndDeleteLeaveLogRowsAndAnInsertNone) {
   Click("SpeedButton1");  // the detail area
   Type("DBEdtWES_URLU", QStringLiteral("http://nueva/a"));
   Click("nbPost");
-  EXPECT_EQ(Count(QStringLiteral("WES_URLU = 'http://nueva/a' AND ACT_HORA IS NOT NULL")), 1);
+  EXPECT_EQ(
+      Count(QStringLiteral(
+          "WES_URLU = 'http://nueva/a' AND ACT_HORA IS NOT NULL AND ACT_USUA = 'WEB' AND ACT_ESTA = 'M'")),
+      1);
   (*desktop_)->QueueAnswer(brivel::MsgResult::Ok);  // "Eliminar Registro ?"
   Click("nbDelete");
   EXPECT_EQ(Count(QStringLiteral("COD_EMPR = 1")), 1);
   Click("nbInsert");
   Type("DBEdtCOD_EMPR", QStringLiteral("1"));
   Type("DBEdtTIP_SERV", QStringLiteral("P"));
-  ds->FieldByName(QStringLiteral("ACT_USUA"))->SetAsString(QStringLiteral("WEB"));
-  ds->FieldByName(QStringLiteral("ACT_ESTA"))->SetAsString(QStringLiteral("A"));
+  // The audit edits are read-only: posting fills them.
   Click("nbPost");
-  EXPECT_EQ(Count(QStringLiteral("TIP_SERV = 'P'")), 1);
+  EXPECT_EQ(Count(QStringLiteral("TIP_SERV = 'P' AND ACT_USUA = 'WEB' AND ACT_ESTA = 'A'")), 1);
   EXPECT_TRUE((*desktop_)->MessageTexts().filter(QStringLiteral("Error")).isEmpty())
       << (*desktop_)->MessageTexts().join(u'|').toStdString();
 
