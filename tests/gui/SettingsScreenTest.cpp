@@ -318,6 +318,10 @@ TEST_F(SettingsScreen, GroupUpdateAndDeleteRowByRow) {
   (*desktop_)->QueueAnswer(brivel::MsgResult::Ok);
   Trigger("LogRegistro2");
   EXPECT_EQ(Count(QStringLiteral("COD_EMPR = 1 AND WES_SERV = 'nuevo'")), 2);
+  // Stamped as modified by its user, as the statement mode stamps them.
+  EXPECT_EQ(
+      Count(QStringLiteral("COD_EMPR = 1 AND WES_SERV = 'nuevo' AND ACT_ESTA = 'M' AND ACT_USUA = 'WEB'")),
+      2);
   Query();
   for (int i = 0; i < 3; ++i)
     (*desktop_)->QueueAnswer(brivel::MsgResult::Ok);  // the selection, then each row
