@@ -53,19 +53,28 @@ DocumentCheckCommands::DocumentCheckCommands(QWidget* owner, TDataSet& dataSet, 
 
 DocumentCheckCommands::~DocumentCheckCommands() = default;
 
-std::vector<int> DocumentCheckCommands::FilasElegidas() const {
+std::vector<int> DocumentCheckCommands::FilasElegidas(QString& cuales) const {
+  std::vector<int> chosen;
+  const int count = FDataSet.RecordCount();
+  // With the detail view in place of the grid, the grid's selection is out of sight: the record
+  // the user sees is the one checked.
+  if (!FGrid.isVisible() && FDataSet.RecNo() >= 1) {
+    chosen.push_back(FDataSet.RecNo() - 1);
+    cuales = QStringLiteral("Registro actual");
+    return chosen;
+  }
   QSet<int> rows;
   if (QItemSelectionModel* selection = FGrid.selectionModel())
     for (const QModelIndex& index : selection->selectedIndexes()) rows.insert(index.row());
-  std::vector<int> chosen;
-  const int count = FDataSet.RecordCount();
   if (rows.size() >= 2) {
     for (int r : rows)
       if (r >= 0 && r < count) chosen.push_back(r);
     std::sort(chosen.begin(), chosen.end());
+    cuales = QStringLiteral("Registros seleccionados");
   } else {
     chosen.resize(static_cast<std::size_t>(count));
     for (int r = 0; r < count; ++r) chosen[static_cast<std::size_t>(r)] = r;
+    cuales = QStringLiteral("Todos los registros de la consulta");
   }
   return chosen;
 }
@@ -73,7 +82,8 @@ std::vector<int> DocumentCheckCommands::FilasElegidas() const {
 void DocumentCheckCommands::Verificar() {
   if (!FDataSet.Active() || FDataSet.IsEmpty())
     throw rtl::Exception(QStringLiteral("No hay registros en la consulta para verificar sus documentos"));
-  const std::vector<int> filas = FilasElegidas();
+  QString cuales;
+  const std::vector<int> filas = FilasElegidas(cuales);
   auto field = [this](const char* name) { return FDataSet.FieldByName(QString::fromLatin1(name)); };
   TField* rad = field("RAD_DOCU");
   TField* exp = field("EXP_DOCU");
@@ -158,7 +168,8 @@ void DocumentCheckCommands::Verificar() {
     faltantes += r.clase == TResultadoVerificacion::kNoEncontrado;
     sinVerificar += r.clase == TResultadoVerificacion::kSinVerificar;
   }
-  QString resumen = QStringLiteral("%1 registros: %2 disponibles, %3 no encontrados, %4 errores")
+  QString resumen = QStringLiteral("%1 (%2): %3 disponibles, %4 no encontrados, %5 errores")
+                        .arg(cuales)
                         .arg(resultados.size())
                         .arg(disponibles)
                         .arg(faltantes)

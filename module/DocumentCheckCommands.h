@@ -32,7 +32,8 @@ class DocumentCheckCommands final {
   TFrmVerificarDocumentos* Ventana() const { return FVentana; }
 
  private:
-  std::vector<int> FilasElegidas() const;
+  // The rows to check, and in `cuales` which rows they are, as the summary names them.
+  std::vector<int> FilasElegidas(QString& cuales) const;
 
   QWidget* FOwner;
   TDataSet& FDataSet;

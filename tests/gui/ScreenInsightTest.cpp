@@ -377,9 +377,11 @@ TEST_F(ScreenInsight, DocumentCheckTellsAvailableMissingAndFailedRowsAndExportsT
   EXPECT_TRUE(result(7).contains(QStringLiteral("No existe un documento"))) << result(7).toStdString();
   EXPECT_TRUE(result(9).startsWith(QStringLiteral("Sin documento"))) << result(9).toStdString();
   EXPECT_EQ(table->item(0, 6)->text(), QStringLiteral("doc1.pdf"));
-  EXPECT_TRUE(window->findChild<QLabel*>(QStringLiteral("LblResumen"))
-                  ->text()
-                  .startsWith(QStringLiteral("12 registros: 9 disponibles, 2 no encontrados, 1 errores")));
+  EXPECT_TRUE(
+      window->findChild<QLabel*>(QStringLiteral("LblResumen"))
+          ->text()
+          .startsWith(QStringLiteral(
+              "Todos los registros de la consulta (12): 9 disponibles, 2 no encontrados, 1 errores")));
 
   Picture(window, "verificar-documentos");
   // Filtered to the missing ones, exported, and the grid taken to one of them.
@@ -419,6 +421,18 @@ TEST_F(ScreenInsight, DocumentCheckTellsAvailableMissingAndFailedRowsAndExportsT
   EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("2"));
   EXPECT_EQ(result(4), table->item(1, 5)->text());
   EXPECT_TRUE(result(4).startsWith(QStringLiteral("No encontrado")));
+
+  // From the detail view the grid's selection is out of sight: the record shown is the one checked.
+  LogDataSet()->SetRecNo(3);
+  Child<QToolButton>("SpeedButton1")->click();
+  ASSERT_FALSE(grid->isVisible());
+  Child<QAction>("MnuVerificarDocumentos")->trigger();
+  ASSERT_EQ(table->rowCount(), 1);
+  EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("3"));
+  EXPECT_TRUE(window->findChild<QLabel*>(QStringLiteral("LblResumen"))
+                  ->text()
+                  .startsWith(QStringLiteral("Registro actual (1): ")));
+  Child<QToolButton>("SpeedButton1")->click();
 }
 
 TEST_F(ScreenInsight, DocumentCheckSurvivesAStandInThatStopsAndStopsOnRequest) {
