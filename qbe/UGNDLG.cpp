@@ -659,7 +659,11 @@ void TKQBE::FormatoFechaClick(const QString& caption) {
 void TKQBE::Edit1Change(const QString& text) {
   for (int r = 1; r < StringGrid1->RowCount(); ++r) {
     if (StringGrid1->Cells(0, r).contains(text, Qt::CaseInsensitive)) {
+      // Finding the row opens no editor there: the next letters still go to the search box.
+      const QAbstractItemView::EditTriggers triggers = StringGrid1->editTriggers();
+      StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
       StringGrid1->SelectCell(1, r);
+      StringGrid1->setEditTriggers(triggers);
       StringGrid1->scrollToItem(StringGrid1->item(r, 1), QAbstractItemView::PositionAtTop);
       return;
     }

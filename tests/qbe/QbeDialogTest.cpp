@@ -94,8 +94,12 @@ TEST_F(QbeDialog, CriterionAndOrderingSelectTheRowsInThatOrder) {
     EXPECT_STREQ(w.parentWidget()->metaObject()->className(), "TFrmPrueba");
     auto* grid = Child<TStringGrid>(w, "StringGrid1");
     EXPECT_EQ(grid->Cells(1, 0), QStringLiteral("EXPRESION QBE"));
+    w.show();  // editors open only on a shown grid
     Child<QLineEdit>(w, "Edit1")->setText(QStringLiteral("codigo ret"));
     EXPECT_EQ(grid->Cells(3, grid->Row()), QStringLiteral("COD_RETO"));
+    // The search opens no editor on the row it finds, so typing goes on in the search box.
+    for (QWidget* editor : grid->viewport()->findChildren<QWidget*>())
+      EXPECT_FALSE(editor->isVisibleTo(grid)) << editor->metaObject()->className();
     grid->SetCells(1, grid->Row(), QStringLiteral("200"));
     grid->SelectCell(1, RowOf(*grid, QStringLiteral("RMT_LOGE")));
     Child<QRadioButton>(w, "RdBttnDesc")->click();
