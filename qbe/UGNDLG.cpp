@@ -571,10 +571,16 @@ void TKQBE::SpdBttnCancelarClick() {
   done(brivel::mrCancel);
 }
 
+bool TKQBE::RenombrandoConsulta() const {
+  // The editor of a saved query's name lives in the list's viewport.
+  const QWidget* focused = QApplication::focusWidget();
+  return focused && focused != LstVwConsulta && LstVwConsulta->isAncestorOf(focused);
+}
+
 bool TKQBE::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !RenombrandoConsulta()) {
       Application().Run([this] { TryAccept(); });
       return true;
     }
@@ -587,7 +593,8 @@ bool TKQBE::eventFilter(QObject* watched, QEvent* event) {
 
 void TKQBE::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    Application().Run([this] { TryAccept(); });
+    // Enter ends the renaming of a saved query; it runs nothing.
+    if (!RenombrandoConsulta()) Application().Run([this] { TryAccept(); });
     return;
   }
   QDialog::keyPressEvent(event);

@@ -134,6 +134,8 @@ class TKQBE : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // True while the user types a saved query's new name in the list.
+  bool RenombrandoConsulta() const;
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 

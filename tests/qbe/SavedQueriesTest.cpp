@@ -2,8 +2,11 @@
 // back, the next free name, loading with another date pattern, navigation, renaming and deleting.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QRadioButton>
@@ -199,6 +202,28 @@ TEST_F(SavedQueries, RenamingMovesTheFileOrKeepsTheOldCaption) {
   EXPECT_TRUE(QFile::exists(SavedQueryFile(Folder(), QStringLiteral("SQL002"))));
   EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("Consultas/fuera.kqb"))));
   EXPECT_EQ(desktop->Messages().size(), 3u) << desktop->MessageTexts().join(u'|').toStdString();
+}
+
+TEST_F(SavedQueries, EnterEndsARenamingAndRunsNothing) {
+  Write(QStringLiteral("SQL001"), {{"RMT_LOGE", "1"}});
+  bool stillOpen = false;
+  Run([&](TKQBE& d) {
+    d.show();
+    d.activateWindow();
+    QApplication::setActiveWindow(&d);
+    d.StringGrid1->SetCells(1, RowOf(d, "RMT_LOGE"), QStringLiteral("1"));  // Enter could run it
+    d.LstVwConsulta->setCurrentRow(0);
+    d.LstVwConsulta->editItem(d.LstVwConsulta->item(0));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("Pagos marzo"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(editor, &enter);
+    QCoreApplication::processEvents();
+    stillOpen = d.isVisible() && d.result() == 0;
+  });
+  EXPECT_TRUE(stillOpen);
+  EXPECT_TRUE(QFile::exists(SavedQueryFile(Folder(), QStringLiteral("Pagos marzo"))));
 }
 
 }  // namespace
