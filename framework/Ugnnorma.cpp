@@ -655,6 +655,11 @@ void TfrmFormaMaestro::AplicarPermisos() {
   if (p.applied) {
     gBoAuditor = p.auditor;
     RestringirNavegador(*KNvgdrFrm, p.modificar, p.insertar, p.borrar, p.consultar);
+    // A paste inserts a record: without the right to insert it could only fail.
+    if (p.insertar == kNo) {
+      SpeedButton4->setEnabled(false);
+      Pegar1->setEnabled(false);
+    }
     if (p.consultar == kNo) {
       DBQbe1->setEnabled(false);
       QBE1->setEnabled(false);

@@ -106,6 +106,10 @@ TEST_F(InterfaceLogScreen, StartupAppliesTheRightsOfEachUserType) {
     EXPECT_EQ(ActionShown("LogRegistro2"), c.updateByRecord);
     EXPECT_FALSE(ActionShown("LogGeneral2"));
     EXPECT_EQ(Child("DBQbe1")->isEnabled(), c.qbeEnabled);
+    // Pasting inserts a record: offered only with the right to insert.
+    const bool insert = c.navigator[4] == '1';
+    EXPECT_EQ(Child("SpeedButton4")->isEnabled(), insert);
+    EXPECT_EQ(Child<QAction>("Pegar1")->isEnabled(), insert);
     ASSERT_NE(GridModel(), nullptr);
     EXPECT_EQ(GridModel()->columnCount(), c.gridColumns);
     EXPECT_EQ(GridModel()->rowCount(), 0);  // the screen opens empty until the user queries
