@@ -398,7 +398,28 @@ QString EngineGuard::StorageFailure(const QString& engineText) {
     return QStringLiteral(
         "La base de datos no pudo escribir en su archivo (de solo lectura o con fallas de disco); "
         "no se guardó nada.");
-  return engineText;
+  return ConstraintFailure(engineText);
+}
+
+QString EngineGuard::ConstraintFailure(const QString& engineText) {
+  // The driver's own words after the engine's ("Unable to fetch row") say nothing more.
+  QString detail = engineText;
+  for (const char* tail : {"Unable to fetch row", "Unable to execute statement", "Unable to execute query",
+                           "Unable to prepare statement", "Unable to execute multiple statements"}) {
+    const qsizetype at = detail.lastIndexOf(QLatin1String(tail));
+    if (at > 0) detail = detail.left(at).trimmed();
+  }
+  auto has = [&](const char* text) { return detail.contains(QLatin1String(text), Qt::CaseInsensitive); };
+  QString cause;
+  if (has("UNIQUE constraint failed") || has("duplicate key value"))
+    cause = QStringLiteral("Ya existe un registro con la misma clave.");
+  else if (has("NOT NULL constraint failed") || has("violates not-null constraint"))
+    cause = QStringLiteral("Un campo obligatorio quedó sin valor.");
+  else if (has("FOREIGN KEY constraint failed") || has("violates foreign key constraint"))
+    cause = QStringLiteral("El registro está relacionado con otros registros que no lo permiten.");
+  else if (has("CHECK constraint failed") || has("violates check constraint"))
+    cause = QStringLiteral("Un valor no cumple las reglas de la tabla.");
+  return cause.isEmpty() ? detail : cause + QStringLiteral(" Detalle técnico: ") + detail;
 }
 
 QString EngineGuard::MainName(const QString& table) const {

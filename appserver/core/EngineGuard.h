@@ -63,9 +63,11 @@ class EngineGuard final {
 
   // The Spanish reason of the last refusal or stop, else `engineText` as the engine gave it.
   QString Explain(const QString& engineText) const;
-  // A write the database's storage refused (full, read-only, failing) in Spanish, else
-  // `engineText` as it stands.
+  // A write the database's storage refused (full, read-only, failing) or a constraint it
+  // enforced, in Spanish; else `engineText` as it stands.
   static QString StorageFailure(const QString& engineText);
+  // A constraint the engine enforced, in Spanish, with the engine's words after it.
+  static QString ConstraintFailure(const QString& engineText);
   Stop Stopped() const;
 
   // Table name that writes and server reads of the main table use (SQLite: "main.T").

@@ -177,6 +177,17 @@ TEST(ProviderCore, AppliesInsertModifyAndDeleteToTheMainTable) {
   ASSERT_EQ(after.rows.size(), 1u);
   EXPECT_EQ(after.Value(0, "TEM_NOTA").toString(), "Cambiada");
   EXPECT_EQ(Civil(after.Value(0, "FEC_NOTA").toDateTime()), Civil(when));
+
+  // A key that is taken: the engine refuses it, the user reads why in Spanish.
+  reply = server->ApplyUpdates(MakeApply(
+      after, "DtsPGnNotas", sql,
+      {Insert(after, {{"FOR_NOTA", "KGnLgpav"}, {"RMT_NOTA", 1}, {"TEM_NOTA", "Otra"}, {"USU_NOTA", "LUIS"}},
+              3)}));
+  ASSERT_EQ(reply.error_count(), 1);
+  const QString why = QString::fromStdString(reply.errors(0).message());
+  EXPECT_TRUE(why.contains(QStringLiteral(": Ya existe un registro con la misma clave. Detalle técnico: ")))
+      << why.toStdString();
+  EXPECT_FALSE(why.contains(QStringLiteral("Unable to"))) << why.toStdString();
 }
 
 TEST(ProviderCore, StaleRecordIsAConflictWithCurrentValuesAndTheErrorLimitKeepsNothing) {
