@@ -160,14 +160,16 @@ Protection TableDef::ProtectionOf(const QString& column) const {
   return Protection::None;
 }
 
+QString ColumnDef::Sql(Engine engine) const {
+  QString line = name + ' ' + SqlType(engine);
+  if (!defaultSql.isEmpty()) line += QStringLiteral(" DEFAULT ") + defaultSql;
+  if (notNull) line += QStringLiteral(" NOT NULL");
+  return line;
+}
+
 QString TableDef::CreateSql(Engine engine) const {
   QStringList parts;
-  for (const ColumnDef& c : columns) {
-    QString line = c.name + ' ' + c.SqlType(engine);
-    if (!c.defaultSql.isEmpty()) line += QStringLiteral(" DEFAULT ") + c.defaultSql;
-    if (c.notNull) line += QStringLiteral(" NOT NULL");
-    parts << line;
-  }
+  for (const ColumnDef& c : columns) parts << c.Sql(engine);
   if (!primaryKey.isEmpty()) parts << QStringLiteral("PRIMARY KEY (%1)").arg(primaryKey.join(", "));
   return QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(name, parts.join(",\n  "));
 }
@@ -196,6 +198,23 @@ TableDef Catalog::ParseTable(const QString& createText) {
   return table;
 }
 
+std::pair<QString, ColumnDef> Catalog::ParseAddedColumn(const QString& text) {
+  const QString simple = text.simplified();
+  const qsizetype blank = simple.indexOf(u' ');
+  if (blank <= 0) BadSchema(text);
+  return {simple.left(blank).toUpper(), ParseColumn(simple.mid(blank + 1))};
+}
+
+void Catalog::AddColumn(const QString& table, ColumnDef column) {
+  for (TableDef& t : tables_) {
+    if (t.name.compare(table, Qt::CaseInsensitive) != 0) continue;
+    if (t.HasColumn(column.name)) BadSchema(table + u' ' + column.name);
+    t.columns.push_back(std::move(column));
+    return;
+  }
+  BadSchema(table);
+}
+
 void Catalog::Add(TableDef table) {
   tables_.push_back(std::move(table));
 }
@@ -212,6 +231,10 @@ const Catalog& Catalog::Current() {
     Catalog c;
     for (const Migration& migration : Schema::Migrations()) {
       for (const QString& create : migration.createTables) c.Add(ParseTable(create));
+      for (const QString& added : migration.addColumns) {
+        auto [table, column] = ParseAddedColumn(added);
+        c.AddColumn(table, std::move(column));
+      }
     }
     return c;
   }();

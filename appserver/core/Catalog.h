@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "wire/brivel.pb.h"
@@ -39,6 +40,8 @@ struct ColumnDef {
   wire::FieldType FieldType() const;
   int FieldSize() const;  // what the field definition reports
   QString SqlType(Engine engine) const;
+  // "NAME TYPE [DEFAULT x] [NOT NULL]" for a CREATE TABLE or an ADD COLUMN of `engine`.
+  QString Sql(Engine engine) const;
 };
 
 // Columns that client SQL never sees as stored.
@@ -67,8 +70,12 @@ class Catalog final {
   // Parses "CREATE TABLE NAME (COL TYPE [NOT NULL] [DEFAULT x], ..., PRIMARY KEY (A, B))".
   // Throws rtl::EDatabaseError on a text it does not understand.
   static TableDef ParseTable(const QString& createText);
+  // Parses "TABLE COL TYPE [NOT NULL] [DEFAULT x]", a column a later migration adds to TABLE.
+  static std::pair<QString, ColumnDef> ParseAddedColumn(const QString& text);
 
   void Add(TableDef table);
+  // Throws rtl::EDatabaseError when the table is not in the catalog.
+  void AddColumn(const QString& table, ColumnDef column);
   const TableDef* Table(const QString& name) const;  // case-insensitive, nullptr if unknown
   const std::vector<TableDef>& Tables() const { return tables_; }
 

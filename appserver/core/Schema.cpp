@@ -113,7 +113,21 @@ std::vector<Migration> BuildMigrations() {
       "CREATE INDEX GN_LGPAV_FECHA ON GN_LGPAV (COD_EMPR, ACT_HORA)",
       "CREATE INDEX GN_LOGBO_FECHA ON GN_LOGBO (LOG_FECH)",
   };
-  return {v1};
+  // The contract and employee columns the personnel criteria of the query by example name.
+  Migration v2;
+  v2.version = 2;
+  v2.description = QStringLiteral("Columnas de contratos y empleados de los criterios de personal");
+  v2.addColumns = {
+      "NM_CONTR COD_CARG VARCHAR(10)", "NM_CONTR COD_CCOS INTEGER",     "NM_CONTR COD_CENP VARCHAR(10)",
+      "NM_CONTR COD_AREA VARCHAR(10)", "NM_CONTR COD_GPRO VARCHAR(10)", "NM_CONTR COD_TNOM VARCHAR(10)",
+      "NM_CONTR TIP_CONT CHAR(1)",     "NM_CONTR TIP_SALA CHAR(1)",     "NM_CONTR FOR_PAGO CHAR(1)",
+      "NM_CONTR COD_ARBO SMALLINT",    "NM_CONTR IDE_ARBO INTEGER",     "NM_CONTR COD_NIV1 SMALLINT",
+      "NM_CONTR COD_NIV2 SMALLINT",    "NM_CONTR COD_NIV3 SMALLINT",    "NM_CONTR COD_NIV4 SMALLINT",
+      "NM_CONTR COD_NIV5 SMALLINT",    "NM_CONTR COD_NIV6 SMALLINT",    "NM_CONTR COD_NIV7 SMALLINT",
+      "BI_EMPLE TIP_DOCU CHAR(2)",     "BI_EMPLE COD_INTE VARCHAR(20)", "BI_EMPLE SEX_EMPL CHAR(1)",
+      "BI_EMPLE NAC_IONA VARCHAR(30)", "BI_EMPLE FEC_NACI DATE",        "BI_EMPLE EST_CIVI CHAR(1)",
+  };
+  return {v1, v2};
 }
 
 void Exec(QSqlDatabase& db, const QString& sql) {
@@ -152,6 +166,10 @@ void Schema::Migrate(QSqlDatabase& db, Engine engine) {
       throw rtl::EDatabaseError(QStringLiteral("No se pudo iniciar la migración del esquema"));
     try {
       for (const QString& create : m.createTables) Exec(db, Catalog::ParseTable(create).CreateSql(engine));
+      for (const QString& added : m.addColumns) {
+        const auto [table, column] = Catalog::ParseAddedColumn(added);
+        Exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, column.Sql(engine)));
+      }
       for (const QString& statement : m.statements) Exec(db, statement);
       QSqlQuery q(db);
       q.prepare(QStringLiteral("INSERT INTO GN_MIGRA (VER_MIGR, DES_MIGR, FEC_MIGR) VALUES (?, ?, ?)"));

@@ -15,6 +15,7 @@ struct Migration {
   int version = 0;
   QString description;
   QStringList createTables;  // neutral CREATE TABLE texts
+  QStringList addColumns;    // "TABLE COL TYPE [NOT NULL] [DEFAULT x]": columns added to a table
   QStringList statements;    // other neutral statements (indexes)
 };
 

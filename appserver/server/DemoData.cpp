@@ -174,7 +174,44 @@ void InsertLog(QSqlDatabase& db, const std::vector<LogRow>& rows) {
   }
 }
 
+// A few employees and their contracts, for the personnel criteria of the query by example.
+void InsertPersonnel(QSqlDatabase& db) {
+  QSqlQuery q(db);
+  const struct {
+    int company, employee;
+    const char *name, *surname, *sex, *civil, *post;
+    int costCentre;
+    const char *status, *since;
+  } people[] = {
+      {1, 1001, "María José", "Peña Ñáñez", "F", "C", "ANALISTA", 110, "A", "2019-02-01"},
+      {1, 1002, "Andrés", "Gómez", "M", "S", "AUXILIAR", 110, "A", "2021-07-15"},
+      {1, 1003, "Lucía", "Ordóñez", "F", "S", "JEFE", 120, "I", "2012-03-01"},
+      {2, 2001, "Óscar", "Muñoz", "M", "C", "AUXILIAR", 210, "A", "2020-10-05"},
+  };
+  for (const auto& p : people) {
+    q.prepare(
+        QStringLiteral("INSERT INTO BI_EMPLE (COD_EMPR, COD_EMPL, NOM_EMPL, APE_EMPL, TIP_DOCU, SEX_EMPL, "
+                       "EST_CIVI, NAC_IONA) "
+                       "VALUES (?, ?, ?, ?, 'CC', ?, ?, 'COLOMBIANA')"));
+    for (const QVariant& v :
+         QVariantList{p.company, p.employee, QString::fromUtf8(p.name), QString::fromUtf8(p.surname),
+                      QString::fromLatin1(p.sex), QString::fromLatin1(p.civil)})
+      q.addBindValue(v);
+    Exec(q);
+    q.prepare(
+        QStringLiteral("INSERT INTO NM_CONTR (COD_EMPR, COD_EMPL, NRO_CONT, IND_ACTI, FEC_INGR, COD_CARG, "
+                       "COD_CCOS, TIP_CONT) "
+                       "VALUES (?, ?, 1, ?, ?, ?, ?, 'I')"));
+    for (const QVariant& v : QVariantList{p.company, p.employee, QString::fromLatin1(p.status),
+                                          QDate::fromString(QString::fromLatin1(p.since), Qt::ISODate),
+                                          QString::fromLatin1(p.post), p.costCentre})
+      q.addBindValue(v);
+    Exec(q);
+  }
+}
+
 void InsertRest(QSqlDatabase& db, const QString& docsimUrl) {
+  InsertPersonnel(db);
   const QString now = DateTimeText(ServerCore::Now());
   QSqlQuery q(db);
   q.prepare(QStringLiteral(
@@ -343,8 +380,8 @@ void DemoData::Write(const QString& dir, const QString& server, const QString& d
     }
     CloseConnection(probe);
     if (used) {
-      throw rtl::EInOutError(
-          QStringLiteral("init-demo: la base %1 ya tiene empresas; use una base vacía").arg(core.Url().Display()));
+      throw rtl::EInOutError(QStringLiteral("init-demo: la base %1 ya tiene empresas; use una base vacía")
+                                 .arg(core.Url().Display()));
     }
   }
   core.AddCompany(1, QStringLiteral("Miravel Andina S.A.S."), QStringLiteral("MANDINA"), 900123456.0,

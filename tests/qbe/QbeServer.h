@@ -83,15 +83,17 @@ class QbeServer {
       Exec(QStringLiteral("INSERT INTO GN_LGPAV (COD_EMPR, RMT_LOGE, COD_RETO, COD_USUA, ACT_HORA, NOM_FILE, "
                           "ACT_USUA, ACT_ESTA, MEN_RETO) VALUES ") +
            QString::fromLatin1(row).chopped(1) + QStringLiteral(", 'BRIVEL', 'A', 'mensaje')"));
-    Exec(
-        QStringLiteral("INSERT INTO BI_EMPLE (COD_EMPR, COD_EMPL, NOM_EMPL, APE_EMPL) VALUES "
-                       "(1, 10, 'JUAN', 'PEREZ'), (1, 20, 'ANA', 'GOMEZ'), (1, 30, 'LUIS', 'RUIZ'), "
-                       "(2, 10, 'EVA', 'DIAZ')"));
     Exec(QStringLiteral(
-        "INSERT INTO NM_CONTR (COD_EMPR, COD_EMPL, NRO_CONT, IND_ACTI, FEC_INGR, RMT_NIVE) VALUES "
-        "(1, 10, 1, 'A', '2020-01-01', 7), (1, 10, 2, 'I', '2015-05-05', 8), "
-        "(1, 20, 1, 'A', '2021-03-01', 7), (1, 30, 1, 'P', '2010-01-01', 9), "
-        "(2, 10, 1, 'A', '2019-01-01', 7)"));
+        "INSERT INTO BI_EMPLE (COD_EMPR, COD_EMPL, NOM_EMPL, APE_EMPL, SEX_EMPL, EST_CIVI) VALUES "
+        "(1, 10, 'JUAN', 'PEREZ', 'M', 'C'), (1, 20, 'ANA', 'GOMEZ', 'F', 'S'), "
+        "(1, 30, 'LUIS', 'RUIZ', 'M', 'S'), (2, 10, 'EVA', 'DIAZ', 'F', 'C')"));
+    Exec(QStringLiteral(
+        "INSERT INTO NM_CONTR (COD_EMPR, COD_EMPL, NRO_CONT, IND_ACTI, FEC_INGR, RMT_NIVE, COD_CARG, "
+        "COD_CCOS) "
+        "VALUES (1, 10, 1, 'A', '2020-01-01', 7, 'ANAL', 100), (1, 10, 2, 'I', '2015-05-05', 8, 'AUX', "
+        "100), "
+        "(1, 20, 1, 'A', '2021-03-01', 7, 'AUX', 200), (1, 30, 1, 'P', '2010-01-01', 9, 'JEFE', 100), "
+        "(2, 10, 1, 'A', '2019-01-01', 7, 'AUX', 100)"));
   }
 
   QTemporaryDir root_;
