@@ -15,6 +15,7 @@
 #include "tests/appserver/Fetch.h"
 #include "tests/appserver/GrpcTestServer.h"
 #include "tests/appserver/ServerProcess.h"
+#include "tests/support/TimeBounds.h"
 
 using namespace brivel;
 using namespace brivel::appserver;
@@ -30,12 +31,12 @@ std::unique_ptr<wire::IAppServer> LoginAt(const QString& address) {
   return client;
 }
 
-// Waits up to ten seconds for `condition`.
+// Waits for `condition`: ten seconds, a hang bound, stretched on slow builds.
 bool Eventually(const std::function<bool()>& condition) {
   QElapsedTimer timer;
   timer.start();
   while (!condition()) {
-    if (timer.elapsed() > 10000) return false;
+    if (timer.elapsed() > brivel::testing::BoundMs(10000)) return false;
     QThread::msleep(10);
   }
   return true;
