@@ -450,7 +450,8 @@ TEST(EngineSecurity, DeltaTricksAreRefusedAndLeaveTheDatabaseAsItWas) {
 
 TEST(EngineLimits, RunawayStatementStopsAtItsLimitWhileOtherSessionsAnswer) {
   // The limit outlasts the other session's bound below on every build.
-  GrpcTestServer server([](appserver::ServerSettings& s) { s.engine.statementMs = brivel::testing::BoundMs(1500); });
+  GrpcTestServer server(
+      [](appserver::ServerSettings& s) { s.engine.statementMs = brivel::testing::BoundMs(1500); });
   auto runaway = server.Login("LUIS");
   auto other = server.Login("ANA");
   const QString cross = QStringLiteral(
@@ -563,7 +564,8 @@ TEST(EngineLimits, AStatementStopsWhenTheClientsDeadlinePasses) {
   QElapsedTimer next;
   next.start();
   EXPECT_EQ(Fetch(*client, "DtsPTemporal", "SELECT COUNT(*) FROM GN_LGPAV").rows[0][0].toInt(), 3);
-  EXPECT_LT(next.elapsed(), brivel::testing::BoundMs(900));  // a statement left running would hold it for 120 s
+  // A statement left running would hold it for 120 s.
+  EXPECT_LT(next.elapsed(), brivel::testing::BoundMs(900));
 }
 
 TEST(EngineLimits, SessionsNotLoggedInAreClosedWhenIdle) {

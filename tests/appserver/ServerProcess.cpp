@@ -1,6 +1,7 @@
 #include "tests/appserver/ServerProcess.h"
 
 #include <gtest/gtest.h>
+
 #include "tests/support/TimeBounds.h"
 
 namespace brivel::appserver::testing {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+
 #include "tests/support/TimeBounds.h"
 
 QString BinDir() {

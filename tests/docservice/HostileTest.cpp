@@ -131,7 +131,7 @@ TEST_F(HostileRequests, AreRefusedOrClosedInBoundedTime) {
     QList<QByteArray> pieces;
     int pauseMs;
     const char* replyStart;  // empty: closed without a reply
-    int maxMs;  // the server's own limit with a margin, stretched on slow builds below
+    int maxMs;               // the server's own limit with a margin, stretched on slow builds below
   };
   const Case cases[] = {
       {"header above the limit in one write", {bigHeader}, 0, "HTTP/1.1 431", 2000},
