@@ -48,11 +48,14 @@ quint16 PortOf(const QString& url) {
 }  // namespace
 
 TEST(HostileReplies, EndInAnOutcomeWithTheirReason) {
+  // The client's limits, stretched on slow builds so that only the trickle (some 40 s of it) meets
+  // the deadline.
+  const int silenceMs = BoundMs(1000), deadlineMs = BoundMs(2500);
   struct Case {
     const char* name;
     HostileServer::Script script;
     int code;
-    const char* fragment;  // of the outcome's description
+    QString fragment;  // of the outcome's description
   };
   const Case cases[] = {
       {"control", {HttpReplyBytes(OnlineReply())}, 0, "en línea"},
@@ -70,11 +73,11 @@ TEST(HostileReplies, EndInAnOutcomeWithTheirReason) {
       {"one byte at a time",
        {HttpReplyBytes(OnlineReply()), 1, 100},
        -1,
-       "no completó la respuesta en 2500 ms"},
+       QStringLiteral("no completó la respuesta en %1 ms").arg(deadlineMs)},
   };
   SettingsGuard guard;
-  ProcessTransportSettings().replyTimeoutMs = 1000;
-  ProcessTransportSettings().replyDeadlineMs = 2500;
+  ProcessTransportSettings().replyTimeoutMs = silenceMs;
+  ProcessTransportSettings().replyDeadlineMs = deadlineMs;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     HostileServer server(c.script);
@@ -83,10 +86,10 @@ TEST(HostileReplies, EndInAnOutcomeWithTheirReason) {
     THTTPrioClientObject client;
     const auto online = client.IsServiceOnline(server.Url());
     EXPECT_EQ(online->CODIGO_SALIDA.Value(), c.code);
-    EXPECT_TRUE(online->DESCRIPCION_SALIDA.Value().contains(QString::fromUtf8(c.fragment)))
+    EXPECT_TRUE(online->DESCRIPCION_SALIDA.Value().contains(c.fragment))
         << online->DESCRIPCION_SALIDA.Value().toStdString();
-    // Only a hang bound (the slowest case takes about 3 s on a loaded machine): the deadline itself
-    // shows in the trickling case's message.
+    // Only a hang bound (the slowest case takes the deadline): the deadline itself shows in the
+    // trickling case's message.
     EXPECT_LT(timer.elapsed(), BoundMs(30'000));
   }
 }

@@ -386,7 +386,8 @@ TEST_F(ScreenInsight, DocumentCheckSurvivesAStandInThatStopsAndStopsOnRequest) {
   // The stand-in stops while the first checks are in flight: the check ends anyway, every row has
   // a result, the ones after the stop are errors, and the progress window counted them.
   int errors = -1;
-  // It stops once the progress window counts the first eight (or after five seconds at the latest).
+  // It stops once the progress window counts the first eight (or after five seconds at the latest,
+  // stretched on slow builds).
   QTimer watch;
   QElapsedTimer since;
   since.start();
@@ -398,7 +399,7 @@ TEST_F(ScreenInsight, DocumentCheckSurvivesAStandInThatStopsAndStopsOnRequest) {
                                        .section(QStringLiteral(" de "), 0, 0)
                                        .toInt()
                                  : 0;
-    if (counted < 8 && since.elapsed() < 5000) return;
+    if (counted < 8 && since.elapsed() < brivel::testing::BoundMs(5000)) return;
     if (progress)
       errors = progress->findChild<QLabel*>(QStringLiteral("LNumeroDeErroresProducidos")) ? 0 : -2;
     slow.process.kill();
