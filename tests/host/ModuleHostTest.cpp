@@ -123,6 +123,13 @@ TEST_F(ModuleHostTest, ProgramExitsWithTheReasonWhenTheScreenCannotStart) {
   ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
   const QString nobody = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
   probe.close();
+  // A profile with a typo in a key and a port that is not one: the typo is named, the port refused.
+  const QString profile = config_.filePath(QStringLiteral("perfil.ini"));
+  {
+    QFile file(profile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Inicio]\nServidr=127.0.0.1:1\nServidor=127.0.0.1:notaport\nTipoUsuario=1CSSSSSSSSS\n");
+  }
   const Run runs[] = {
       {{"--module", ModulePath(), "--screenshot", shot, "--protocol", "DCOM", "--server", nobody, "--user",
         "DEMO", "--user-type", "1CSSSSSSSSS"},
@@ -136,6 +143,10 @@ TEST_F(ModuleHostTest, ProgramExitsWithTheReasonWhenTheScreenCannotStart) {
         "1C"},
        2,
        "La opción --server: el puerto de '127.0.0.1:notaport' no es un número entre 1 y 65535"},
+      {{"--module", ModulePath(), "--screenshot", shot, "--profile", profile},
+       2,
+       "Aviso: el perfil %1, sección [Inicio]: la clave Servidr no se conoce y se ignora\n"
+       "El perfil %1, sección [Inicio], clave Servidor: el puerto de '127.0.0.1:notaport' no es un número"},
   };
   for (const Run& run : runs) {
     QProcess process;
@@ -145,7 +156,8 @@ TEST_F(ModuleHostTest, ProgramExitsWithTheReasonWhenTheScreenCannotStart) {
         << run.arguments.join(u' ').toStdString();
     const QString err = QString::fromUtf8(process.readAllStandardError());
     EXPECT_EQ(process.exitCode(), run.exitCode) << err.toStdString();
-    EXPECT_TRUE(err.contains(QString::fromUtf8(run.says))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QString::fromUtf8(run.says).replace(QStringLiteral("%1"), profile)))
+        << err.toStdString();
   }
   EXPECT_FALSE(QFile::exists(shot));
 }
