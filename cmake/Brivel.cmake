@@ -15,8 +15,12 @@ function(brivel_library name)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
 endfunction()
 
-# brivel_test(NAME LABELS label... SOURCES ... LIBS ...): a GoogleTest executable run by CTest.
-# GUI tests run offscreen; every test gets its own install root and config folder.
+# How many times slower than a normal build this build runs its tests: CTest's limits and the
+# tests' own time bounds (BRIVEL_TEST_TIME_FACTOR in their environment) are stretched by it.
+set(BRIVEL_TEST_TIME_FACTOR 1 CACHE STRING "Stretch of every test time limit (the sanitizer build sets it)")
+
+# brivel_test(NAME LABELS label... SOURCES ... LIBS ... [TIMEOUT s]): a GoogleTest executable run by
+# CTest. GUI tests run offscreen; every test gets its own install root and config folder.
 function(brivel_test name)
   cmake_parse_arguments(A "" "TIMEOUT" "LABELS;SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${A_SOURCES})
@@ -26,11 +30,12 @@ function(brivel_test name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
+  math(EXPR A_TIMEOUT "${A_TIMEOUT} * ${BRIVEL_TEST_TIME_FACTOR}")
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     LABELS "${A_LABELS}"
     TIMEOUT ${A_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;BRIVEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin;BRIVEL_LIB_DIR=${CMAKE_BINARY_DIR}/lib;BRIVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};${A_ENVIRONMENT}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;BRIVEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin;BRIVEL_LIB_DIR=${CMAKE_BINARY_DIR}/lib;BRIVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};BRIVEL_TEST_TIME_FACTOR=${BRIVEL_TEST_TIME_FACTOR};${A_ENVIRONMENT}")
 endfunction()
 
 # brivel_folder_library(NAME [SHARED] [OUTPUT_NAME n] DIRS dir... LIBS ...): a library made of every

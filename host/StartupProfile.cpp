@@ -6,6 +6,7 @@
 #include <QTextStream>
 #include <map>
 
+#include "host/StartupChecks.h"
 #include "rtl/Exceptions.h"
 #include "rtl/IniFile.h"
 
@@ -41,10 +42,34 @@ QString& Field(HostOptions& options, const Setting& setting) {
   return setting.text ? options.*(setting.text) : options.values.*(setting.value);
 }
 
+// Where a value came from, as messages name it.
+QString Origin(const Setting& setting, bool fromFlag, const QString& profile) {
+  if (fromFlag) return QStringLiteral("La opción %1").arg(QLatin1String(setting.flag));
+  return QStringLiteral("El perfil %1, sección [%2], clave %3")
+      .arg(profile, kSection, QLatin1String(setting.key));
+}
+
+// A key the host does not know is a typo more often than not: it is named, and skipped.
+void WarnOfUnknownKeys(const rtl::IniFile& ini, const QString& file) {
+  for (const QString& key : ini.ReadSection(kSection)) {
+    bool known = false;
+    for (const Setting& setting : kSettings)
+      known = known || (setting.key && key.compare(QLatin1String(setting.key), Qt::CaseInsensitive) == 0);
+    if (!known)
+      QTextStream(stderr) << QStringLiteral(
+                                 "Aviso: el perfil %1, sección [%2]: la clave %3 no se conoce y se ignora")
+                                 .arg(file, kSection, key)
+                          << Qt::endl;
+  }
+}
+
 void ApplyProfile(const QString& file, HostOptions& options) {
   if (!QFileInfo(file).isFile())
     throw rtl::EInOutError(QStringLiteral("No se encontró el perfil de inicio %1").arg(file));
   rtl::IniFile ini(file);
+  if (!ini.SectionExists(kSection))
+    throw rtl::Exception(QStringLiteral("El perfil %1 no tiene la sección [%2]").arg(file, kSection));
+  WarnOfUnknownKeys(ini, file);
   const QFileDevice::Permissions shared = QFileDevice::ReadGroup | QFileDevice::ReadOther;
   if (ini.ValueExists(kSection, QStringLiteral("Clave")) && (QFileInfo(file).permissions() & shared))
     QTextStream(stderr) << QStringLiteral(
@@ -60,6 +85,30 @@ void ApplyProfile(const QString& file, HostOptions& options) {
   // A relative module path in a profile is relative to the profile.
   if (!options.modulePath.isEmpty() && QFileInfo(options.modulePath).isRelative())
     options.modulePath = QFileInfo(file).absoluteDir().filePath(options.modulePath);
+}
+
+const Setting& SettingOf(QString StartupValues::*value) {
+  for (const Setting& setting : kSettings)
+    if (setting.value == value) return setting;
+  Q_UNREACHABLE();
+}
+
+// The values the module would fail on, or drop, named where they came from. A profile must give
+// the user type: without it the module cannot even read the company.
+void CheckValues(const HostOptions& options, const std::map<const Setting*, QString>& flags,
+                 const QString& profile) {
+  const auto origin = [&](QString StartupValues::*value) {
+    const Setting& setting = SettingOf(value);
+    return Origin(setting, flags.count(&setting) > 0, profile);
+  };
+  CheckServer(options.values.server, origin(&StartupValues::server));
+  if (!options.values.userType.isEmpty())
+    CheckUserType(options.values.userType, origin(&StartupValues::userType));
+  else if (!profile.isEmpty())
+    throw rtl::Exception(
+        QStringLiteral(
+            "El perfil %1, sección [%2], clave TipoUsuario: falta el tipo de usuario (o use --user-type)")
+            .arg(profile, kSection));
 }
 
 QString DefaultModulePath() {
@@ -97,6 +146,7 @@ HostOptions ParseHostOptions(const QStringList& arguments) {
   }
   if (!profile.isEmpty()) ApplyProfile(profile, options);
   for (const auto& [setting, value] : flags) Field(options, *setting) = value;
+  CheckValues(options, flags, profile);
   // The ninth value may come as version and date apart; a version that already holds ";" wins.
   if (!options.clientDate.isEmpty() && !options.values.versionAndDate.contains(u';'))
     options.values.versionAndDate += u';' + options.clientDate;

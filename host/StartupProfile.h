@@ -41,7 +41,10 @@ struct HostOptions {
 };
 
 // Parses the program's arguments (arguments[0] is the program). Throws rtl::Exception with a
-// Spanish message for an unknown flag, a flag without its value, or a profile that cannot be read.
+// Spanish message for an unknown flag, a flag without its value, a profile that cannot be read or
+// has no [Inicio] section or no TipoUsuario, and a Servidor or TipoUsuario the module could not use
+// (the message names the profile's file, section and key, or the flag). Keys of [Inicio] the host
+// does not know are named on standard error and skipped.
 HostOptions ParseHostOptions(const QStringList& arguments);
 
 // The usage text printed for --help.

@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSaveFile>
+#include <QSet>
+#include <QStringDecoder>
 #include <optional>
 #include <vector>
 
@@ -13,19 +16,27 @@ namespace {
 
 struct RegValue {
   QString name;
-  // A line of the file that is not a value (a comment, a form this reader does not know): kept
-  // as it stands, so rewriting the file never drops it.
-  QString rawLine;
   bool isInteger = false;
   QString text;
   std::int32_t number = 0;
+  // A line of the file that is not a value (a comment, a line this reader cannot read): its bytes
+  // as they stand, so rewriting the file never changes or drops it.
+  QByteArray rawLine;
 
   bool IsValue() const { return rawLine.isEmpty(); }
 };
 
+RegValue RawLine(const QByteArray& line) {
+  RegValue value;
+  value.rawLine = line;
+  return value;
+}
+
 struct RegKey {
-  QString path;  // "HKEY_CURRENT_USER\SOFTWARE\BRIVEL"
+  QString path;  // "HKEY_CURRENT_USER\SOFTWARE\BRIVEL"; empty under a header that cannot be read
   std::vector<RegValue> values;
+  // The header line as read (a comment after it included); empty for a key made here.
+  QByteArray header;
 };
 
 bool SameText(const QString& a, const QString& b) {
@@ -153,50 +164,108 @@ class RegistryFile {
     const QString fileName = brivel::RegistryFilePath();
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     QSaveFile file(fileName);
-    QString text;
+    QByteArray text;
+    for (const QByteArray& line : preamble_) text += line + '\n';
     for (const auto& key : keys_) {
-      text += u'[' + key.path + QStringLiteral("]\n");
+      text += key.header.isEmpty() ? (u'[' + key.path + u']').toUtf8() : key.header;
+      text += '\n';
       for (const auto& value : key.values) {
-        if (!value.rawLine.isEmpty()) {
-          text += value.rawLine + u'\n';
+        if (!value.IsValue()) {
+          text += value.rawLine + '\n';
           continue;
         }
-        text += value.name.isEmpty() ? QStringLiteral("@") : Quote(value.name);
-        text += u'=';
-        text +=
+        QString line = value.name.isEmpty() ? QStringLiteral("@") : Quote(value.name);
+        line += u'=';
+        line +=
             value.isInteger ? QStringLiteral("dword:") + QString::number(value.number) : Quote(value.text);
-        text += u'\n';
+        text += line.toUtf8() + '\n';
       }
-      text += u'\n';
+      text += '\n';
     }
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !rtl::CommitWhole(file))
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) < 0 || !rtl::CommitWhole(file))
       throw ERegistryException(QStringLiteral("No se pudo escribir el registro en %1: %2")
                                    .arg(QDir::toNativeSeparators(fileName), file.errorString()));
   }
 
  private:
   void Load() {
-    QFile file(brivel::RegistryFilePath());
+    const QString fileName = brivel::RegistryFilePath();
+    QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) return;
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    const QList<QByteArray> lines = bytes.split('\n');
     RegKey* current = nullptr;
-    for (const QString& raw : QString::fromUtf8(file.readAll()).split(u'\n')) {
-      const QString line = raw.trimmed();
-      if (line.startsWith(u'[') && line.endsWith(u']')) {
-        const QString path = line.mid(1, line.size() - 2);
-        current = Find(path);
-        if (!current) {
-          keys_.push_back(RegKey{path, {}});
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      QByteArray raw = lines.at(i);
+      if (raw.endsWith('\r')) raw.chop(1);
+      QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+      const QString line = QString(utf8.decode(raw)).trimmed();
+      if (line.isEmpty()) continue;
+      const auto keep = [&](const char* why) {
+        if (why) ReportUnreadable(fileName, i + 1, raw, why);
+        if (current)
+          current->values.push_back(RawLine(raw));
+        else
+          preamble_.push_back(raw);
+      };
+      if (utf8.hasError()) {
+        keep("no es texto UTF-8");
+      } else if (line.startsWith(u'[')) {
+        if (const auto path = HeaderPath(line)) {
+          current = Find(*path);
+          if (!current) {
+            keys_.push_back(RegKey{*path, {}, raw});
+            current = &keys_.back();
+          }
+        } else {
+          // What follows belongs to a key this reader cannot name: kept with the header, unread.
+          ReportUnreadable(fileName, i + 1, raw, "clave sin cerrar, con las líneas que la siguen");
+          keys_.push_back(RegKey{QString(), {}, raw});
           current = &keys_.back();
         }
-      } else if (current && !line.isEmpty()) {
-        if (auto value = ParseValue(line))
-          current->values.push_back(*value);
-        else
-          current->values.push_back(RegValue{QString(), line, false, QString(), 0});
+      } else if (line.startsWith(u';') || line.startsWith(u'#')) {
+        keep(nullptr);
+      } else if (!current) {
+        keep("fuera de toda clave");
+      } else if (current->path.isEmpty()) {
+        keep(nullptr);
+      } else if (auto value = ParseValue(line)) {
+        current->values.push_back(*value);
+      } else {
+        keep("no es un valor");
       }
     }
   }
 
+  // "[path]", maybe followed by a comment; nullopt for a header that does not close.
+  static std::optional<QString> HeaderPath(const QString& line) {
+    const qsizetype close = line.indexOf(u']');
+    if (close < 2) return std::nullopt;
+    const QString after = line.mid(close + 1).trimmed();
+    if (!after.isEmpty() && !after.startsWith(u';') && !after.startsWith(u'#')) return std::nullopt;
+    return line.mid(1, close - 1).trimmed();
+  }
+
+  // Once per process for each line: every call reads the file afresh.
+  static void ReportUnreadable(const QString& fileName, qsizetype number, const QByteArray& raw,
+                               const char* why) {
+    static QMutex mutex;
+    static QSet<QString> reported;
+    const QString shown = QString::fromUtf8(raw).trimmed();
+    {
+      const QMutexLocker lock(&mutex);
+      if (reported.contains(fileName + u'\n' + shown)) return;
+      reported.insert(fileName + u'\n' + shown);
+    }
+    qWarning().noquote()
+        << QStringLiteral("Aviso: el registro %1, línea %2, no se puede leer (%3): %4; se conserva tal cual")
+               .arg(QDir::toNativeSeparators(fileName))
+               .arg(number)
+               .arg(QString::fromUtf8(why), shown.left(120));
+  }
+
+  std::vector<QByteArray> preamble_;  // lines before the first key
   std::vector<RegKey> keys_;
 };
 
@@ -377,14 +446,13 @@ void StoreValue(const QString& full, bool readOnly, RegValue fresh) {
 
 void TRegistry::WriteString(const QString& name, const QString& value) {
   RequireOpenKey();
-  StoreValue(Resolve(QStringLiteral("\\") + currentPath_), readOnly_,
-             RegValue{name, QString(), false, value, 0});
+  StoreValue(Resolve(QStringLiteral("\\") + currentPath_), readOnly_, RegValue{name, false, value, 0, {}});
 }
 
 void TRegistry::WriteInteger(const QString& name, std::int32_t value) {
   RequireOpenKey();
   StoreValue(Resolve(QStringLiteral("\\") + currentPath_), readOnly_,
-             RegValue{name, QString(), true, QString(), value});
+             RegValue{name, true, QString(), value, {}});
 }
 
 namespace brivel {

@@ -4,8 +4,10 @@
 // [HKEY_CURRENT_USER\SOFTWARE\BRIVEL\KGnLgpav]. Texts are written quoted (name="text", with \" and
 // \\ escaped) and integers as name=dword:<decimal>; a file written by hand or by a script may also
 // leave names and texts bare (Port=dword:21100, ProgID=KGnLgpav). Lines that are not values
-// (comments, unknown forms) are kept when the file is rewritten. Key paths and value names compare
-// without case.
+// (comments, lines before the first key, unknown forms, bytes that are not UTF-8, a header that
+// does not close and the lines under it) are kept byte for byte when the file is rewritten; each
+// one that cannot be read is reported once per process as a warning on standard error. Key paths
+// and value names compare without case.
 // Every call reads the file afresh and every change rewrites it atomically, so the host and the
 // module always see each other's values.
 

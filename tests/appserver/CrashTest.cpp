@@ -2,8 +2,8 @@
 // delta, the client gets an error and still holds its delta, which applies whole after restart.
 #include <gtest/gtest.h>
 
-#include <QFileInfo>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QThread>
 #include <atomic>
 #include <future>
@@ -16,13 +16,15 @@
 #include "tests/appserver/Fetch.h"
 #include "tests/appserver/GrpcTestServer.h"
 #include "tests/appserver/ServerProcess.h"
+#include "tests/support/TimeBounds.h"
 
 using namespace brivel;
 using namespace brivel::appserver::testing;
 
 namespace {
 
-// True once the server is writing the delta inside its still open transaction.
+// True once the server is inside its still open apply transaction: on PostgreSQL it has written,
+// on SQLite it holds the write lock (a size of the WAL would depend on when the page cache spills).
 bool InsideApply(const TestDatabase& db) {
   if (UsingPostgres()) {
     return db.ServerScalar(
@@ -30,7 +32,21 @@ bool InsideApply(const TestDatabase& db) {
                  "backend_xid IS NOT NULL AND pid <> pg_backend_pid()")
                .toInt() > 0;
   }
-  return QFileInfo(db.Dir() + "/brivel.db-wal").size() > 2 * 1024 * 1024;
+  QSqlDatabase probe = appserver::OpenConnection(appserver::DatabaseUrl::Parse(db.Url()), 0);
+  bool locked = false;
+  {
+    QSqlQuery q(probe);
+    locked = !q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (!locked) q.exec(QStringLiteral("ROLLBACK"));
+  }
+  appserver::CloseConnection(probe);
+  return locked;
+}
+
+// Deltas big enough that the kill lands inside the apply; a fifth under the sanitizers, where the
+// same work takes several times longer.
+constexpr int Rows(int rows) {
+  return brivel::testing::kSanitized ? rows / 5 : rows;
 }
 
 std::unique_ptr<wire::IAppServer> LoginAt(const QString& address) {
@@ -46,7 +62,7 @@ const QStringList kLongApply{"--statement-seconds", "600"};
 }  // namespace
 
 TEST(Crash, KilledDuringApplyLeavesNoHalfAppliedDelta) {
-  constexpr int kRows = 100000;
+  constexpr int kRows = Rows(100000);
   TestDatabase db;
   db.core.reset();  // the server process owns the database now
   wire::ApplyRequest request;
@@ -92,7 +108,7 @@ TEST(Crash, KilledDuringApplyLeavesNoHalfAppliedDelta) {
 // The same through the screen's own classes: the SClientDataSet keeps every change in its change
 // log when the server dies under its ApplyUpdates, and applies them whole to the restarted server.
 TEST(Crash, ClientDataSetKeepsItsChangeLogWhenTheServerDiesDuringApply) {
-  constexpr int kRows = 60000;
+  constexpr int kRows = Rows(60000);
   TestDatabase db;
   db.core.reset();
   auto connect = [](SDCOMConnection& connection, const QString& address) {

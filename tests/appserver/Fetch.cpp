@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "rtl/Exceptions.h"
+#include "tests/support/TimeBounds.h"
 
 namespace brivel::appserver::testing {
 
@@ -118,7 +119,7 @@ bool Eventually(const std::function<bool()>& condition) {
   QElapsedTimer timer;
   timer.start();
   while (!condition()) {
-    if (timer.elapsed() > 30000) return false;
+    if (timer.elapsed() > brivel::testing::BoundMs(30000)) return false;
     QThread::msleep(10);
   }
   return true;

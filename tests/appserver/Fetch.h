@@ -43,8 +43,9 @@ QString ErrorOf(const std::function<void()>& call);
 // Invokes a method; returns the result and the arguments after the call.
 QVariant Call(wire::IAppServer& server, const char* method, QVariantList& args);
 
-// Waits for `condition` up to 30 s, a bound meant to catch a hang only (what the tests wait for
-// comes within a second on a loaded machine); false when it never came.
+// Waits for `condition` up to 30 s (stretched by the build's time factor), a bound meant to catch
+// a hang only (what the tests wait for comes within a second on a loaded machine); false when it
+// never came.
 bool Eventually(const std::function<bool()>& condition);
 
 }  // namespace brivel::appserver::testing

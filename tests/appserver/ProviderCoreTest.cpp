@@ -287,7 +287,8 @@ TEST(LoginLimits, PasswordChecksWaitTheirTurnAndFailuresDelayTheUserAndThePeer) 
       const int now = ++inside;
       for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      // Long enough for the threads to meet inside even when they start slowly.
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
       --inside;
     });
   }

@@ -9,6 +9,7 @@
 #include "rtl/Exceptions.h"
 #include "tests/appserver/Fetch.h"
 #include "tests/appserver/GrpcTestServer.h"
+#include "tests/support/TimeBounds.h"
 
 using namespace brivel;
 using namespace brivel::appserver::testing;
@@ -460,7 +461,9 @@ TEST(EngineSecurity, DeltaTricksAreRefusedAndLeaveTheDatabaseAsItWas) {
 }
 
 TEST(EngineLimits, RunawayStatementStopsAtItsLimitWhileOtherSessionsAnswer) {
-  GrpcTestServer server([](appserver::ServerSettings& s) { s.engine.statementMs = 1500; });
+  // The limit outlasts the other session's bound below on every build.
+  GrpcTestServer server(
+      [](appserver::ServerSettings& s) { s.engine.statementMs = brivel::testing::BoundMs(1500); });
   auto runaway = server.Login("LUIS");
   auto other = server.Login("ANA");
   const QString cross = QStringLiteral(
@@ -481,9 +484,9 @@ TEST(EngineLimits, RunawayStatementStopsAtItsLimitWhileOtherSessionsAnswer) {
   QElapsedTimer answer;
   answer.start();
   EXPECT_EQ(Fetch(*other, "DtsPTemporal", "SELECT COD_EMPR FROM GN_EMPRE").rows.size(), 1u);
-  EXPECT_LT(answer.elapsed(), 1000);
+  EXPECT_LT(answer.elapsed(), brivel::testing::BoundMs(1000));
   worker.join();
-  EXPECT_LT(runaway_time.elapsed(), 10000);
+  EXPECT_LT(runaway_time.elapsed(), brivel::testing::BoundMs(10000));  // the limit and a hang margin
   EXPECT_TRUE(message.startsWith("La sentencia superó el tiempo máximo")) << message.toStdString();
   // The stopped session works on, and the database still answers it.
   EXPECT_EQ(Fetch(*runaway, "DtsPTemporal", "SELECT COUNT(*) FROM GN_LGPAV").rows[0][0].toInt(), 3);
@@ -560,7 +563,7 @@ TEST(EngineLimits, EachLimitRefusesWithAClearMessage) {
 TEST(EngineLimits, AStatementStopsWhenTheClientsDeadlinePasses) {
   GrpcTestServer server([](appserver::ServerSettings& s) { s.engine.statementMs = 120000; });
   wire::GrpcOptions impatient;
-  impatient.callTimeoutMs = 1000;
+  impatient.callTimeoutMs = brivel::testing::BoundMs(1000);
   auto client = wire::ConnectGrpc(server.Address(), QString::fromLatin1(kNetClassId),
                                   QString::fromLatin1(kNetProgId), impatient);
   ASSERT_EQ(ProgramLogin(*client, "LUIS", "clave-LUIS", 0), 0);
@@ -573,7 +576,8 @@ TEST(EngineLimits, AStatementStopsWhenTheClientsDeadlinePasses) {
   QElapsedTimer next;
   next.start();
   EXPECT_EQ(Fetch(*client, "DtsPTemporal", "SELECT COUNT(*) FROM GN_LGPAV").rows[0][0].toInt(), 3);
-  EXPECT_LT(next.elapsed(), 900);
+  // A statement left running would hold it for 120 s.
+  EXPECT_LT(next.elapsed(), brivel::testing::BoundMs(900));
 }
 
 TEST(EngineLimits, SessionsNotLoggedInAreClosedWhenIdle) {
@@ -583,7 +587,7 @@ TEST(EngineLimits, SessionsNotLoggedInAreClosedWhenIdle) {
   });
   auto idle = server.Connect();
   EXPECT_TRUE(ErrorOf([&] { server.Connect(); }).startsWith("Demasiadas conexiones sin iniciar sesión"));
-  QThread::msleep(600);
+  QThread::msleep(brivel::testing::BoundMs(600));
   auto next = server.Connect();  // the idle one was closed to make room
   EXPECT_TRUE(ErrorOf([&] { ProgramLogin(*idle, "LUIS", "clave-LUIS", 0); }).startsWith("Sesión no válida"));
   EXPECT_EQ(ProgramLogin(*next, "LUIS", "clave-LUIS", 0), 0);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TimeBounds.h"
+
 namespace brivel::appserver::testing {
 
 namespace {
@@ -17,7 +19,7 @@ ServerProcess::ServerProcess(const QString& databaseUrl, const QString& keyFile,
   process_.setArguments(QStringList{"--listen", "127.0.0.1:0", "--db", databaseUrl, "--key-file", keyFile} +
                         extra);
   process_.start();
-  EXPECT_TRUE(process_.waitForStarted(5000)) << process_.program().toStdString();
+  EXPECT_TRUE(process_.waitForStarted(brivel::testing::BoundMs(5000))) << process_.program().toStdString();
   while (process_.state() == QProcess::Running && !process_.canReadLine()) process_.waitForReadyRead(100);
   const QString line = QString::fromUtf8(process_.readLine()).trimmed();  // "escuchando en HOST:PORT"
   address_ = line.section(' ', -1);
@@ -27,7 +29,7 @@ ServerProcess::ServerProcess(const QString& databaseUrl, const QString& keyFile,
 ServerProcess::~ServerProcess() {
   if (process_.state() != QProcess::NotRunning) {
     process_.terminate();
-    process_.waitForFinished(5000);
+    process_.waitForFinished(brivel::testing::BoundMs(5000));
   }
 }
 
@@ -47,7 +49,7 @@ QString ServerProcess::Log() {
 int RunClient(const QStringList& args, QString* out, QString* err) {
   QProcess client;
   client.start(Binary("brivel-client"), args);
-  client.waitForFinished(30000);
+  client.waitForFinished(brivel::testing::BoundMs(30000));
   if (out) *out = QString::fromUtf8(client.readAllStandardOutput());
   if (err) *err = QString::fromUtf8(client.readAllStandardError());
   return client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;

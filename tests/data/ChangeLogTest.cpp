@@ -20,6 +20,7 @@
 #include "platform/ScriptedDesktopServices.h"
 #include "rtl/Exceptions.h"
 #include "tests/data/ServerDb.h"
+#include "tests/support/TimeBounds.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ TEST_F(ChangeLogTest, DatasetHandlersRunFirstAndUnchangedPostListsKeysAndReporte
   log.SetCloseTime(20);
   QElapsedTimer waited;
   waited.start();
-  while (log.TimerActive() && waited.elapsed() < 2000)
+  while (log.TimerActive() && waited.elapsed() < brivel::testing::BoundMs(2000))
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_FALSE(log.TimerActive());
 }

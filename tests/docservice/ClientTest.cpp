@@ -14,6 +14,7 @@
 #include "docservice/SMTOMServiceManager.h"
 #include "docservice/SoapErrors.h"
 #include "docservice/TransportSettings.h"
+#include "tests/support/TimeBounds.h"
 
 using brivel::docservice::ProcessTransportSettings;
 using brivel::docservice::TransportSettings;
@@ -209,7 +210,7 @@ TEST(ClientFailures, HttpsWithAnUntrustedCertificateIsRefused) {
   server.start("openssl", {"s_server", "-accept", "127.0.0.1:0", "-cert", cert, "-key", key, "-www"});
   QString banner, port;
   const QRegularExpression accept("ACCEPT 127\\.0\\.0\\.1:(\\d+)");
-  while (port.isEmpty() && server.waitForReadyRead(10'000)) {
+  while (port.isEmpty() && server.waitForReadyRead(brivel::testing::BoundMs(10'000))) {
     banner += QString::fromUtf8(server.readAll());
     if (const auto m = accept.match(banner); m.hasMatch()) port = m.captured(1);
   }
@@ -241,7 +242,8 @@ TEST(ClientFailures, BadRepliesBecomeOutcomesWithoutHanging) {
   ProcessTransportSettings().replyTimeoutMs = 1500;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);
-    DocsimProcess docsim({"--fault", c.fault, "--delay", "20000"});
+    // The slow reply outlasts the bound below on every build.
+    DocsimProcess docsim({"--fault", c.fault, "--delay", QString::number(brivel::testing::BoundMs(60'000))});
     ASSERT_TRUE(docsim.Running());
     AddTestDocuments(docsim);
     QElapsedTimer timer;
@@ -260,7 +262,7 @@ TEST(ClientFailures, BadRepliesBecomeOutcomesWithoutHanging) {
     pavik.SKEY->Identificador = "DOC-7";
     EXPECT_TRUE(pavik.GetFileUploadByKey().isEmpty());
     EXPECT_EQ(pavik.SALIDA->CODIGO_SALIDA.Value(), c.fetchFails ? -1 : 0);
-    EXPECT_LT(timer.elapsed(), 15'000);
+    EXPECT_LT(timer.elapsed(), brivel::testing::BoundMs(15'000));
   }
 }
 

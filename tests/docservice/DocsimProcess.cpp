@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "tests/support/TimeBounds.h"
+
 QString BinDir() {
   return qEnvironmentVariable("BRIVEL_BIN_DIR");
 }
@@ -40,9 +42,9 @@ DocsimProcess::DocsimProcess(const QStringList& extraArgs) {
   process_->setArguments(QStringList{"--root", dir_.path(), "--port", "0"} + extraArgs);
   process_->setProcessChannelMode(QProcess::SeparateChannels);
   process_->start();
-  if (!process_->waitForStarted(10'000)) return;
+  if (!process_->waitForStarted(brivel::testing::BoundMs(10'000))) return;
   static const QRegularExpression listening("escuchando en (http://\\S+)");
-  while (process_->waitForReadyRead(10'000)) {
+  while (process_->waitForReadyRead(brivel::testing::BoundMs(10'000))) {
     output_ += QString::fromUtf8(process_->readAllStandardOutput());
     const auto m = listening.match(output_);
     if (m.hasMatch()) {

@@ -10,6 +10,7 @@
 #include "DocsimProcess.h"
 #include "docservice/DocumentFetchJob.h"
 #include "docservice/DocumentService.h"
+#include "tests/support/TimeBounds.h"
 
 using namespace brivel::docservice;
 
@@ -103,13 +104,15 @@ TEST(DocumentService, ACancelledJobLetsGoAtOnceAndDropsWhatComesLater) {
   }
   // The worker outlives the job and ends once the service answers; nothing reaches anyone.
   gate->Release();
-  for (int i = 0; i < 200 && gate->Ended() == 0; ++i)
+  // Hang bounds of two seconds (stretched on slow builds) for work of a few milliseconds.
+  for (int i = 0; i < brivel::testing::BoundMs(200) && gate->Ended() == 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(gate->Ended(), 1);
 
   // A job left alone brings the outcome.
   DocumentFetchJob job(gate, DocumentKey{});
-  for (int i = 0; i < 200 && !job.Finished(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < brivel::testing::BoundMs(200) && !job.Finished(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(job.Finished());
   const FetchedDocument d = job.Take();
   EXPECT_EQ(d.status, FetchStatus::kOk);

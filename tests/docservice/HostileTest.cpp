@@ -10,9 +10,11 @@
 #include "LoopbackHttp.h"
 #include "docservice/MTOMClientLibrary.h"
 #include "docservice/TransportSettings.h"
+#include "tests/support/TimeBounds.h"
 
 using brivel::docservice::ProcessTransportSettings;
 using brivel::docservice::TransportSettings;
+using brivel::testing::BoundMs;
 
 namespace {
 
@@ -46,11 +48,14 @@ quint16 PortOf(const QString& url) {
 }  // namespace
 
 TEST(HostileReplies, EndInAnOutcomeWithTheirReason) {
+  // The client's limits, stretched on slow builds so that only the trickle (some 40 s of it) meets
+  // the deadline.
+  const int silenceMs = BoundMs(1000), deadlineMs = BoundMs(2500);
   struct Case {
     const char* name;
     HostileServer::Script script;
     int code;
-    const char* fragment;  // of the outcome's description
+    QString fragment;  // of the outcome's description
   };
   const Case cases[] = {
       {"control", {HttpReplyBytes(OnlineReply())}, 0, "en línea"},
@@ -68,11 +73,11 @@ TEST(HostileReplies, EndInAnOutcomeWithTheirReason) {
       {"one byte at a time",
        {HttpReplyBytes(OnlineReply()), 1, 100},
        -1,
-       "no completó la respuesta en 2500 ms"},
+       QStringLiteral("no completó la respuesta en %1 ms").arg(deadlineMs)},
   };
   SettingsGuard guard;
-  ProcessTransportSettings().replyTimeoutMs = 1000;
-  ProcessTransportSettings().replyDeadlineMs = 2500;
+  ProcessTransportSettings().replyTimeoutMs = silenceMs;
+  ProcessTransportSettings().replyDeadlineMs = deadlineMs;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     HostileServer server(c.script);
@@ -81,9 +86,11 @@ TEST(HostileReplies, EndInAnOutcomeWithTheirReason) {
     THTTPrioClientObject client;
     const auto online = client.IsServiceOnline(server.Url());
     EXPECT_EQ(online->CODIGO_SALIDA.Value(), c.code);
-    EXPECT_TRUE(online->DESCRIPCION_SALIDA.Value().contains(QString::fromUtf8(c.fragment)))
+    EXPECT_TRUE(online->DESCRIPCION_SALIDA.Value().contains(c.fragment))
         << online->DESCRIPCION_SALIDA.Value().toStdString();
-    EXPECT_LT(timer.elapsed(), 10'000);
+    // Only a hang bound (the slowest case takes the deadline): the deadline itself shows in the
+    // trickling case's message.
+    EXPECT_LT(timer.elapsed(), BoundMs(30'000));
   }
 }
 
@@ -116,9 +123,10 @@ TEST_F(HostileRequests, AreRefusedOrClosedInBoundedTime) {
            "\r\n\r\n" + body;
   };
   const QByteArray bigHeader = post + "X-Relleno: " + QByteArray(70'000, 'a') + "\r\n\r\n";
-  QList<QByteArray> trickle;  // a header that never ends, a byte at a time
-  for (char ch : QByteArray("POST / HTTP/1.1\r\nX: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"))
-    trickle << QByteArray(1, ch);
+  // A header that never ends, a byte every 200 ms: a minute of it unless the request time-out
+  // (3 s) closes the connection, which ends the sending too.
+  QList<QByteArray> trickle;
+  for (char ch : QByteArray("POST / HTTP/1.1\r\nX: ") + QByteArray(280, 'a')) trickle << QByteArray(1, ch);
   QList<QByteArray> headerPieces;
   for (int i = 0; i < 70; ++i) headerPieces << QByteArray(1000, 'b');
   struct Case {
@@ -126,7 +134,7 @@ TEST_F(HostileRequests, AreRefusedOrClosedInBoundedTime) {
     QList<QByteArray> pieces;
     int pauseMs;
     const char* replyStart;  // empty: closed without a reply
-    int maxMs;
+    int maxMs;               // the server's own limit with a margin, stretched on slow builds below
   };
   const Case cases[] = {
       {"header above the limit in one write", {bigHeader}, 0, "HTTP/1.1 431", 2000},
@@ -140,15 +148,15 @@ TEST_F(HostileRequests, AreRefusedOrClosedInBoundedTime) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const RawOutcome out = RawExchange(Port(), c.pieces, c.pauseMs, 15'000);
+    const RawOutcome out = RawExchange(Port(), c.pieces, c.pauseMs, BoundMs(60'000));
     EXPECT_TRUE(out.closed);
     EXPECT_TRUE(out.reply.startsWith(c.replyStart)) << out.reply.left(200).toStdString();
     if (!*c.replyStart) {
       EXPECT_TRUE(out.reply.isEmpty());
     }
-    EXPECT_LT(out.elapsedMs, c.maxMs);
+    EXPECT_LT(out.elapsedMs, BoundMs(c.maxMs));
   }
-  const RawOutcome nested = RawExchange(Port(), {soap(Nested(300'000))}, 0, 15'000);
+  const RawOutcome nested = RawExchange(Port(), {soap(Nested(300'000))}, 0, BoundMs(60'000));
   EXPECT_TRUE(nested.reply.contains("más de 256 niveles")) << nested.reply.right(300).toStdString();
   ExpectStillServing();
 }
@@ -158,12 +166,13 @@ TEST_F(HostileRequests, ConnectionsAboveTheCapGet503UntilIdleOnesClose) {
     IdleConnection a(Port()), b(Port()), c(Port());
     // Give the server the three before the fourth arrives.
     ASSERT_FALSE(a.Wait(200).closed);
-    const RawOutcome refused = RawExchange(Port(), {}, 0, 3000);
+    // Hang bounds: the refusal is immediate, the idle time-out is 1 s.
+    const RawOutcome refused = RawExchange(Port(), {}, 0, BoundMs(30'000));
     EXPECT_TRUE(refused.reply.startsWith("HTTP/1.1 503")) << refused.reply.toStdString();
     // The idle ones are closed by the server after its idle time-out.
-    EXPECT_TRUE(a.Wait(3000).closed);
-    EXPECT_TRUE(b.Wait(3000).closed);
-    EXPECT_TRUE(c.Wait(3000).closed);
+    EXPECT_TRUE(a.Wait(BoundMs(30'000)).closed);
+    EXPECT_TRUE(b.Wait(BoundMs(30'000)).closed);
+    EXPECT_TRUE(c.Wait(BoundMs(30'000)).closed);
   }
   ExpectStillServing();
 }

@@ -21,6 +21,7 @@
 #include "docservice/SoapMessageCodec.h"
 #include "docservice/SoapNamespaces.h"
 #include "rtl/FormatSettings.h"
+#include "tests/support/TimeBounds.h"
 
 using namespace brivel::docservice;
 
@@ -364,7 +365,7 @@ TEST(PageFaultAhead, MapsAStretchAheadOfTheWriterAndNoFurther) {
   const auto settled = [&](qsizetype atLeast) {
     QElapsedTimer t;
     t.start();
-    while (resident() < atLeast && t.elapsed() < 10'000) QThread::msleep(5);
+    while (resident() < atLeast && t.elapsed() < brivel::testing::BoundMs(10'000)) QThread::msleep(5);
     QThread::msleep(50);
     return resident();
   };

@@ -28,6 +28,7 @@
 #include "platform/db/TClientDataSet.h"
 #include "platform/db/TDataSource.h"
 #include "rtl/DateTimeFormat.h"
+#include "tests/support/TimeBounds.h"
 
 namespace {
 
@@ -401,7 +402,7 @@ TEST_F(InterfaceLogScreen, VisualizarFetchesBehindAModalWindowAndCancelLeavesNot
   QElapsedTimer clock;
   clock.start();
   Child<QPushButton>("SpdBttnPreview")->click();
-  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_LT(clock.elapsed(), brivel::testing::BoundMs(5000));  // a hang bound
   EXPECT_EQ(window, QStringLiteral("DocumentFetchWindow"));
   EXPECT_TRUE(modal);
   EXPECT_TRUE(label.contains(QStringLiteral("informe.pdf"))) << label.toStdString();

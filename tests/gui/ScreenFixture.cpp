@@ -19,6 +19,7 @@
 #include "platform/Application.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/db/TDCOMConnection.h"
+#include "tests/support/TimeBounds.h"
 
 namespace {
 
@@ -205,11 +206,11 @@ QWidget* ScreenFixture::Show(const LoadTexts& t) {
     docsim_->setArguments(
         {QStringLiteral("--root"), docRoot_, QStringLiteral("--port"), QStringLiteral("0")});
     docsim_->start();
-    EXPECT_TRUE(docsim_->waitForStarted(5000));
+    EXPECT_TRUE(docsim_->waitForStarted(brivel::testing::BoundMs(5000)));
     QElapsedTimer timer;
     timer.start();
     QByteArray out;
-    while (!out.contains('\n') && timer.elapsed() < 10000) {
+    while (!out.contains('\n') && timer.elapsed() < brivel::testing::BoundMs(10000)) {
       docsim_->waitForReadyRead(200);
       out += docsim_->readAllStandardOutput();
     }

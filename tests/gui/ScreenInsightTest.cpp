@@ -25,6 +25,7 @@
 
 #include "ScreenFixture.h"
 #include "platform/db/TClientDataSet.h"
+#include "tests/support/TimeBounds.h"
 
 namespace {
 
@@ -58,10 +59,11 @@ void Picture(QWidget* w, const char* name) {
     w->grab().save(folder + u'/' + QLatin1String(name) + QStringLiteral(".png"));
 }
 
+// ms is a hang bound on a normal build, stretched on slow builds.
 bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
   QElapsedTimer clock;
   clock.start();
-  while (!done() && clock.elapsed() < ms) QTest::qWait(20);
+  while (!done() && clock.elapsed() < brivel::testing::BoundMs(ms)) QTest::qWait(20);
   return done();
 }
 
@@ -74,11 +76,11 @@ struct Docsim {
     process.setArguments(
         QStringList{QStringLiteral("--root"), root, QStringLiteral("--port"), QStringLiteral("0")} + extra);
     process.start();
-    ASSERT_TRUE(process.waitForStarted(5000));
+    ASSERT_TRUE(process.waitForStarted(brivel::testing::BoundMs(5000)));
     QByteArray out;
     QElapsedTimer clock;
     clock.start();
-    while (!out.contains('\n') && clock.elapsed() < 10000) {
+    while (!out.contains('\n') && clock.elapsed() < brivel::testing::BoundMs(10000)) {
       process.waitForReadyRead(200);
       out += process.readAllStandardOutput();
     }
@@ -446,7 +448,8 @@ TEST_F(ScreenInsight, DocumentCheckSurvivesAStandInThatStopsAndStopsOnRequest) {
   // The stand-in stops while the first checks are in flight: the check ends anyway, every row has
   // a result, the ones after the stop are errors, and the progress window counted them.
   int errors = -1;
-  // It stops once the progress window counts the first eight (or after five seconds at the latest).
+  // It stops once the progress window counts the first eight (or after five seconds at the latest,
+  // stretched on slow builds).
   QTimer watch;
   QElapsedTimer since;
   since.start();
@@ -458,7 +461,7 @@ TEST_F(ScreenInsight, DocumentCheckSurvivesAStandInThatStopsAndStopsOnRequest) {
                                        .section(QStringLiteral(" de "), 0, 0)
                                        .toInt()
                                  : 0;
-    if (counted < 8 && since.elapsed() < 5000) return;
+    if (counted < 8 && since.elapsed() < brivel::testing::BoundMs(5000)) return;
     if (progress)
       errors = progress->findChild<QLabel*>(QStringLiteral("LNumeroDeErroresProducidos")) ? 0 : -2;
     slow.process.kill();
@@ -468,7 +471,7 @@ TEST_F(ScreenInsight, DocumentCheckSurvivesAStandInThatStopsAndStopsOnRequest) {
   QElapsedTimer clock;
   clock.start();
   Child<QAction>("MnuVerificarDocumentos")->trigger();
-  EXPECT_LT(clock.elapsed(), 15000);
+  EXPECT_LT(clock.elapsed(), brivel::testing::BoundMs(15000));  // a hang bound
   EXPECT_EQ(errors, 0);  // the progress window was up while the check ran
   QWidget* window = Child("FrmVerificarDocumentos");
   ASSERT_NE(window, nullptr);
@@ -499,7 +502,8 @@ TEST_F(ScreenInsight, DocumentCheckSurvivesAStandInThatStopsAndStopsOnRequest) {
   });
   clock.restart();
   Child<QAction>("MnuVerificarDocumentos")->trigger();
-  EXPECT_LT(clock.elapsed(), 2500);
+  // Forty requests of 3 s each would take far longer than this, stretched or not.
+  EXPECT_LT(clock.elapsed(), brivel::testing::BoundMs(2500));
   ASSERT_EQ(table->rowCount(), 40);
   for (int r = 0; r < 40; ++r)
     EXPECT_TRUE(table->item(r, 5)->text().startsWith(QStringLiteral("Sin verificar"))) << r;
@@ -511,8 +515,9 @@ TEST_F(ScreenInsight, PreviewFetchInFlightGivesWayToTheNextRowAndNeverHoldsTheGr
   AddLogRow(1, 1, QStringLiteral("lento.txt"), "primero");
   AddLogRow(1, 2, QStringLiteral("siguiente.txt"), "segundo");
   Docsim slow;
+  // The fetch outlasts the grid's bound below on every build.
   slow.Start(docRoot_, {QStringLiteral("--fault"), QStringLiteral("slow"), QStringLiteral("--delay"),
-                        QStringLiteral("1500")});
+                        QString::number(brivel::testing::BoundMs(1500))});
   ShowAs(slow.url);
   QueryLog(QStringLiteral("WHERE COD_EMPR = 1"));
   Child<QAction>("MnuVistaPrevia")->trigger();
@@ -523,7 +528,7 @@ TEST_F(ScreenInsight, PreviewFetchInFlightGivesWayToTheNextRowAndNeverHoldsTheGr
   QElapsedTimer clock;
   clock.start();
   ASSERT_TRUE(LogDataSet()->Locate(QStringLiteral("RMT_LOGE"), 2));
-  EXPECT_LT(clock.elapsed(), 500);
+  EXPECT_LT(clock.elapsed(), brivel::testing::BoundMs(500));
   ASSERT_TRUE(WaitFor([this] { return PaneMessage().contains(QStringLiteral("siguiente.txt")); }, 3000));
   ASSERT_TRUE(WaitFor([this] { return Page() == QLatin1String("TxtPrvTexto"); }, 10000))
       << PaneMessage().toStdString();

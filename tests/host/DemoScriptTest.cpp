@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "tests/support/TimeBounds.h"
+
 namespace {
 
 struct DemoRun {
@@ -39,7 +41,7 @@ void StartDemo(DemoRun& run, const QString& demoDir, const QString& shot, const 
 }
 
 void Finish(DemoRun& run) {
-  if (!run.process->waitForFinished(120000)) run.process->kill();
+  if (!run.process->waitForFinished(brivel::testing::BoundMs(120000))) run.process->kill();  // a hang bound
   run.output = QString::fromUtf8(run.process->readAll());
   run.status = run.process->exitStatus() == QProcess::NormalExit ? run.process->exitCode() : -1;
 }

@@ -84,6 +84,71 @@ TEST(HostOptions, BadArgumentsAreRefusedWithAReason) {
     EXPECT_THROW(ParseHostOptions(arguments), rtl::Exception) << arguments.join(u' ').toStdString();
 }
 
+// A value the module would fail on, or drop, is refused here with the file, section and key (or
+// the flag) it came from; what the module reads well passes.
+TEST(HostOptions, BrokenValuesAreRefusedNamingWhereTheyCameFrom) {
+  PasswordEnv env;
+  QTemporaryDir dir;
+  struct Case {
+    const char* profile;  // nullptr: no profile
+    QStringList flags;
+    const char* message;  // empty: accepted; "%1" stands for the profile's path
+  };
+  const Case cases[] = {
+      {"[Inicio]\nServidor=127.0.0.1:notaport\nTipoUsuario=1CSSSSSSSSS\n",
+       {},
+       "El perfil %1, sección [Inicio], clave Servidor: el puerto de '127.0.0.1:notaport' no es un número"},
+      {"[Inicio]\nServidor=equipo:0\nTipoUsuario=1CSSSSSSSSS\n",
+       {},
+       "clave Servidor: el puerto de 'equipo:0'"},
+      {"[Inicio]\nServidor=equipo:\nTipoUsuario=1CSSSSSSSSS\n", {}, "clave Servidor"},
+      {nullptr, {"--server", "127.0.0.1:70000"}, "La opción --server: el puerto de '127.0.0.1:70000'"},
+      {"[Inicio]\nServidor=127.0.0.1:notaport\nTipoUsuario=1CSSSSSSSSS\n",
+       {"--server", "127.0.0.1:50051"},
+       ""},
+      {"[Inicio]\nTipoUsuario=CSSSSSSSSS00000000000000000001\n",
+       {},
+       "El perfil %1, sección [Inicio], clave TipoUsuario: 'CSSSSSSSSS00000000000000000001' no empieza por "
+       "el "
+       "código de empresa"},
+      {"[Inicio]\nTipoUsuario=1SSSSSSSSS\n",
+       {},
+       "clave TipoUsuario: '1SSSSSSSSS' no tiene la letra del tipo"},
+      {"[Inicio]\nTipoUsuario=1CSSSSSSSSS0000000000000000000x\n",
+       {},
+       "clave TipoUsuario: el número de administrador '0000000000000000000x'"},
+      {"[Inicio]\nTipoUsuario=1CSSSSSSSSS\n",
+       {"--user-type", "x1C"},
+       "La opción --user-type: 'x1C' no empieza por el código de empresa"},
+      {"[Inicio]\nUsuario=DEMO\nTipoUsuario=\n",
+       {},
+       "El perfil %1, sección [Inicio], clave TipoUsuario: falta"},
+      {"Inicio]\nTipoUsuario=1CSSSSSSSSS\n", {}, "El perfil %1 no tiene la sección [Inicio]"},
+      {"[Inicio]\nServidor=\nTipoUsuario=10DSSSSSSSSS 42 \n", {}, ""},
+      {"[Inicio]\nServidor=::1\nTipoUsuario=1A\n", {}, ""},
+      {"[Inicio]\nServidor=:50051\nTipoUsuario=1CSSSSSSSSS\n", {}, ""},
+      {nullptr, {"--server", "equipo01"}, ""},  // without a profile the user type may come later
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.profile ? c.profile : c.flags.join(u' ').toStdString().c_str());
+    QStringList arguments{"brivel"};
+    QString path;
+    if (c.profile) {
+      path = WriteProfile(dir, c.profile);
+      arguments << "--profile" << path;
+    }
+    arguments << c.flags;
+    const QString expected = QString::fromUtf8(c.message).replace(QStringLiteral("%1"), path);
+    try {
+      ParseHostOptions(arguments);
+      EXPECT_TRUE(expected.isEmpty()) << "aceptado";
+    } catch (const rtl::Exception& e) {
+      EXPECT_FALSE(expected.isEmpty()) << e.Message().toStdString();
+      EXPECT_TRUE(e.Message().contains(expected)) << e.Message().toStdString();
+    }
+  }
+}
+
 TEST(HostOptions, HandshakeNumbersAndProgramNames) {
   struct NumberCase {
     const char* userType;

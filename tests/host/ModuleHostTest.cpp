@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include "host/TaskAdministrator.h"
 #include "platform/Registry.h"
 #include "rtl/Exceptions.h"
+#include "tests/support/TimeBounds.h"
 
 namespace {
 
@@ -121,6 +123,13 @@ TEST_F(ModuleHostTest, ProgramExitsWithTheReasonWhenTheScreenCannotStart) {
   ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
   const QString nobody = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
   probe.close();
+  // A profile with a typo in a key and a port that is not one: the typo is named, the port refused.
+  const QString profile = config_.filePath(QStringLiteral("perfil.ini"));
+  {
+    QFile file(profile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Inicio]\nServidr=127.0.0.1:1\nServidor=127.0.0.1:notaport\nTipoUsuario=1CSSSSSSSSS\n");
+  }
   const Run runs[] = {
       {{"--module", ModulePath(), "--screenshot", shot, "--protocol", "DCOM", "--server", nobody, "--user",
         "DEMO", "--user-type", "1CSSSSSSSSS"},
@@ -130,17 +139,67 @@ TEST_F(ModuleHostTest, ProgramExitsWithTheReasonWhenTheScreenCannotStart) {
        1,
        "No se pudo cargar el módulo"},
       {{"--opcion-rara", "x"}, 2, "Opción desconocida"},
+      {{"--module", ModulePath(), "--screenshot", shot, "--server", "127.0.0.1:notaport", "--user-type",
+        "1C"},
+       2,
+       "La opción --server: el puerto de '127.0.0.1:notaport' no es un número entre 1 y 65535"},
+      {{"--module", ModulePath(), "--screenshot", shot, "--profile", profile},
+       2,
+       "Aviso: el perfil %1, sección [Inicio]: la clave Servidr no se conoce y se ignora\n"
+       "El perfil %1, sección [Inicio], clave Servidor: el puerto de '127.0.0.1:notaport' no es un número"},
   };
   for (const Run& run : runs) {
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(program, run.arguments);
-    ASSERT_TRUE(process.waitForFinished(60000)) << run.arguments.join(u' ').toStdString();
+    ASSERT_TRUE(process.waitForFinished(brivel::testing::BoundMs(60000)))
+        << run.arguments.join(u' ').toStdString();
     const QString err = QString::fromUtf8(process.readAllStandardError());
     EXPECT_EQ(process.exitCode(), run.exitCode) << err.toStdString();
-    EXPECT_TRUE(err.contains(QString::fromUtf8(run.says))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QString::fromUtf8(run.says).replace(QStringLiteral("%1"), profile)))
+        << err.toStdString();
   }
   EXPECT_FALSE(QFile::exists(shot));
+}
+
+// The host and the module rewrite the registry around lines they cannot read: the lines stay, and
+// the program says so once for each, though host and module read the file many times.
+TEST_F(ModuleHostTest, ProgramKeepsTheRegistryLinesItCannotReadAndSaysSoOnce) {
+  const QByteArray unreadable[] = {"perdida antes de toda clave", "HANDLE=dword:doce",
+                                   "\"Descripci\xf3n\"=\"x\""};
+  const QString registryFile = config_.filePath(QStringLiteral("Brivel/registry.ini"));
+  ASSERT_TRUE(QDir().mkpath(config_.filePath(QStringLiteral("Brivel"))));
+  {
+    QFile file(registryFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(unreadable[0] + "\n[HKEY_CURRENT_USER\\SOFTWARE\\BRIVEL\\KGnLgpav]\n" + unreadable[1] + "\n" +
+               unreadable[2] + "\n");
+  }
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), config_.path());
+  QTcpServer probe;
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  const QString nobody = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
+  probe.close();
+  QProcess process;
+  process.setProcessEnvironment(env);
+  process.start(
+      qEnvironmentVariable("BRIVEL_BIN_DIR") + QStringLiteral("/brivel"),
+      {"--module", ModulePath(), "--screenshot", config_.filePath(QStringLiteral("p.png")), "--protocol",
+       "DCOM", "--server", nobody, "--user", "DEMO", "--user-type", "1CSSSSSSSSS00000000000000000042"});
+  ASSERT_TRUE(process.waitForFinished(brivel::testing::BoundMs(60000)));
+  const QString err = QString::fromUtf8(process.readAllStandardError());
+  EXPECT_EQ(process.exitCode(), 3) << err.toStdString();
+  EXPECT_EQ(err.count(QStringLiteral("Aviso: el registro ")), 3) << err.toStdString();
+
+  TRegistry registry;
+  ASSERT_TRUE(registry.OpenKey(QStringLiteral("\\SOFTWARE\\BRIVEL\\KGnLgpav"), false));
+  EXPECT_EQ(registry.ReadInteger(QStringLiteral("HANDLE")), 42);  // written beside the unreadable one
+  QFile file(registryFile);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray text = file.readAll();
+  for (const QByteArray& line : unreadable) EXPECT_TRUE(text.contains(line + '\n')) << text.toStdString();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/mail/MailError.h"
 #include "platform/mail/MailSender.h"
 #include "tests/mail/SmtpTestServer.h"
+#include "tests/support/TimeBounds.h"
 
 namespace brivel::notes {
 namespace {
@@ -50,7 +51,7 @@ class MailSmtpTest : public ::testing::Test {
     settings.useSsl = mode != Mode::Plain;
     settings.useTls = mode == Mode::StartTls;
     settings.caFile = certificates_.CaFile();
-    settings.timeoutSeconds = 5;
+    settings.timeoutSeconds = brivel::testing::BoundMs(5000) / 1000;  // a hang bound for a local exchange
     return settings;
   }
 

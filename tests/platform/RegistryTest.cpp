@@ -160,4 +160,80 @@ TEST_F(RegistryTest, BareNamesAreReadAndKeptWhenTheFileIsRewritten) {
   EXPECT_TRUE(FileText().contains(QStringLiteral("; nota del script\nbasura\n")));
 }
 
+// Warnings of the registry, caught for one test.
+class CaughtWarnings {
+ public:
+  CaughtWarnings() {
+    texts().clear();
+    previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+      if (type == QtWarningMsg) texts() << text;
+    });
+  }
+  ~CaughtWarnings() { qInstallMessageHandler(previous_); }
+  static QStringList& texts() {
+    static QStringList caught;
+    return caught;
+  }
+
+ private:
+  QtMessageHandler previous_;
+};
+
+// Lines the reader cannot read (before any key, not a value, not UTF-8, under a header that does
+// not close) survive every rewrite byte for byte and are each reported once, however often the
+// file is read; what can be read around them is read, and nothing under the broken header is
+// taken for a value of the key before it.
+TEST_F(RegistryTest, UnreadableLinesAreKeptByteForByteAndReportedOnce) {
+  QDir().mkpath(dir_.path() + QStringLiteral("/Brivel"));
+  const QByteArray unreadable[] = {
+      "suelto antes de toda clave",
+      "basura",
+      "\"Descripci\xf3n\"=\"en Latin-1\"",
+      "[HKEY_CURRENT_USER\\SOFTWARE\\BRIVEL\\Roto",
+  };
+  const QByteArray text = "\xEF\xBB\xBF; notas\r\n" + unreadable[0] +
+                          "\r\n[HKEY_CURRENT_USER\\SOFTWARE\\BRIVEL\\KGnLgpav] ; del script\r\n"
+                          "\"HANDLE\"=dword:12\r\n" +
+                          unreadable[1] + "\r\n" + unreadable[2] + "\r\n" + unreadable[3] +
+                          "\r\n\"Dentro\"=dword:1\r\n"
+                          "[HKEY_CURRENT_USER\\SOFTWARE\\BRIVEL\\Otro]\r\n\"Valor\"=\"v\"\r\n";
+  {
+    QFile file(brivel::RegistryFilePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  }
+  CaughtWarnings warnings;
+  for (int round = 0; round < 3; ++round) {
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(QStringLiteral("\\SOFTWARE\\BRIVEL\\KGnLgpav"), false));
+    EXPECT_EQ(registry.ReadInteger(QStringLiteral("HANDLE")), 12 + round);
+    EXPECT_EQ(registry.GetValueNames(), QStringList{QStringLiteral("HANDLE")});
+    registry.WriteInteger(QStringLiteral("HANDLE"), 13 + round);
+    ASSERT_TRUE(registry.OpenKey(QStringLiteral("\\SOFTWARE\\BRIVEL\\Otro"), false));
+    EXPECT_EQ(registry.ReadString(QStringLiteral("Valor")), QStringLiteral("v"));
+  }
+  QFile file(brivel::RegistryFilePath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray rewritten = file.readAll();
+  qsizetype at = 0;
+  for (const QByteArray& line : unreadable) {
+    const qsizetype found = rewritten.indexOf(line + '\n', at);
+    EXPECT_GT(found, at - 1) << line.toStdString() << "\n" << rewritten.toStdString();
+    at = qMax(at, found);
+  }
+  EXPECT_TRUE(rewritten.contains("; notas\n"));
+  EXPECT_TRUE(rewritten.contains("] ; del script\n"));
+  EXPECT_TRUE(rewritten.contains("\"Dentro\"=dword:1\n"));
+
+  ASSERT_EQ(warnings.texts().size(), 4) << warnings.texts().join(u'\n').toStdString();
+  const int lineNumbers[] = {2, 5, 6, 7};
+  for (int i = 0; i < 4; ++i) {
+    const QString& warning = warnings.texts().at(i);
+    EXPECT_TRUE(warning.startsWith(QStringLiteral("Aviso: el registro ") + brivel::RegistryFilePath() +
+                                   QStringLiteral(", línea %1, no se puede leer").arg(lineNumbers[i])))
+        << warning.toStdString();
+    EXPECT_TRUE(warning.endsWith(QStringLiteral("se conserva tal cual"))) << warning.toStdString();
+  }
+}
+
 }  // namespace
