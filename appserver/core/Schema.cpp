@@ -15,6 +15,8 @@
 //   the key is company + log sequence.
 // - GN_LOGBO: columns 6 to 8 are LOG_IPCL (addresses), LOG_MAQU (workstation), COD_EMPL.
 // - GN_PROGR: one row per program, RTF_HELP the help document relative to the help folder.
+// - GN_CUSUA: one row per user whose state, password or grants the administration changed,
+//   NUM_CAMB counting the changes, so open sessions notice them at their next call.
 // - Timestamps are stored as "yyyy-MM-dd HH:mm:ss[.zzz]" texts on SQLite, so date texts in the
 //   server's date format ("yyyy-mm-dd") compare the same way as on PostgreSQL.
 
@@ -113,7 +115,14 @@ std::vector<Migration> BuildMigrations() {
       "CREATE INDEX GN_LGPAV_FECHA ON GN_LGPAV (COD_EMPR, ACT_HORA)",
       "CREATE INDEX GN_LOGBO_FECHA ON GN_LOGBO (LOG_FECH)",
   };
-  return {v1};
+  Migration v2;
+  v2.version = 2;
+  v2.description = QStringLiteral("Contador de cambios de los usuarios");
+  v2.createTables = {
+      "CREATE TABLE GN_CUSUA (COD_USUA VARCHAR(8) NOT NULL, NUM_CAMB INTEGER NOT NULL DEFAULT 0, "
+      "PRIMARY KEY (COD_USUA))",
+  };
+  return {v1, v2};
 }
 
 void Exec(QSqlDatabase& db, const QString& sql) {

@@ -1,7 +1,9 @@
 #pragma once
 // One client's session: its own database connection on a thread of its own (a connection
 // belongs to the thread that opened it), the login, and the companies granted to the user.
-// Calls of one session run one at a time, in order.
+// Calls of one session run one at a time, in order. Each call of a logged-in session first
+// follows what the administrator changed about its user since the last one: a disabled user,
+// a changed password or no company left ends the session; changed grants change its scope.
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -73,6 +75,8 @@ class Session final {
   const QString& Computer() const { return computer_; }
 
   qint64 IdleMs() const;
+  // True once the session ended for its user's rights; the server forgets it.
+  bool Ended() const { return ended_; }
 
  private:
   void RequireLogin(const char* what) const;
@@ -80,6 +84,9 @@ class Session final {
   const TableDef* MainTable(const QString& provider, const QString& commandText, bool forApply);
   const WriteRule* RuleFor(const QString& provider, const TableDef& table) const;
   void RunCall(const CallControl& control, const std::function<void()>& task);
+  // Throws rtl::EDatabaseError when the session ended (REQUIRES: the session's thread).
+  void FollowRights();
+  [[noreturn]] void End(const QString& why);
 
   ServerCore& core_;
   QString id_;
@@ -95,6 +102,9 @@ class Session final {
   QString protocol_;
   QString computer_;
   std::atomic<qint64> lastUse_;
+  qint64 changeCount_ = 0;   // the user's change counter when its rights were last read
+  QByteArray passwordTag_;   // the stored password's digest at login
+  std::atomic<bool> ended_{false};
   std::unique_ptr<SessionThread> thread_;
 };
 
