@@ -1,5 +1,6 @@
 #include "appserver/server/AppServerService.h"
 
+#include <malloc.h>
 #include <sodium.h>
 
 #include <QUuid>
@@ -11,6 +12,7 @@
 
 #include "appserver/core/EngineGuard.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Variants.h"
 #include "wire/Conversions.h"
 #include "wire/GrpcAppServer.h"
 
@@ -125,7 +127,7 @@ std::chrono::milliseconds ReapEvery(const ServerSettings& s) {
 // The upper-case user code a ProgramLogin request asks for; empty when it names none.
 QString LoginUser(const wire::InvokeRequest& request) {
   if (request.method() != "ProgramLogin" || request.args_size() == 0) return {};
-  return wire::FromWire(request.args(0)).toList().value(1).toString().trimmed().toUpper();
+  return rtl::VarArrayItems(wire::FromWire(request.args(0))).value(1).toString().trimmed().toUpper();
 }
 
 // A refused login as ProgramLogin answers one: result 1, the reason in E.
@@ -262,7 +264,7 @@ void AppServerService::Forget(const HeldSession& held) {
 void AppServerService::CloseIdle() {
   const ServerSettings& settings = core_.Settings();
   std::vector<std::shared_ptr<HeldSession>> closed;
-  int quiet = 0;
+  size_t quiet = 0;
   {
     const qint64 now = EngineGuard::SteadyMs();
     std::lock_guard lock(mutex_);
@@ -279,12 +281,15 @@ void AppServerService::CloseIdle() {
       }
     }
   }
-  if (!closed.empty()) {
-    core_.Log(QStringLiteral("%1 sesiones cerradas: %2 sin señal de su cliente, %3 inactivas")
-                  .arg(closed.size())
-                  .arg(quiet)
-                  .arg(closed.size() - quiet));
-  }
+  if (closed.empty()) return;
+  const size_t count = closed.size();
+  closed.clear();
+  // What the sessions held goes back to the system, not only to the allocator's free lists.
+  malloc_trim(0);
+  core_.Log(QStringLiteral("%1 sesiones cerradas: %2 sin señal de su cliente, %3 inactivas")
+                .arg(count)
+                .arg(quiet)
+                .arg(count - quiet));
 }
 
 template <typename Work>

@@ -57,6 +57,8 @@ ServerHost::ServerHost(ServerCore& core, const ListenOptions& options) : core_(c
   builder.RegisterService(service_.get());
   builder.SetMaxReceiveMessageSize(core_.Settings().maxMessageBytes);
   builder.SetMaxSendMessageSize(-1);
+  // Clients ping a quiet connection every 20 s to find a server that stopped answering.
+  builder.AddChannelArgument(GRPC_ARG_HTTP2_MIN_RECV_PING_INTERVAL_WITHOUT_DATA_MS, 10000);
   server_ = builder.BuildAndStart();
   if (!server_ || port_ == 0) {
     throw rtl::Exception(QStringLiteral("No se pudo escuchar en %1").arg(options.listen));

@@ -13,6 +13,7 @@ class ServerProcess {
   ~ServerProcess();
   void Kill();
   const QString& Address() const { return address_; }
+  qint64 Pid() const { return process_.processId(); }
   // What the server wrote on standard error so far.
   QString Log();
 
