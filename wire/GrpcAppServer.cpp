@@ -37,7 +37,8 @@ int SecondsSetting(const char* variable, int fallback, int min) {
 }
 
 qint64 SteadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -72,7 +73,8 @@ bool HandshakeFailed(const QString& message) {
                        qint64 sinceMs) {
   const QString message = QString::fromStdString(status.error_message());
   if (status.error_code() == grpc::StatusCode::UNAUTHENTICATED) throw ESessionLost(message);
-  if (status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED) throw EServerUnreachable(NoAnswer(target, sinceMs));
+  if (status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED)
+    throw EServerUnreachable(NoAnswer(target, sinceMs));
   if (status.error_code() == grpc::StatusCode::UNAVAILABLE ||
       status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED) {
     if (options.tls && CertificateRefused(message)) {
@@ -231,11 +233,13 @@ class GrpcAppServer final : public IAppServer {
   // is not needed: the session's own calls report a lost session or server.
   void KeepAliveLoop() {
     std::unique_lock lock(mutex_);
-    while (!stopWake_.wait_for(lock, std::chrono::milliseconds(options_.keepAliveMs), [this] { return stopping_; })) {
+    while (!stopWake_.wait_for(lock, std::chrono::milliseconds(options_.keepAliveMs),
+                               [this] { return stopping_; })) {
       if (session_.empty()) continue;
       const std::unique_ptr<AppServer::Stub> stub = AppServer::NewStub(channel_);
       grpc::ClientContext context;
-      context.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(options_.keepAliveMs));
+      context.set_deadline(std::chrono::system_clock::now() +
+                           std::chrono::milliseconds(options_.keepAliveMs));
       context.AddMetadata(kSessionMetadata, session_);
       pinging_ = &context;
       lock.unlock();
@@ -280,7 +284,8 @@ class GrpcAppServer final : public IAppServer {
       }
       throw ESessionLost(QString::fromStdString(known.error_message()));
     }
-    if (known.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED) throw EServerUnreachable(NoAnswer(target_, sinceMs));
+    if (known.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED)
+      throw EServerUnreachable(NoAnswer(target_, sinceMs));
     Fail(status, target_, options_, sinceMs);
   }
 

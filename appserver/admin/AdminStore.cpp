@@ -166,7 +166,8 @@ QList<UserRow> AdminStore::Users() {
 void AdminStore::SetUserActive(const QString& code, bool active) {
   InTransaction([&](QSqlDatabase& db) {
     const QString user = RequireUser(db, code);
-    Run(db, QStringLiteral("UPDATE GN_USUAR SET IND_ACTI = ?, ACT_HORA = ?, ACT_ESTA = 'M' WHERE COD_USUA = ?"),
+    Run(db,
+        QStringLiteral("UPDATE GN_USUAR SET IND_ACTI = ?, ACT_HORA = ?, ACT_ESTA = 'M' WHERE COD_USUA = ?"),
         {active ? "S" : "N", Now(), user});
     SessionRights::Bump(db, user);
   });

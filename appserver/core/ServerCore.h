@@ -39,10 +39,13 @@ struct ServerSettings {
   int maxPendingSessions = 256;         // sessions not logged in, in total
   int maxPendingPerPeer = 32;           // sessions not logged in, per peer address
   int pendingIdleMs = 60000;            // a session not logged in is closed after this idle time
-  int quietMs = 60000;                  // a session whose client sent nothing, not even a keepalive
-  qint64 loggedInIdleMs = 8LL * 3600 * 1000;  // a logged-in session without a call is closed
-  int maxSessionsPerUser = 64;                // logged-in sessions of one user
-  int maxSessions = 512;                      // logged-in sessions in total
+
+  // A session's life: closed when its client sent nothing, not even a keepalive, for quietMs, or
+  // when logged in and without a call for loggedInIdleMs; logins capped per user and in total.
+  int quietMs = 60000;
+  qint64 loggedInIdleMs = 8LL * 3600 * 1000;
+  int maxSessionsPerUser = 64;
+  int maxSessions = 512;
   // Receives every log line; empty: standard error.
   std::function<void(const QString&)> log;
 };

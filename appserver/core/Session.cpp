@@ -136,7 +136,8 @@ void Session::FollowRights() {
   if (!rights.found || !rights.active)
     End(QStringLiteral("La sesión terminó: el administrador desactivó el usuario %1").arg(user_));
   if (rights.passwordTag != passwordTag_)
-    End(QStringLiteral("La sesión terminó: la clave del usuario %1 cambió; inicie sesión de nuevo").arg(user_));
+    End(QStringLiteral("La sesión terminó: la clave del usuario %1 cambió; inicie sesión de nuevo")
+            .arg(user_));
   if (rights.companies.isEmpty())
     End(QStringLiteral("La sesión terminó: el usuario %1 ya no tiene empresas asignadas").arg(user_));
   companies_ = rights.companies;

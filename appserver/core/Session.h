@@ -102,8 +102,8 @@ class Session final {
   QString protocol_;
   QString computer_;
   std::atomic<qint64> lastUse_;
-  qint64 changeCount_ = 0;   // the user's change counter when its rights were last read
-  QByteArray passwordTag_;   // the stored password's digest at login
+  qint64 changeCount_ = 0;  // the user's change counter when its rights were last read
+  QByteArray passwordTag_;  // the stored password's digest at login
   std::atomic<bool> ended_{false};
   std::unique_ptr<SessionThread> thread_;
 };

@@ -24,22 +24,24 @@ QSqlQuery Query(QSqlDatabase& db, const QString& sql, const QVariantList& values
 }  // namespace
 
 qint64 SessionRights::ChangeCount(QSqlDatabase& db, const QString& table, const QString& user) {
-  QSqlQuery q = Query(db, QStringLiteral("SELECT NUM_CAMB FROM %1 WHERE COD_USUA = ?").arg(table), {user.toUpper()});
+  QSqlQuery q =
+      Query(db, QStringLiteral("SELECT NUM_CAMB FROM %1 WHERE COD_USUA = ?").arg(table), {user.toUpper()});
   return q.next() ? q.value(0).toLongLong() : 0;
 }
 
 UserRights SessionRights::Read(QSqlDatabase& db, const QString& user) {
   UserRights rights;
-  QSqlQuery u = Query(db, QStringLiteral("SELECT IND_ACTI, PAS_USUA FROM GN_USUAR WHERE COD_USUA = ?"), {user});
+  QSqlQuery u =
+      Query(db, QStringLiteral("SELECT IND_ACTI, PAS_USUA FROM GN_USUAR WHERE COD_USUA = ?"), {user});
   if (!u.next()) return rights;
   rights.found = true;
   rights.active = u.value(0).toString().trimmed() != QLatin1String("N");
   rights.passwordTag = QCryptographicHash::hash(u.value(1).toString().toUtf8(), QCryptographicHash::Sha256);
-  QSqlQuery g = Query(
-      db,
-      QStringLiteral("SELECT U.COD_EMPR, U.TIP_USUA, U.PER_USUA FROM GN_UEMPR U JOIN GN_EMPRE E ON "
-                     "E.COD_EMPR = U.COD_EMPR WHERE U.COD_USUA = ? ORDER BY U.COD_EMPR"),
-      {user});
+  QSqlQuery g =
+      Query(db,
+            QStringLiteral("SELECT U.COD_EMPR, U.TIP_USUA, U.PER_USUA FROM GN_UEMPR U JOIN GN_EMPRE E ON "
+                           "E.COD_EMPR = U.COD_EMPR WHERE U.COD_USUA = ? ORDER BY U.COD_EMPR"),
+            {user});
   while (g.next()) {
     const int company = g.value(0).toInt();
     rights.companies << company;

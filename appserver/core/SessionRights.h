@@ -24,7 +24,8 @@ namespace SessionRights {
 // The user's change counter, 0 before the first change. `table`: the counter table's name as
 // the connection must name it (SQLite: "main.GN_CUSUA"). Throws rtl::EDatabaseError.
 qint64 ChangeCount(QSqlDatabase& db, const QString& table, const QString& user);
-// The state and grants of the user `user` (its code as stored), read with the server's own rights. Throws rtl::EDatabaseError.
+// The state and grants of the user `user` (its code as stored), read with the server's own rights. Throws
+// rtl::EDatabaseError.
 UserRights Read(QSqlDatabase& db, const QString& user);
 // Counts one change of the user, inside the caller's transaction. Throws rtl::EDatabaseError.
 void Bump(QSqlDatabase& db, const QString& user);

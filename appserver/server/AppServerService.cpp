@@ -186,14 +186,16 @@ class AppServerService::LoginPlace final {
       if (other->user == user_) ++ofUser;
     }
     if (ofUser >= settings.maxSessionsPerUser) {
-      return QStringLiteral("El usuario %1 ya tiene abiertas %2 sesiones, el máximo permitido; cierre alguna "
-                            "e intente de nuevo")
+      return QStringLiteral(
+                 "El usuario %1 ya tiene abiertas %2 sesiones, el máximo permitido; cierre alguna "
+                 "e intente de nuevo")
           .arg(user_)
           .arg(ofUser);
     }
     if (total >= settings.maxSessions) {
-      return QStringLiteral("El servidor de aplicaciones ya tiene abiertas %1 sesiones, el máximo "
-                            "permitido; intente de nuevo en un momento")
+      return QStringLiteral(
+                 "El servidor de aplicaciones ya tiene abiertas %1 sesiones, el máximo "
+                 "permitido; intente de nuevo en un momento")
           .arg(total);
     }
     ++service_.loggingIn_[user_];
@@ -356,10 +358,11 @@ void AppServerService::MakeRoomForPending(const QString& peer) {
     if (!peerFull && total < settings.maxPendingSessions) return;
     evicted = peerFull ? oldestOfPeer : oldest;
     if (!evicted) {
-      core_.Log(QStringLiteral("conexión rechazada desde %1: %2 sesiones sin iniciar (%3 en total), todas en uso")
-                    .arg(peer)
-                    .arg(fromPeer)
-                    .arg(total));
+      core_.Log(
+          QStringLiteral("conexión rechazada desde %1: %2 sesiones sin iniciar (%3 en total), todas en uso")
+              .arg(peer)
+              .arg(fromPeer)
+              .arg(total));
       throw rtl::EDatabaseError(
           QStringLiteral("Demasiadas conexiones sin iniciar sesión; intente de nuevo en un momento"));
     }

@@ -195,7 +195,8 @@ void TDCOMConnection::Reconnect() {
     const wire::InvokeReply reply = server->Invoke(call);
     if (call.method() != "ProgramLogin") continue;
     // Refused (result 1, the reason in E) or denied (D[4], the reason in D[3]), as at start-up.
-    const QVariantList d = reply.args_size() > 1 ? rtl::VarArrayItems(wire::FromWire(reply.args(1))) : QVariantList();
+    const QVariantList d =
+        reply.args_size() > 1 ? rtl::VarArrayItems(wire::FromWire(reply.args(1))) : QVariantList();
     QString reason;
     if (wire::FromWire(reply.result()).toInt() == 1)
       reason = reply.args_size() > 2 ? wire::FromWire(reply.args(2)).toString() : QString();
@@ -203,8 +204,8 @@ void TDCOMConnection::Reconnect() {
       reason = d.value(3).toString();
     else
       continue;
-    throw rtl::EDatabaseError(QStringLiteral("Error al iniciar sesión de nuevo en el servidor de aplicaciones: ") +
-                              reason);
+    throw rtl::EDatabaseError(
+        QStringLiteral("Error al iniciar sesión de nuevo en el servidor de aplicaciones: ") + reason);
   }
   appServer_ = std::move(server);
   broken_ = false;

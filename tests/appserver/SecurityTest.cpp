@@ -572,7 +572,8 @@ TEST(EngineLimits, AtTheCapTheOldestIdleSessionNotLoggedInGivesWay) {
   EXPECT_EQ(ProgramLogin(*real, "LUIS", "clave-LUIS", 0), 0);
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_TRUE(ErrorOf([&] { ProgramLogin(*flood[i], "LUIS", "clave-LUIS", 0); }).startsWith("Sesión no válida"));
+    EXPECT_TRUE(
+        ErrorOf([&] { ProgramLogin(*flood[i], "LUIS", "clave-LUIS", 0); }).startsWith("Sesión no válida"));
   }
   EXPECT_EQ(ProgramLogin(*flood[4], "LUIS", "clave-LUIS", 0), 0);
 }

@@ -4,7 +4,6 @@
 // stop another's login, the administrator's changes reach an open session at its next call, and
 // a stopped server is reported in time with its own words.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <QDir>
@@ -45,7 +44,8 @@ struct Holdings {
 
 Holdings Measure(qint64 pid, const TestDatabase& db) {
   Holdings h;
-  h.threads = static_cast<int>(QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+  h.threads = static_cast<int>(
+      QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
   QFile status(QStringLiteral("/proc/%1/status").arg(pid));
   if (status.open(QIODevice::ReadOnly)) {
     for (const QByteArray& line : status.readAll().split('\n'))
@@ -81,9 +81,10 @@ std::string Show(const Holdings& h) {
       .toStdString();
 }
 
-std::unique_ptr<wire::IAppServer> Connect(const ServerProcess& server, const wire::GrpcOptions& options = {}) {
-  return wire::ConnectGrpc(server.Address(), QString::fromLatin1(kNetClassId), QString::fromLatin1(kNetProgId),
-                           options);
+std::unique_ptr<wire::IAppServer> Connect(const ServerProcess& server,
+                                          const wire::GrpcOptions& options = {}) {
+  return wire::ConnectGrpc(server.Address(), QString::fromLatin1(kNetClassId),
+                           QString::fromLatin1(kNetProgId), options);
 }
 
 // Connected and logged in; the login must succeed.
@@ -112,7 +113,8 @@ class SessionLife : public ::testing::Test {
     p.write(input);
     p.closeWriteChannel();
     p.waitForFinished(60000);
-    EXPECT_EQ(p.exitCode(), 0) << args.join(' ').toStdString() << ": " << p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << args.join(' ').toStdString() << ": "
+                               << p.readAllStandardError().toStdString();
   }
 
   QString KeyFile() const { return db.Dir() + "/server.key"; }
@@ -122,9 +124,11 @@ class SessionLife : public ::testing::Test {
 
 TEST_F(SessionLife, ClientsKilledInTheMiddleOfACallLeaveNothingBehind) {
   constexpr int kClients = 100;
-  // The hundred connect at once from one address: that cap is not what this is about.
+  // The hundred connect at once from one address as one user: those caps are not what this is
+  // about.
   ServerProcess server(db.Url(), KeyFile(),
-                       {"--quiet-seconds", "3", "--statement-seconds", "600", "--max-pending-per-peer", "200"});
+                       {"--quiet-seconds", "3", "--statement-seconds", "600", "--max-pending-per-peer", "200",
+                        "--max-sessions-per-user", "200"});
   // The first login and read warm the server's caches and pools up.
   EXPECT_EQ(LogRows(*LoginAt(server, "LUIS")), 3);
   QThread::msleep(500);
@@ -160,8 +164,8 @@ TEST_F(SessionLife, ClientsKilledInTheMiddleOfACallLeaveNothingBehind) {
   for (auto& client : clients) client->waitForFinished(10000);
 
   // Within the quiet time (3 s) and the reaper's round, with a generous margin for a loaded
-  // machine. The server's thread pool may keep a few idle threads of its own.
-  constexpr int kPoolSlack = 8;
+  // machine. gRPC's thread pools may keep some idle threads of their own a while.
+  constexpr int kPoolSlack = 16;
   Holdings after;
   QElapsedTimer gone;
   gone.start();
@@ -170,8 +174,9 @@ TEST_F(SessionLife, ClientsKilledInTheMiddleOfACallLeaveNothingBehind) {
     after = Measure(server.Pid(), db);
   } while ((after.threads > before.threads + kPoolSlack || after.backends > before.backends) &&
            gone.elapsed() < 60000);
-  std::printf("antes: %s\ncon %d clientes (en %.1f s): %s\n%.1f s después de matarlos: %s\n", Show(before).c_str(),
-              kClients, wait.elapsed() / 1000.0, Show(during).c_str(), gone.elapsed() / 1000.0, Show(after).c_str());
+  std::printf("antes: %s\ncon %d clientes (en %.1f s): %s\n%.1f s después de matarlos: %s\n",
+              Show(before).c_str(), kClients, wait.elapsed() / 1000.0, Show(during).c_str(),
+              gone.elapsed() / 1000.0, Show(after).c_str());
   EXPECT_GE(during.threads, before.threads + kClients);  // a thread of each session at least
   if (UsingPostgres()) EXPECT_GE(during.backends, before.backends + kClients);
   EXPECT_LE(after.threads, before.threads + kPoolSlack);
@@ -217,15 +222,18 @@ TEST_F(SessionLife, OneUserAtTheCapDoesNotStopAnotherUsersLogin) {
 }
 
 TEST_F(SessionLife, TheAdministratorsChangesReachAnOpenSessionAtItsNextCall) {
+  db.Exec("INSERT INTO NM_CONTR (COD_EMPR, COD_EMPL, NRO_CONT, IND_ACTI) VALUES (2, 7, 1, 'S')");
   ServerProcess server(db.Url(), KeyFile());
   auto luis = LoginAt(server, "LUIS");
   EXPECT_EQ(LogRows(*luis), 3);
 
   Admin({"revoke", "LUIS", "2"});
   EXPECT_EQ(LogRows(*luis), 2);  // company 2 left the scope
-  QVariantList args{QVariantList{"UPDATE GN_LGPAV SET COD_RETO = 7 WHERE COD_EMPR = 2"}, QVariant(), QString()};
-  Call(*luis, "EjecutarSQL", args);
-  EXPECT_EQ(args.value(1).toInt(), 0) << args.value(2).toString().toStdString();
+  // A group update of company 2 reaches none of its rows.
+  QVariantList args{QVariantList{"UPDATE NM_CONTR SET IND_ACTI = 'N' WHERE COD_EMPR = 2"}, QVariant(),
+                    QString()};
+  if (Call(*luis, "EjecutarSQL", args).toInt() == 0) EXPECT_EQ(args.value(1).toInt(), 0);
+  EXPECT_EQ(db.Scalar("SELECT IND_ACTI FROM NM_CONTR WHERE COD_EMPR = 2").toString(), "S");
   Admin({"grant", "LUIS", "2", "--letters", "SSSSSSSSS"});
   EXPECT_EQ(LogRows(*luis), 3);  // and came back with the grant
 
@@ -236,7 +244,8 @@ TEST_F(SessionLife, TheAdministratorsChangesReachAnOpenSessionAtItsNextCall) {
   };
   const Case cases[] = {
       {{"user", "disable", "LUIS"}, {}, "La sesión terminó: el administrador desactivó el usuario LUIS"},
-      {{"user", "passwd", "LUIS", "--password-stdin"}, "clave-LUIS\n",
+      {{"user", "passwd", "LUIS", "--password-stdin"},
+       "clave-LUIS\n",
        "La sesión terminó: la clave del usuario LUIS cambió"},
   };
   for (const Case& c : cases) {
@@ -268,7 +277,8 @@ TEST_F(SessionLife, AStoppedServerIsReportedWithinTheStatementLimitAndAMargin) {
   const QString message = ErrorOf([&] { Call(*client, "BuscarFechaServidor", none); });
   const qint64 took = t.elapsed();
   ::kill(static_cast<pid_t>(server.Pid()), SIGCONT);
-  EXPECT_TRUE(message.startsWith(QStringLiteral("El servidor de aplicaciones en %1 no respondió en ").arg(server.Address())))
+  EXPECT_TRUE(message.startsWith(
+      QStringLiteral("El servidor de aplicaciones en %1 no respondió en ").arg(server.Address())))
       << message.toStdString();
   EXPECT_TRUE(message.endsWith(" s")) << message.toStdString();
   // The deadline (12 s) and the probe of the connection (5 s), with a margin for a loaded machine.
