@@ -132,7 +132,6 @@ void Session::FollowRights() {
   // Read with the server's own rights: the session's scope would hide new grants.
   guard_->Unscope();
   const UserRights rights = SessionRights::Read(db_, user_);
-  changeCount_ = count;
   if (!rights.found || !rights.active)
     End(QStringLiteral("La sesión terminó: el administrador desactivó el usuario %1").arg(user_));
   if (rights.passwordTag != passwordTag_)
@@ -144,6 +143,8 @@ void Session::FollowRights() {
   typeTexts_ = rights.typeTexts;
   if (!companies_.contains(company_)) company_ = 0;
   guard_->Scope(Context().scope);
+  // Only once the scope is back in force: a failure above is tried again at the next call.
+  changeCount_ = count;
   core_.Log(QStringLiteral("sesión del usuario '%1': empresas autorizadas de nuevo").arg(user_));
 }
 
