@@ -152,9 +152,12 @@ TEST_F(SessionLife, ClientsKilledInTheMiddleOfACallLeaveNothingBehind) {
   // loaded two-core machine gets there well within it.
   QElapsedTimer wait;
   wait.start();
-  while (server.Log().count("inicio de sesión: usuario 'LUIS' programa 'brivel-client'") < kClients &&
+  qsizetype loggedIn = 0;
+  while ((loggedIn = server.Log().count("inicio de sesión: usuario 'LUIS' programa 'brivel-client'")) <
+             kClients &&
          wait.elapsed() < 180000) {
   }
+  EXPECT_EQ(loggedIn, kClients) << server.Log().right(2000).toStdString();
   QThread::msleep(2000);
   const Holdings during = Measure(server.Pid(), db);
   for (auto& client : clients) {
