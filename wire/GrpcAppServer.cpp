@@ -73,8 +73,6 @@ bool HandshakeFailed(const QString& message) {
                        qint64 sinceMs) {
   const QString message = QString::fromStdString(status.error_message());
   if (status.error_code() == grpc::StatusCode::UNAUTHENTICATED) throw ESessionLost(message);
-  if (status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED)
-    throw EServerUnreachable(NoAnswer(target, sinceMs));
   if (status.error_code() == grpc::StatusCode::UNAVAILABLE ||
       status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED) {
     if (options.tls && CertificateRefused(message)) {
@@ -90,6 +88,8 @@ bool HandshakeFailed(const QString& message) {
               "No se pudo establecer la conexión segura (TLS) con el servidor de aplicaciones en %1")
               .arg(target));
     }
+    if (status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED)
+      throw EServerUnreachable(NoAnswer(target, sinceMs));
     throw EServerUnreachable(QStringLiteral("No se pudo conectar con el servidor de aplicaciones en %1: %2")
                                  .arg(target, message.isEmpty() ? QStringLiteral("sin respuesta") : message));
   }

@@ -127,8 +127,8 @@ TEST_F(SessionLife, ClientsKilledInTheMiddleOfACallLeaveNothingBehind) {
   // The hundred connect at once from one address as one user: those caps are not what this is
   // about.
   ServerProcess server(db.Url(), KeyFile(),
-                       {"--quiet-seconds", "3", "--statement-seconds", "600", "--max-pending-per-peer", "200",
-                        "--max-sessions-per-user", "200"});
+                       {"--quiet-seconds", "10", "--statement-seconds", "600", "--max-pending-per-peer",
+                        "200", "--max-sessions-per-user", "200"});
   // The first login and read warm the server's caches and pools up.
   EXPECT_EQ(LogRows(*LoginAt(server, "LUIS")), 3);
   QThread::msleep(500);
@@ -166,8 +166,9 @@ TEST_F(SessionLife, ClientsKilledInTheMiddleOfACallLeaveNothingBehind) {
   }
   for (auto& client : clients) client->waitForFinished(10000);
 
-  // Within the quiet time (3 s) and the reaper's round, with a generous margin for a loaded
-  // machine. gRPC's thread pools may keep some idle threads of their own a while.
+  // Within the quiet time (10 s, so that a live client starved of the processor on a loaded
+  // machine is not taken for a quiet one) and the reaper's round, with a generous margin. gRPC's
+  // thread pools may keep some idle threads of their own a while.
   constexpr int kPoolSlack = 16;
   Holdings after;
   QElapsedTimer gone;
