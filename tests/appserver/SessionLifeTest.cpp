@@ -139,23 +139,26 @@ TEST_F(SessionLife, ClientsKilledInTheMiddleOfACallLeaveNothingBehind) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("BRIVEL_STATEMENT_SECONDS", "600");
   environment.insert("BRIVEL_KEEPALIVE_SECONDS", "1");
+  // They start ten at a time, each ten logged in and in its read (which starts right after)
+  // before the next: a hundred connecting at once on a loaded machine would try the connection's
+  // own time limit, not what this is about. Bounded generously.
   std::vector<std::unique_ptr<QProcess>> clients;
-  for (int i = 0; i < kClients; ++i) {
-    auto client = std::make_unique<QProcess>();
-    client->setProcessEnvironment(environment);
-    client->start(Bin("brivel-client"), {"--server", server.Address(), "--user", "LUIS", "--password",
-                                         "clave-LUIS", "query", "DtsPTemporal", kLargeRead});
-    EXPECT_TRUE(client->waitForStarted(10000));
-    clients.push_back(std::move(client));
-  }
-  // Every client logged in and in its read, which starts right after: bounded generously, a
-  // loaded two-core machine gets there well within it.
   QElapsedTimer wait;
   wait.start();
   qsizetype loggedIn = 0;
-  while ((loggedIn = server.Log().count("inicio de sesión: usuario 'LUIS' programa 'brivel-client'")) <
-             kClients &&
-         wait.elapsed() < 180000) {
+  while (clients.size() < size_t(kClients) && wait.elapsed() < 300000) {
+    for (int i = 0; i < 10; ++i) {
+      auto client = std::make_unique<QProcess>();
+      client->setProcessEnvironment(environment);
+      client->start(Bin("brivel-client"), {"--server", server.Address(), "--user", "LUIS", "--password",
+                                           "clave-LUIS", "query", "DtsPTemporal", kLargeRead});
+      EXPECT_TRUE(client->waitForStarted(10000));
+      clients.push_back(std::move(client));
+    }
+    while ((loggedIn = server.Log().count("inicio de sesión: usuario 'LUIS' programa 'brivel-client'")) <
+               qsizetype(clients.size()) &&
+           wait.elapsed() < 300000) {
+    }
   }
   EXPECT_EQ(loggedIn, kClients) << server.Log().right(2000).toStdString();
   QThread::msleep(2000);
@@ -170,13 +173,16 @@ TEST_F(SessionLife, ClientsKilledInTheMiddleOfACallLeaveNothingBehind) {
   // machine is not taken for a quiet one) and the reaper's round, with a generous margin. gRPC's
   // thread pools may keep some idle threads of their own a while.
   constexpr int kPoolSlack = 16;
+  // A hundred sessions left behind hold well over 100 MiB; what may stay is the allocator's slack.
+  constexpr long kMemorySlackKiB = 48 * 1024;
   Holdings after;
   QElapsedTimer gone;
   gone.start();
   do {
     QThread::msleep(500);
     after = Measure(server.Pid(), db);
-  } while ((after.threads > before.threads + kPoolSlack || after.backends > before.backends) &&
+  } while ((after.threads > before.threads + kPoolSlack || after.backends > before.backends ||
+            after.residentKiB > before.residentKiB + kMemorySlackKiB) &&
            gone.elapsed() < 60000);
   std::printf("antes: %s\ncon %d clientes (en %.1f s): %s\n%.1f s después de matarlos: %s\n",
               Show(before).c_str(), kClients, wait.elapsed() / 1000.0, Show(during).c_str(),
@@ -185,8 +191,7 @@ TEST_F(SessionLife, ClientsKilledInTheMiddleOfACallLeaveNothingBehind) {
   if (UsingPostgres()) EXPECT_GE(during.backends, before.backends + kClients);
   EXPECT_LE(after.threads, before.threads + kPoolSlack);
   EXPECT_LE(after.backends, before.backends);
-  // A hundred sessions left behind hold well over 100 MiB; what is left is the allocator's slack.
-  EXPECT_LE(after.residentKiB, before.residentKiB + 48 * 1024);
+  EXPECT_LE(after.residentKiB, before.residentKiB + kMemorySlackKiB);
   // The server answers as before.
   EXPECT_EQ(LogRows(*LoginAt(server, "ANA")), 2);
 }
