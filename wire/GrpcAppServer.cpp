@@ -4,6 +4,9 @@
 
 #include <QFile>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "rtl/Exceptions.h"
 #include "wire/PacketDecoder.h"
@@ -12,6 +15,37 @@
 namespace brivel::wire {
 
 namespace {
+
+// Margin over the server's statement limit for a call's deadline: the transfer and the answer.
+constexpr int kCallMarginMs = 10000;
+// The channel pings a connection without traffic this often, and gives up on one whose ping
+// is not answered in the timeout; the server accepts pings this frequent.
+constexpr int kChannelPingMs = 20000;
+constexpr int kChannelPingTimeoutMs = 10000;
+
+int SecondsSetting(const char* variable, int fallback, int min) {
+  if (!qEnvironmentVariableIsSet(variable)) return fallback;
+  const QString text = qEnvironmentVariable(variable).trimmed();
+  bool ok = false;
+  const int seconds = text.toInt(&ok);
+  if (!ok || seconds < min || seconds > 86400) {
+    throw rtl::Exception(QStringLiteral("Valor no válido en la variable %1: '%2' (segundos, de %3 a 86400)")
+                             .arg(QLatin1String(variable), text)
+                             .arg(min));
+  }
+  return seconds;
+}
+
+qint64 SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+QString NoAnswer(const QString& target, qint64 sinceMs) {
+  const qint64 seconds = qMax<qint64>(1, qRound((SteadyMs() - sinceMs) / 1000.0));
+  return QStringLiteral("El servidor de aplicaciones en %1 no respondió en %2 s").arg(target).arg(seconds);
+}
 
 QString Target(const QString& hostPort) {
   QString target = hostPort.trimmed();
@@ -34,7 +68,9 @@ bool HandshakeFailed(const QString& message) {
          message.contains(QLatin1String("WRONG_VERSION_NUMBER"));
 }
 
-[[noreturn]] void Fail(const grpc::Status& status, const QString& target, const GrpcOptions& options) {
+// sinceMs: when the call started (steady ms).
+[[noreturn]] void Fail(const grpc::Status& status, const QString& target, const GrpcOptions& options,
+                       qint64 sinceMs) {
   const QString message = QString::fromStdString(status.error_message());
   if (status.error_code() == grpc::StatusCode::UNAUTHENTICATED) throw ESessionLost(message);
   if (status.error_code() == grpc::StatusCode::UNAVAILABLE ||
@@ -52,6 +88,8 @@ bool HandshakeFailed(const QString& message) {
               "No se pudo establecer la conexión segura (TLS) con el servidor de aplicaciones en %1")
               .arg(target));
     }
+    if (status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED)
+      throw EServerUnreachable(NoAnswer(target, sinceMs));
     throw EServerUnreachable(QStringLiteral("No se pudo conectar con el servidor de aplicaciones en %1: %2")
                                  .arg(target, message.isEmpty() ? QStringLiteral("sin respuesta") : message));
   }
@@ -80,6 +118,8 @@ std::shared_ptr<grpc::Channel> MakeChannel(const QString& target, const GrpcOpti
   grpc::ChannelArguments args;
   args.SetMaxReceiveMessageSize(-1);
   args.SetMaxSendMessageSize(-1);
+  args.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, kChannelPingMs);
+  args.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, kChannelPingTimeoutMs);
   return grpc::CreateCustomChannel(target.toStdString(), Credentials(options), args);
 }
 
@@ -90,6 +130,7 @@ class GrpcAppServer final : public IAppServer {
   }
 
   ~GrpcAppServer() override {
+    StopKeepAlive();
     if (session_.empty()) return;
     grpc::ClientContext context;
     Prepare(context, 2000);
@@ -98,6 +139,7 @@ class GrpcAppServer final : public IAppServer {
   }
 
   void Connect(const QString& classId, const QString& progId) {
+    const qint64 started = SteadyMs();
     grpc::ClientContext context;
     context.set_deadline(std::chrono::system_clock::now() +
                          std::chrono::milliseconds(options_.connectTimeoutMs));
@@ -107,8 +149,12 @@ class GrpcAppServer final : public IAppServer {
     request.set_prog_id(progId.toStdString());
     ConnectReply reply;
     const grpc::Status status = stub_->Connect(&context, request, &reply);
-    if (!status.ok()) Fail(status, target_, options_);
-    session_ = reply.session();
+    if (!status.ok()) Fail(status, target_, options_, started);
+    {
+      std::lock_guard lock(mutex_);
+      session_ = reply.session();
+    }
+    if (options_.keepAliveMs > 0) keepAlive_ = std::thread([this] { KeepAliveLoop(); });
   }
 
   void GetRecords(const GetRecordsRequest& request,
@@ -119,6 +165,7 @@ class GrpcAppServer final : public IAppServer {
   // Reads the packets as bytes: the client decodes them in place.
   void GetRecordBytes(const GetRecordsRequest& request,
                       const std::function<void(std::string_view)>& onPacket) override {
+    const qint64 started = SteadyMs();
     grpc::ClientContext context;
     Prepare(context, options_.callTimeoutMs);
     std::unique_ptr<grpc::ClientReader<grpc::ByteBuffer>> reader(
@@ -143,7 +190,7 @@ class GrpcAppServer final : public IAppServer {
     const grpc::Status status = reader->Finish();
     if (failure) std::rethrow_exception(failure);
     // Rows already handed on are not handed twice: only a stream that gave none may be retried.
-    if (!status.ok()) Failed(status, !delivered);
+    if (!status.ok()) Failed(status, !delivered, started);
   }
 
   ApplyReply ApplyUpdates(const ApplyRequest& request) override {
@@ -157,6 +204,7 @@ class GrpcAppServer final : public IAppServer {
  private:
   // A new channel to the target and the calls on it.
   void Open() {
+    std::lock_guard lock(mutex_);
     channel_ = MakeChannel(target_, options_);
     stub_ = AppServer::NewStub(channel_);
     getRecords_ = std::make_unique<grpc::internal::RpcMethod>(
@@ -172,12 +220,45 @@ class GrpcAppServer final : public IAppServer {
   template <typename Request, typename Reply>
   Reply Call(grpc::Status (AppServer::Stub::*method)(grpc::ClientContext*, const Request&, Reply*),
              const Request& request) {
+    const qint64 started = SteadyMs();
     grpc::ClientContext context;
     Prepare(context, options_.callTimeoutMs);
     Reply reply;
     const grpc::Status status = (stub_.get()->*method)(&context, request, &reply);
-    if (!status.ok()) Failed(status, true);
+    if (!status.ok()) Failed(status, true, started);
     return reply;
+  }
+
+  // Until StopKeepAlive: a KeepAlive call on the current channel every keepAliveMs. Its outcome
+  // is not needed: the session's own calls report a lost session or server.
+  void KeepAliveLoop() {
+    std::unique_lock lock(mutex_);
+    while (!stopWake_.wait_for(lock, std::chrono::milliseconds(options_.keepAliveMs),
+                               [this] { return stopping_; })) {
+      if (session_.empty()) continue;
+      const std::unique_ptr<AppServer::Stub> stub = AppServer::NewStub(channel_);
+      grpc::ClientContext context;
+      context.set_deadline(std::chrono::system_clock::now() +
+                           std::chrono::milliseconds(options_.keepAliveMs));
+      context.AddMetadata(kSessionMetadata, session_);
+      pinging_ = &context;
+      lock.unlock();
+      Empty none;
+      stub->KeepAlive(&context, none, &none);
+      lock.lock();
+      pinging_ = nullptr;
+    }
+  }
+
+  void StopKeepAlive() {
+    if (!keepAlive_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      if (pinging_) pinging_->TryCancel();
+    }
+    stopWake_.notify_all();
+    keepAlive_.join();
   }
 
   // A call of the session failed. When the server could not be reached, a new channel (the old
@@ -185,9 +266,10 @@ class GrpcAppServer final : public IAppServer {
   // knows the session: it does not (it started again, its unfinished work rolled back): the call
   // may be retried on a new session, ESessionLost; it is down, or it still knows the session and
   // the call may have run: the unreachable failure.
-  [[noreturn]] void Failed(const grpc::Status& status, bool mayRetry) {
+  // A call that ran out of time, or whose probe does, is a server that did not answer.
+  [[noreturn]] void Failed(const grpc::Status& status, bool mayRetry, qint64 sinceMs) {
     if (status.error_code() != grpc::StatusCode::UNAVAILABLE || session_.empty())
-      Fail(status, target_, options_);
+      Fail(status, target_, options_, sinceMs);
     Open();
     grpc::ClientContext context;
     Prepare(context, options_.connectTimeoutMs);
@@ -196,23 +278,42 @@ class GrpcAppServer final : public IAppServer {
     InvokeReply reply;
     const grpc::Status known = stub_->Invoke(&context, probe, &reply);
     if (mayRetry && known.error_code() == grpc::StatusCode::UNAUTHENTICATED) {
-      session_.clear();
+      {
+        std::lock_guard lock(mutex_);
+        session_.clear();
+      }
       throw ESessionLost(QString::fromStdString(known.error_message()));
     }
-    Fail(status, target_, options_);
+    if (known.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED)
+      throw EServerUnreachable(NoAnswer(target_, sinceMs));
+    Fail(status, target_, options_, sinceMs);
   }
 
   inline static const std::string kGetRecordsName =
       "/" + std::string(AppServer::service_full_name()) + "/GetRecords";
   QString target_;
-  std::shared_ptr<grpc::Channel> channel_;
   std::unique_ptr<AppServer::Stub> stub_;
   std::unique_ptr<grpc::internal::RpcMethod> getRecords_;  // GetRecords, answered as bytes
   GrpcOptions options_;
+  // Written by the calling thread under mutex_, read by the KeepAlive thread under it.
+  std::shared_ptr<grpc::Channel> channel_;
   std::string session_;
+  std::mutex mutex_;
+  std::condition_variable stopWake_;
+  bool stopping_ = false;
+  grpc::ClientContext* pinging_ = nullptr;  // the KeepAlive call in flight
+  std::thread keepAlive_;
 };
 
 }  // namespace
+
+int DefaultCallTimeoutMs() {
+  return SecondsSetting("BRIVEL_STATEMENT_SECONDS", 30, 1) * 1000 + kCallMarginMs;
+}
+
+int DefaultKeepAliveMs() {
+  return SecondsSetting("BRIVEL_KEEPALIVE_SECONDS", 5, 0) * 1000;
+}
 
 std::unique_ptr<IAppServer> ConnectGrpc(const QString& hostPort, const QString& classId,
                                         const QString& progId, const GrpcOptions& options) {

@@ -1,6 +1,14 @@
 #pragma once
 // The application server over gRPC. Connect confirms the server identity and opens a session;
-// every later call carries it as metadata "brivel-session"; the destructor closes it.
+// every later call carries it as metadata "brivel-session"; the destructor closes it. While the
+// connection lives, a thread of its own tells the server every few seconds that its client is
+// still there (KeepAlive), also while a long call runs; the channel's own keepalive pings find a
+// server that stopped answering, and every call has a deadline.
+//
+// Client-side settings (environment):
+//   BRIVEL_STATEMENT_SECONDS  the server's statement limit (30); a call's deadline is that plus
+//                             a margin of 10 s, so a frozen server is reported then at the latest
+//   BRIVEL_KEEPALIVE_SECONDS  time between two KeepAlive calls (5; 0: none)
 
 #include <QString>
 #include <memory>
@@ -10,12 +18,18 @@
 
 namespace brivel::wire {
 
+// The settings above, read from the environment; a value that is not a whole number of seconds
+// raises rtl::Exception naming the variable.
+int DefaultCallTimeoutMs();
+int DefaultKeepAliveMs();
+
 struct GrpcOptions {
   bool tls = false;
   QString rootCertFile;  // PEM of the certificate authority the server's certificate must chain to
                          // (empty: the system's)
   int connectTimeoutMs = 5000;
-  int callTimeoutMs = 600000;
+  int callTimeoutMs = DefaultCallTimeoutMs();
+  int keepAliveMs = DefaultKeepAliveMs();  // 0: no KeepAlive calls
 };
 
 inline constexpr int kDefaultServerPort = 21100;
@@ -27,7 +41,9 @@ class ESessionLost final : public rtl::EDatabaseError {
   using EDatabaseError::EDatabaseError;
 };
 
-// The server could not be reached or the connection broke; whether the call ran is unknown.
+// The server could not be reached, the connection broke or the server did not answer in time
+// ("El servidor de aplicaciones en HOST:PORT no respondió en N s"); whether the call ran is
+// unknown.
 class EServerUnreachable final : public rtl::EDatabaseError {
  public:
   using EDatabaseError::EDatabaseError;

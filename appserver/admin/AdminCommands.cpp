@@ -21,7 +21,8 @@ const char* const kAdminUsage =
     "  company list\n"
     "  user add CÓDIGO NOMBRE --type C|D|A\n"
     "  user list\n"
-    "  user disable CÓDIGO\n"
+    "  user disable CÓDIGO                (sus sesiones abiertas terminan en su próxima llamada)\n"
+    "  user enable CÓDIGO\n"
     "  user passwd CÓDIGO [--password-stdin]\n"
     "  grant CÓDIGO EMPRESA --letters [TIPO]LETRAS   (nueve letras S/N, p. ej. CSSSSSNNNN)\n"
     "  revoke CÓDIGO EMPRESA\n"
@@ -168,8 +169,13 @@ const std::vector<Command>& Commands() {
        }},
       {{"user", "disable"}, 1,
        [](Context& c) {
-         c.store.DisableUser(c.Word(2));
+         c.store.SetUserActive(c.Word(2), false);
          c.out << QStringLiteral("Usuario %1 inactivo").arg(c.Word(2).toUpper()) << Qt::endl;
+       }},
+      {{"user", "enable"}, 1,
+       [](Context& c) {
+         c.store.SetUserActive(c.Word(2), true);
+         c.out << QStringLiteral("Usuario %1 activo").arg(c.Word(2).toUpper()) << Qt::endl;
        }},
       {{"user", "passwd"}, 1,
        [](Context& c) {

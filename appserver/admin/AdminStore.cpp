@@ -9,6 +9,7 @@
 
 #include "appserver/core/Database.h"
 #include "appserver/core/Secrets.h"
+#include "appserver/core/SessionRights.h"
 #include "appserver/core/SqlValues.h"
 #include "rtl/Exceptions.h"
 
@@ -162,11 +163,13 @@ QList<UserRow> AdminStore::Users() {
   return rows;
 }
 
-void AdminStore::DisableUser(const QString& code) {
+void AdminStore::SetUserActive(const QString& code, bool active) {
   InTransaction([&](QSqlDatabase& db) {
     const QString user = RequireUser(db, code);
-    Run(db, QStringLiteral("UPDATE GN_USUAR SET IND_ACTI = 'N', ACT_HORA = ?, ACT_ESTA = 'M' WHERE COD_USUA = ?"),
-        {Now(), user});
+    Run(db,
+        QStringLiteral("UPDATE GN_USUAR SET IND_ACTI = ?, ACT_HORA = ?, ACT_ESTA = 'M' WHERE COD_USUA = ?"),
+        {active ? "S" : "N", Now(), user});
+    SessionRights::Bump(db, user);
   });
 }
 
@@ -178,6 +181,7 @@ void AdminStore::SetPassword(const QString& code, const QString& password) {
     const QString user = RequireUser(db, code);
     Run(db, QStringLiteral("UPDATE GN_USUAR SET PAS_USUA = ?, ACT_HORA = ?, ACT_ESTA = 'M' WHERE COD_USUA = ?"),
         {hash, Now(), user});
+    SessionRights::Bump(db, user);
   });
 }
 
@@ -206,6 +210,7 @@ void AdminStore::Grant(const QString& code, int company, const QString& letters)
         QStringLiteral("INSERT INTO GN_UEMPR (ACT_USUA, ACT_HORA, ACT_ESTA, COD_USUA, COD_EMPR, TIP_USUA, "
                        "PER_USUA) VALUES ('BRIVEL', ?, 'A', ?, ?, ?, ?)"),
         {Now(), user, company, type, perms});
+    SessionRights::Bump(db, user);
   });
 }
 
@@ -215,6 +220,7 @@ void AdminStore::Revoke(const QString& code, int company) {
     QSqlQuery q = Run(db, QStringLiteral("DELETE FROM GN_UEMPR WHERE COD_USUA = ? AND COD_EMPR = ?"), {user, company});
     if (q.numRowsAffected() == 0)
       throw rtl::Exception(QStringLiteral("El usuario %1 no tiene acceso a la empresa %2").arg(user).arg(company));
+    SessionRights::Bump(db, user);
   });
 }
 

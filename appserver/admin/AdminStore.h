@@ -1,5 +1,6 @@
 #pragma once
-// The administration's changes to the directory and settings tables. Every call runs in one
+// The administration's changes to the directory and settings tables. Changes to a user's state,
+// password or grants count in the user's change counter, which open sessions follow. Every call runs in one
 // transaction on a connection of its own: a refused call changes nothing. Failures throw
 // rtl::Exception with a Spanish message; no password or secret ever reaches a message.
 
@@ -39,7 +40,8 @@ class AdminStore final {
 
   void AddUser(const QString& code, const QString& name, const QString& type);
   QList<UserRow> Users();
-  void DisableUser(const QString& code);
+  // Disabling ends the user's open sessions at their next call.
+  void SetUserActive(const QString& code, bool active);
   void SetPassword(const QString& code, const QString& password);
 
   // `letters`: the nine permission letters, or the type letter followed by them.

@@ -15,6 +15,8 @@
 //   the key is company + log sequence.
 // - GN_LOGBO: columns 6 to 8 are LOG_IPCL (addresses), LOG_MAQU (workstation), COD_EMPL.
 // - GN_PROGR: one row per program, RTF_HELP the help document relative to the help folder.
+// - GN_CUSUA: one row per user whose state, password or grants the administration changed,
+//   NUM_CAMB counting the changes, so open sessions notice them at their next call.
 // - Timestamps are stored as "yyyy-MM-dd HH:mm:ss[.zzz]" texts on SQLite, so date texts in the
 //   server's date format ("yyyy-mm-dd") compare the same way as on PostgreSQL.
 
@@ -113,11 +115,18 @@ std::vector<Migration> BuildMigrations() {
       "CREATE INDEX GN_LGPAV_FECHA ON GN_LGPAV (COD_EMPR, ACT_HORA)",
       "CREATE INDEX GN_LOGBO_FECHA ON GN_LOGBO (LOG_FECH)",
   };
-  // The contract and employee columns the personnel criteria of the query by example name.
   Migration v2;
   v2.version = 2;
-  v2.description = QStringLiteral("Columnas de contratos y empleados de los criterios de personal");
-  v2.addColumns = {
+  v2.description = QStringLiteral("Contador de cambios de los usuarios");
+  v2.createTables = {
+      "CREATE TABLE GN_CUSUA (COD_USUA VARCHAR(8) NOT NULL, NUM_CAMB INTEGER NOT NULL DEFAULT 0, "
+      "PRIMARY KEY (COD_USUA))",
+  };
+  // The contract and employee columns the personnel criteria of the query by example name.
+  Migration v3;
+  v3.version = 3;
+  v3.description = QStringLiteral("Columnas de contratos y empleados de los criterios de personal");
+  v3.addColumns = {
       "NM_CONTR COD_CARG VARCHAR(10)", "NM_CONTR COD_CCOS INTEGER",     "NM_CONTR COD_CENP VARCHAR(10)",
       "NM_CONTR COD_AREA VARCHAR(10)", "NM_CONTR COD_GPRO VARCHAR(10)", "NM_CONTR COD_TNOM VARCHAR(10)",
       "NM_CONTR TIP_CONT CHAR(1)",     "NM_CONTR TIP_SALA CHAR(1)",     "NM_CONTR FOR_PAGO CHAR(1)",
@@ -127,7 +136,7 @@ std::vector<Migration> BuildMigrations() {
       "BI_EMPLE TIP_DOCU CHAR(2)",     "BI_EMPLE COD_INTE VARCHAR(20)", "BI_EMPLE SEX_EMPL CHAR(1)",
       "BI_EMPLE NAC_IONA VARCHAR(30)", "BI_EMPLE FEC_NACI DATE",        "BI_EMPLE EST_CIVI CHAR(1)",
   };
-  return {v1, v2};
+  return {v1, v2, v3};
 }
 
 void Exec(QSqlDatabase& db, const QString& sql) {

@@ -49,6 +49,13 @@ struct ServerSettings {
   int maxPendingPerPeer = 32;           // sessions not logged in, per peer address
   int pendingIdleMs = 60000;            // a session not logged in is closed after this idle time
   int maxConnections = 20;              // PostgreSQL connections the sessions share
+
+  // A session's life: closed when its client sent nothing, not even a keepalive, for quietMs, or
+  // when logged in and without a call for loggedInIdleMs; logins capped per user and in total.
+  int quietMs = 60000;
+  qint64 loggedInIdleMs = 8LL * 3600 * 1000;
+  int maxSessionsPerUser = 64;
+  int maxSessions = 512;
   // Receives every log line; empty: standard error.
   std::function<void(const QString&)> log;
 };

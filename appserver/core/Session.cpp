@@ -7,6 +7,7 @@
 #include "appserver/core/EngineGuard.h"
 #include "appserver/core/Methods.h"
 #include "appserver/core/RecordReader.h"
+#include "appserver/core/SessionRights.h"
 #include "appserver/core/SqlText.h"
 #include "rtl/Exceptions.h"
 #include "wire/PacketDecoder.h"
@@ -40,6 +41,7 @@ void Session::RunCall(const CallControl& control, const std::function<void()>& t
   connections_->Run(call, [&](Lease& lease) {
     lease_ = &lease;
     try {
+      FollowRights();
       task();
     } catch (const rtl::EDatabaseError& e) {
       lease_ = nullptr;
@@ -58,6 +60,36 @@ QSqlDatabase& Session::Db() {
 
 EngineGuard& Session::Guard() {
   return lease_->Guard();
+}
+
+void Session::FollowRights() {
+  if (!loggedIn_ || trusted_) return;
+  const qint64 count = SessionRights::ChangeCount(Db(), Guard().MainName(QStringLiteral("GN_CUSUA")), user_);
+  if (count == changeCount_) return;
+  // Read with the server's own rights: the session's scope would hide new grants.
+  ChangeScope(false);
+  const UserRights rights = SessionRights::Read(Db(), user_);
+  if (!rights.found || !rights.active)
+    End(QStringLiteral("La sesión terminó: el administrador desactivó el usuario %1").arg(user_));
+  if (rights.passwordTag != passwordTag_)
+    End(QStringLiteral("La sesión terminó: la clave del usuario %1 cambió; inicie sesión de nuevo")
+            .arg(user_));
+  if (rights.companies.isEmpty())
+    End(QStringLiteral("La sesión terminó: el usuario %1 ya no tiene empresas asignadas").arg(user_));
+  companies_ = rights.companies;
+  typeTexts_ = rights.typeTexts;
+  if (!companies_.contains(company_)) company_ = 0;
+  ChangeScope(true);
+  // Only once the scope is back in force: a failure above is tried again at the next call.
+  changeCount_ = count;
+  core_.Log(QStringLiteral("sesión del usuario '%1': empresas autorizadas de nuevo").arg(user_));
+}
+
+void Session::End(const QString& why) {
+  core_.Log(QStringLiteral("sesión de %1 terminada: %2").arg(peer_, why));
+  Logout();
+  ended_ = true;
+  throw rtl::EDatabaseError(why);
 }
 
 void Session::Touch() {
@@ -118,6 +150,8 @@ void Session::SetLogin(const QString& user, const QList<int>& companies, int com
   companies_ = companies;
   company_ = company;
   typeTexts_ = typeTexts;
+  changeCount_ = SessionRights::ChangeCount(Db(), Guard().MainName(QStringLiteral("GN_CUSUA")), user);
+  passwordTag_ = SessionRights::Read(Db(), user).passwordTag;
   ChangeScope(true);
   loggedIn_ = true;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // One client's session: the login and the companies granted to the user. Its calls run on
 // connections of a ConnectionPool (the server's shared one on PostgreSQL, one of its own on
-// SQLite), one at a time, in order.
+// SQLite), one at a time, in order. Each call of a logged-in session first follows what the
+// administrator changed about its user since the last one: a disabled user, a changed password
+// or no company left ends the session; changed grants change its scope.
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -74,6 +76,8 @@ class Session final {
   const QString& Computer() const { return computer_; }
 
   qint64 IdleMs() const;
+  // True once the session ended for its user's rights; the server forgets it.
+  bool Ended() const { return ended_; }
 
  private:
   void RequireLogin(const char* what) const;
@@ -86,6 +90,9 @@ class Session final {
   ReadScope LoginScope() const;
   // A new scope for the session, in force at once when inside a call.
   void ChangeScope(bool scoped);
+  // Throws rtl::EDatabaseError when the session ended (REQUIRES: inside a call).
+  void FollowRights();
+  [[noreturn]] void End(const QString& why);
 
   ServerCore& core_;
   QString id_;
@@ -103,6 +110,9 @@ class Session final {
   ConnectionPool* connections_ = nullptr;
   Lease* lease_ = nullptr;  // the connection of the call running
   quint64 scopeToken_ = 0;  // 0: the server's own rights
+  qint64 changeCount_ = 0;  // the user's change counter when its rights were last read
+  QByteArray passwordTag_;  // the stored password's digest at login
+  std::atomic<bool> ended_{false};
 };
 
 }  // namespace brivel::appserver

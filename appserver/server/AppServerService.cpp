@@ -1,14 +1,19 @@
 #include "appserver/server/AppServerService.h"
 
+#include <malloc.h>
 #include <sodium.h>
 
 #include <QUuid>
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <optional>
 #include <thread>
 
 #include "appserver/core/EngineGuard.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Variants.h"
+#include "wire/Conversions.h"
 #include "wire/GrpcAppServer.h"
 
 namespace brivel::appserver {
@@ -121,10 +126,104 @@ bool TooLargeBeforeLogin(const google::protobuf::Message& request, const ServerS
 // The position of GetRecords in the service.
 constexpr int kGetRecordsMethod = 2;
 
+grpc::Status UnknownSession() {
+  return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "Sesión no válida o vencida");
+}
+
+// The reaper looks often enough to close a session within a quarter of its shortest limit.
+std::chrono::milliseconds ReapEvery(const ServerSettings& s) {
+  const qint64 shortest = std::min<qint64>({s.quietMs, s.pendingIdleMs, s.loggedInIdleMs});
+  return std::chrono::milliseconds(std::clamp<qint64>(shortest / 4, 50, 5000));
+}
+
+// The upper-case user code a ProgramLogin request asks for; empty when it names none.
+QString LoginUser(const wire::InvokeRequest& request) {
+  if (request.method() != "ProgramLogin" || request.args_size() == 0) return {};
+  return rtl::VarArrayItems(wire::FromWire(request.args(0))).value(1).toString().trimmed().toUpper();
+}
+
+// A refused login as ProgramLogin answers one: result 1, the reason in E.
+wire::InvokeReply LoginRefusal(const wire::InvokeRequest& request, const QString& reason) {
+  wire::InvokeReply reply;
+  *reply.mutable_result() = wire::ToWire(1);
+  *reply.add_args() = request.args_size() > 0 ? request.args(0) : wire::ToWire(QVariant());
+  *reply.add_args() = wire::ToWire(QVariantList());
+  *reply.add_args() = wire::ToWire(reason);
+  return reply;
+}
+
+// A call in progress: its session is neither quiet nor idle meanwhile.
+class Running final {
+ public:
+  explicit Running(HeldSession& held) : held_(held) { ++held_.running; }
+  ~Running() {
+    held_.heardMs = EngineGuard::SteadyMs();
+    --held_.running;
+  }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+ private:
+  HeldSession& held_;
+};
+
 }  // namespace
 
-AppServerService::AppServerService(ServerCore& core, qint64 idleLimitMs)
-    : core_(core), idleLimitMs_(idleLimitMs), reaper_([this] { Reap(); }) {
+// A login's place under the per-user and total caps, held while ProgramLogin runs; at its end
+// the session counts as logged in as whoever it is logged in as now.
+class AppServerService::LoginPlace final {
+ public:
+  LoginPlace(AppServerService& service, HeldSession& held, QString user)
+      : service_(service), held_(held), user_(std::move(user)) {}
+  ~LoginPlace() {
+    if (!taken_) return;
+    std::lock_guard lock(service_.mutex_);
+    if (--service_.loggingIn_[user_] == 0) service_.loggingIn_.erase(user_);
+    --service_.loggingInTotal_;
+    held_.user = held_.session->LoggedIn() ? held_.session->User().toUpper() : QString();
+  }
+  LoginPlace(const LoginPlace&) = delete;
+  LoginPlace& operator=(const LoginPlace&) = delete;
+
+  // Empty when the login may go on, else why not.
+  QString Take() {
+    const ServerSettings& settings = service_.core_.Settings();
+    std::lock_guard lock(service_.mutex_);
+    const auto pending = service_.loggingIn_.find(user_);
+    int ofUser = pending == service_.loggingIn_.end() ? 0 : pending->second;
+    int total = service_.loggingInTotal_;
+    for (const auto& [id, other] : service_.sessions_) {
+      if (other.get() == &held_ || other->user.isEmpty()) continue;
+      ++total;
+      if (other->user == user_) ++ofUser;
+    }
+    if (ofUser >= settings.maxSessionsPerUser) {
+      return QStringLiteral(
+                 "El usuario %1 ya tiene abiertas %2 sesiones, el máximo permitido; cierre alguna "
+                 "e intente de nuevo")
+          .arg(user_)
+          .arg(ofUser);
+    }
+    if (total >= settings.maxSessions) {
+      return QStringLiteral(
+                 "El servidor de aplicaciones ya tiene abiertas %1 sesiones, el máximo "
+                 "permitido; intente de nuevo en un momento")
+          .arg(total);
+    }
+    ++service_.loggingIn_[user_];
+    ++service_.loggingInTotal_;
+    taken_ = true;
+    return {};
+  }
+
+ private:
+  AppServerService& service_;
+  HeldSession& held_;
+  QString user_;
+  bool taken_ = false;
+};
+
+AppServerService::AppServerService(ServerCore& core) : core_(core), reaper_([this] { Reap(); }) {
   MarkMethodStreamed(
       kGetRecordsMethod,
       new grpc::internal::SplitServerStreamingHandler<wire::GetRecordsRequest, grpc::ByteBuffer>(
@@ -141,8 +240,9 @@ AppServerService::~AppServerService() {
 }
 
 void AppServerService::Reap() {
+  const auto every = ReapEvery(core_.Settings());
   std::unique_lock lock(reaperMutex_);
-  while (!reaperWake_.wait_for(lock, std::chrono::seconds(5), [this] { return stopping_; })) {
+  while (!reaperWake_.wait_for(lock, every, [this] { return stopping_; })) {
     lock.unlock();
     CloseIdle();
     lock.lock();
@@ -154,45 +254,73 @@ size_t AppServerService::SessionCount() const {
   return sessions_.size();
 }
 
-std::shared_ptr<Session> AppServerService::Find(grpc::ServerContext* context) const {
+std::shared_ptr<HeldSession> AppServerService::Find(grpc::ServerContext* context) const {
   const auto& metadata = context->client_metadata();
   const auto it = metadata.find(wire::kSessionMetadata);
   if (it == metadata.end()) return nullptr;
   const std::string id(it->second.data(), it->second.size());
   std::lock_guard lock(mutex_);
   const auto found = sessions_.find(id);
-  return found == sessions_.end() ? nullptr : found->second;
+  if (found == sessions_.end()) return nullptr;
+  found->second->heardMs = EngineGuard::SteadyMs();
+  return found->second;
+}
+
+void AppServerService::Forget(const HeldSession& held) {
+  std::shared_ptr<HeldSession> last;  // the session closes outside the lock
+  std::lock_guard lock(mutex_);
+  const auto it = sessions_.find(held.session->Id().toStdString());
+  if (it == sessions_.end()) return;
+  last = std::move(it->second);
+  sessions_.erase(it);
 }
 
 void AppServerService::CloseIdle() {
-  std::vector<std::shared_ptr<Session>> idle;
+  const ServerSettings& settings = core_.Settings();
+  std::vector<std::shared_ptr<HeldSession>> closed;
+  size_t quiet = 0;
   {
+    const qint64 now = EngineGuard::SteadyMs();
     std::lock_guard lock(mutex_);
     for (auto it = sessions_.begin(); it != sessions_.end();) {
-      const qint64 limit = it->second->LoggedIn() ? idleLimitMs_ : core_.Settings().pendingIdleMs;
-      if (it->second->IdleMs() > limit) {
-        idle.push_back(it->second);
+      const HeldSession& held = *it->second;
+      const bool silent = now - held.heardMs > settings.quietMs;
+      const qint64 idleLimit = held.user.isEmpty() ? settings.pendingIdleMs : settings.loggedInIdleMs;
+      if (held.running == 0 && (silent || held.session->IdleMs() > idleLimit)) {
+        quiet += silent;
+        closed.push_back(std::move(it->second));
         it = sessions_.erase(it);
       } else {
         ++it;
       }
     }
   }
-  if (!idle.empty()) core_.Log(QStringLiteral("%1 sesiones inactivas cerradas").arg(idle.size()));
+  if (closed.empty()) return;
+  const size_t count = closed.size();
+  closed.clear();
+  // What the sessions held goes back to the system, not only to the allocator's free lists.
+  malloc_trim(0);
+  core_.Log(QStringLiteral("%1 sesiones cerradas: %2 sin señal de su cliente, %3 inactivas")
+                .arg(count)
+                .arg(quiet)
+                .arg(count - quiet));
 }
 
 template <typename Work>
-grpc::Status AppServerService::Guard(grpc::ServerContext* context, const char* what, Work&& work) {
+grpc::Status AppServerService::Guard(grpc::ServerContext* context, const char* what, const HeldSession* held,
+                                     Work&& work) {
+  grpc::Status status = grpc::Status::OK;
   try {
     work();
-    return grpc::Status::OK;
   } catch (const rtl::Exception& e) {
-    return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, e.Message().toStdString());
+    status = grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, e.Message().toStdString());
   } catch (const std::exception& e) {
     core_.Log(
         QStringLiteral("error interno en %1 desde %2: %3").arg(QLatin1String(what), Peer(context), e.what()));
-    return grpc::Status(grpc::StatusCode::INTERNAL, "Error interno del servidor de aplicaciones");
+    status = grpc::Status(grpc::StatusCode::INTERNAL, "Error interno del servidor de aplicaciones");
   }
+  if (held && held->session->Ended()) Forget(*held);
+  return status;
 }
 
 grpc::Status AppServerService::Connect(grpc::ServerContext* context, const wire::ConnectRequest* request,
@@ -200,53 +328,71 @@ grpc::Status AppServerService::Connect(grpc::ServerContext* context, const wire:
   CloseIdle();
   grpc::Status tooLarge;
   if (TooLargeBeforeLogin(*request, core_.Settings(), &tooLarge)) return tooLarge;
-  return Guard(context, "Connect", [&] {
+  return Guard(context, "Connect", nullptr, [&] {
     const QString classId = QString::fromStdString(request->class_id());
     const QString progId = QString::fromStdString(request->prog_id());
     ServerCore::ConfirmIdentity(classId, progId);
     const QString peer = PeerHost(context);
-    CheckPending(peer);
+    MakeRoomForPending(peer);
     const std::string id = NewSessionId();
-    auto session = std::make_shared<Session>(core_, QString::fromStdString(id));
-    session->SetPeer(peer);
+    auto held = std::make_shared<HeldSession>();
+    held->session = std::make_shared<Session>(core_, QString::fromStdString(id));
+    held->session->SetPeer(peer);
+    held->heardMs = EngineGuard::SteadyMs();
     {
       std::lock_guard lock(mutex_);
-      sessions_[id] = session;
+      sessions_[id] = std::move(held);
     }
     reply->set_session(id);
     core_.Log(QStringLiteral("conexión %1 %2 desde %3").arg(classId, progId, Peer(context)));
   });
 }
 
-void AppServerService::CheckPending(const QString& peer) const {
+void AppServerService::MakeRoomForPending(const QString& peer) {
   const ServerSettings& settings = core_.Settings();
-  int total = 0;
-  int fromPeer = 0;
+  std::shared_ptr<HeldSession> evicted;  // closed outside the lock
   {
     std::lock_guard lock(mutex_);
-    for (const auto& [id, session] : sessions_) {
-      if (session->LoggedIn()) continue;
+    int total = 0;
+    int fromPeer = 0;
+    std::shared_ptr<HeldSession> oldest, oldestOfPeer;
+    auto older = [](const std::shared_ptr<HeldSession>& a, const std::shared_ptr<HeldSession>& b) {
+      return !b || a->session->IdleMs() > b->session->IdleMs();
+    };
+    for (const auto& [id, held] : sessions_) {
+      if (!held->user.isEmpty()) continue;
+      const bool ofPeer = held->session->Peer() == peer;
       ++total;
-      if (session->Peer() == peer) ++fromPeer;
+      fromPeer += ofPeer;
+      if (held->running > 0) continue;
+      if (older(held, oldest)) oldest = held;
+      if (ofPeer && older(held, oldestOfPeer)) oldestOfPeer = held;
     }
+    const bool peerFull = fromPeer >= settings.maxPendingPerPeer;
+    if (!peerFull && total < settings.maxPendingSessions) return;
+    evicted = peerFull ? oldestOfPeer : oldest;
+    if (!evicted) {
+      core_.Log(
+          QStringLiteral("conexión rechazada desde %1: %2 sesiones sin iniciar (%3 en total), todas en uso")
+              .arg(peer)
+              .arg(fromPeer)
+              .arg(total));
+      throw rtl::EDatabaseError(
+          QStringLiteral("Demasiadas conexiones sin iniciar sesión; intente de nuevo en un momento"));
+    }
+    sessions_.erase(evicted->session->Id().toStdString());
   }
-  if (fromPeer >= settings.maxPendingPerPeer || total >= settings.maxPendingSessions) {
-    core_.Log(QStringLiteral("conexión rechazada desde %1: %2 sesiones sin iniciar (%3 en total)")
-                  .arg(peer)
-                  .arg(fromPeer)
-                  .arg(total));
-    throw rtl::EDatabaseError(
-        QStringLiteral("Demasiadas conexiones sin iniciar sesión; intente de nuevo en un momento"));
-  }
+  core_.Log(QStringLiteral("sesión sin iniciar de %1 cerrada para dar lugar a una nueva conexión")
+                .arg(evicted->session->Peer()));
 }
 
 grpc::Status AppServerService::Disconnect(grpc::ServerContext* context, const wire::Empty*, wire::Empty*) {
-  std::shared_ptr<Session> session = Find(context);
-  if (session) {
-    std::lock_guard lock(mutex_);
-    sessions_.erase(session->Id().toStdString());
-  }
+  if (std::shared_ptr<HeldSession> held = Find(context)) Forget(*held);
   return grpc::Status::OK;
+}
+
+grpc::Status AppServerService::KeepAlive(grpc::ServerContext* context, const wire::Empty*, wire::Empty*) {
+  return Find(context) ? grpc::Status::OK : UnknownSession();
 }
 
 grpc::Status AppServerService::StreamRecords(
@@ -254,13 +400,15 @@ grpc::Status AppServerService::StreamRecords(
     grpc::ServerSplitStreamer<wire::GetRecordsRequest, grpc::ByteBuffer>* stream) {
   wire::GetRecordsRequest request;
   if (!stream->Read(&request)) return grpc::Status(grpc::StatusCode::INTERNAL, "Solicitud ilegible");
-  std::shared_ptr<Session> session = Find(context);
-  if (!session) return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "Sesión no válida o vencida");
+  std::shared_ptr<HeldSession> held = Find(context);
+  if (!held) return UnknownSession();
+  const Running running(*held);
+  Session& session = *held->session;
   // The session's thread reads the next packets while this thread sends the current one.
   PacketQueue queue;
   std::thread reader([&] {
     try {
-      session->StreamRecords(
+      session.StreamRecords(
           request,
           [&](wire::PacketBytes packet) {
             if (!queue.Push(std::move(packet)))
@@ -281,24 +429,40 @@ grpc::Status AppServerService::StreamRecords(
     }
   }
   reader.join();
-  return Guard(context, "GetRecords", [&] { queue.Rethrow(); });
+  return Guard(context, "GetRecords", held.get(), [&] { queue.Rethrow(); });
 }
 
 grpc::Status AppServerService::ApplyUpdates(grpc::ServerContext* context, const wire::ApplyRequest* request,
                                             wire::ApplyReply* reply) {
-  std::shared_ptr<Session> session = Find(context);
-  if (!session) return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "Sesión no válida o vencida");
-  return Guard(context, "ApplyUpdates",
-               [&] { *reply = session->ApplyUpdates(*request, ControlOf(context)); });
+  std::shared_ptr<HeldSession> held = Find(context);
+  if (!held) return UnknownSession();
+  const Running running(*held);
+  return Guard(context, "ApplyUpdates", held.get(),
+               [&] { *reply = held->session->ApplyUpdates(*request, ControlOf(context)); });
 }
 
 grpc::Status AppServerService::Invoke(grpc::ServerContext* context, const wire::InvokeRequest* request,
                                       wire::InvokeReply* reply) {
-  std::shared_ptr<Session> session = Find(context);
-  if (!session) return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "Sesión no válida o vencida");
+  std::shared_ptr<HeldSession> held = Find(context);
+  if (!held) return UnknownSession();
   grpc::Status tooLarge;
-  if (!session->LoggedIn() && TooLargeBeforeLogin(*request, core_.Settings(), &tooLarge)) return tooLarge;
-  return Guard(context, "Invoke", [&] { *reply = session->Invoke(*request, ControlOf(context)); });
+  if (!held->session->LoggedIn() && TooLargeBeforeLogin(*request, core_.Settings(), &tooLarge))
+    return tooLarge;
+  const Running running(*held);
+  const QString user = LoginUser(*request);
+  std::optional<LoginPlace> place;
+  if (!user.isEmpty()) {
+    place.emplace(*this, *held, user);
+    const QString refusal = place->Take();
+    if (!refusal.isEmpty()) {
+      core_.Log(QStringLiteral("inicio de sesión rechazado: usuario '%1' desde %2: %3")
+                    .arg(user, held->session->Peer(), refusal));
+      *reply = LoginRefusal(*request, refusal);
+      return grpc::Status::OK;
+    }
+  }
+  return Guard(context, "Invoke", held.get(),
+               [&] { *reply = held->session->Invoke(*request, ControlOf(context)); });
 }
 
 }  // namespace brivel::appserver

@@ -2,9 +2,15 @@
 // The gRPC face of the server: Connect opens a session after confirming the identity asked
 // for; every other call names its session in the metadata "brivel-session". Failures travel as
 // the status message, in Spanish, for the client to raise.
+//
+// A session lives as long as its client: one whose client sent nothing (no call, no KeepAlive)
+// for the settings' quiet time is closed, as is a logged-in one without a call for the idle
+// limit, and one its rights ended. Logins are capped per user and in total; when the sessions
+// not logged in are at their cap, the oldest idle one gives way to a new connection.
 
 #include <grpcpp/grpcpp.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -17,12 +23,18 @@
 
 namespace brivel::appserver {
 
+// A session as the service holds it.
+struct HeldSession {
+  std::shared_ptr<Session> session;
+  std::atomic<qint64> heardMs{0};  // steady ms of the client's last call or keepalive
+  std::atomic<int> running{0};     // calls in progress
+  QString user;                    // upper case once logged in (REQUIRES: the service's mutex)
+};
+
 class AppServerService final : public wire::AppServer::Service {
  public:
-  // Sessions unused for longer than idleLimitMs are closed.
-  // Sessions not logged in are closed after the settings' pending idle time and are limited in
-  // number per peer and in total.
-  explicit AppServerService(ServerCore& core, qint64 idleLimitMs = 8LL * 3600 * 1000);
+  // Limits and times come from the core's settings.
+  explicit AppServerService(ServerCore& core);
   ~AppServerService() override;
 
   grpc::Status Connect(grpc::ServerContext* context, const wire::ConnectRequest* request,
@@ -36,22 +48,30 @@ class AppServerService final : public wire::AppServer::Service {
                             wire::ApplyReply* reply) override;
   grpc::Status Invoke(grpc::ServerContext* context, const wire::InvokeRequest* request,
                       wire::InvokeReply* reply) override;
+  grpc::Status KeepAlive(grpc::ServerContext* context, const wire::Empty* request,
+                         wire::Empty* reply) override;
 
   size_t SessionCount() const;
 
  private:
-  std::shared_ptr<Session> Find(grpc::ServerContext* context) const;
+  class LoginPlace;
+  // The call's session, marked as heard from; null when unknown.
+  std::shared_ptr<HeldSession> Find(grpc::ServerContext* context) const;
+  void Forget(const HeldSession& held);
   void CloseIdle();
   void Reap();
-  // Throws rtl::EDatabaseError when the peer or the server has too many sessions not logged in.
-  void CheckPending(const QString& peer) const;
+  // Closes the oldest idle session not logged in when the peer's or the server's are at their
+  // cap; throws rtl::EDatabaseError when none is idle.
+  void MakeRoomForPending(const QString& peer);
   template <typename Work>
-  grpc::Status Guard(grpc::ServerContext* context, const char* what, Work&& work);
+  grpc::Status Guard(grpc::ServerContext* context, const char* what, const HeldSession* held, Work&& work);
 
   ServerCore& core_;
-  qint64 idleLimitMs_;
   mutable std::mutex mutex_;
-  std::map<std::string, std::shared_ptr<Session>> sessions_;
+  std::map<std::string, std::shared_ptr<HeldSession>> sessions_;
+  // Logins in progress per user (upper case), counted against the caps (REQUIRES: mutex_).
+  std::map<QString, int> loggingIn_;
+  int loggingInTotal_ = 0;
   std::mutex reaperMutex_;
   std::condition_variable reaperWake_;
   bool stopping_ = false;

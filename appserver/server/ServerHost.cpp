@@ -65,6 +65,8 @@ ServerHost::ServerHost(ServerCore& core, const ListenOptions& options) : core_(c
   grpc::ResourceQuota quota("brivel");
   quota.Resize(static_cast<size_t>(core_.Settings().maxBufferBytes));
   builder.SetResourceQuota(quota);
+  // Clients ping a quiet connection every 20 s to find a server that stopped answering.
+  builder.AddChannelArgument(GRPC_ARG_HTTP2_MIN_RECV_PING_INTERVAL_WITHOUT_DATA_MS, 10000);
   server_ = builder.BuildAndStart();
   if (!server_ || port_ == 0) {
     throw rtl::Exception(

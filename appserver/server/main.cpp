@@ -53,6 +53,11 @@ const char* kUsage =
     "  --pending-idle-seconds N   se cierra una sesión sin iniciar tras N s sin uso (60)\n"
     "  --max-connections N        conexiones a PostgreSQL que comparten las sesiones; una llamada\n"
     "                             espera una libre hasta su tiempo máximo (20)\n"
+    "  --quiet-seconds N          se cierra una sesión cuyo cliente no da señal (ni llamadas ni\n"
+    "                             mantenimiento) en N s (60)\n"
+    "  --idle-minutes N           se cierra una sesión iniciada tras N minutos sin llamadas (480)\n"
+    "  --max-sessions-per-user N  sesiones iniciadas de un mismo usuario (64)\n"
+    "  --max-sessions N           sesiones iniciadas en total (512)\n"
     "  --password-checks N        verificaciones de clave a la vez; las demás esperan (4)\n"
     "  --failed-logins N          intentos fallidos por usuario o dirección antes de esperar (5);\n"
     "                             la espera empieza en 1 s y se duplica hasta 300 s\n"
@@ -130,6 +135,14 @@ Options Parse(const QStringList& args) {
       o.settings.pendingIdleMs = Positive(a, value()) * 1000;
     } else if (a == "--max-connections") {
       o.settings.maxConnections = Positive(a, value(), 10000);
+    } else if (a == "--quiet-seconds") {
+      o.settings.quietMs = Positive(a, value(), 86400) * 1000;
+    } else if (a == "--idle-minutes") {
+      o.settings.loggedInIdleMs = Positive(a, value(), 525600) * 60000LL;
+    } else if (a == "--max-sessions-per-user") {
+      o.settings.maxSessionsPerUser = Positive(a, value());
+    } else if (a == "--max-sessions") {
+      o.settings.maxSessions = Positive(a, value());
     } else if (a == "--password-checks") {
       o.settings.login.concurrentChecks = Positive(a, value());
     } else if (a == "--failed-logins") {

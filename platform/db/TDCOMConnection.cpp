@@ -2,6 +2,7 @@
 
 #include "platform/Registry.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Variants.h"
 #include "wire/Conversions.h"
 #include "wire/GrpcAppServer.h"
 
@@ -192,11 +193,19 @@ void TDCOMConnection::Reconnect() {
     throw rtl::EDatabaseError(QStringLiteral("No se pudo conectar con el servidor de aplicaciones"));
   for (const wire::InvokeRequest& call : setUp_) {
     const wire::InvokeReply reply = server->Invoke(call);
-    if (call.method() == "ProgramLogin" && wire::FromWire(reply.result()).toInt() == 1) {
-      const QString reason = reply.args_size() > 2 ? wire::FromWire(reply.args(2)).toString() : QString();
-      throw rtl::EDatabaseError(
-          QStringLiteral("Error al iniciar sesión de nuevo en el servidor de aplicaciones: ") + reason);
-    }
+    if (call.method() != "ProgramLogin") continue;
+    // Refused (result 1, the reason in E) or denied (D[4], the reason in D[3]), as at start-up.
+    const QVariantList d =
+        reply.args_size() > 1 ? rtl::VarArrayItems(wire::FromWire(reply.args(1))) : QVariantList();
+    QString reason;
+    if (wire::FromWire(reply.result()).toInt() == 1)
+      reason = reply.args_size() > 2 ? wire::FromWire(reply.args(2)).toString() : QString();
+    else if (d.value(4).toBool())
+      reason = d.value(3).toString();
+    else
+      continue;
+    throw rtl::EDatabaseError(
+        QStringLiteral("Error al iniciar sesión de nuevo en el servidor de aplicaciones: ") + reason);
   }
   appServer_ = std::move(server);
   broken_ = false;

@@ -50,7 +50,9 @@ constexpr int Rows(int rows) {
 }
 
 std::unique_ptr<wire::IAppServer> LoginAt(const QString& address) {
-  auto client = wire::ConnectGrpc(address, kNetClassId, kNetProgId);
+  wire::GrpcOptions patient;  // as patient as the server's statement limit below
+  patient.callTimeoutMs = 610000;
+  auto client = wire::ConnectGrpc(address, kNetClassId, kNetProgId, patient);
   EXPECT_EQ(ProgramLogin(*client, "LUIS", "clave-LUIS", 1), 0);
   return client;
 }

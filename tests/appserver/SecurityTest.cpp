@@ -494,7 +494,6 @@ TEST(EngineLimits, RunawayStatementStopsAtItsLimitWhileOtherSessionsAnswer) {
 
 TEST(EngineLimits, EachLimitRefusesWithAClearMessage) {
   GrpcTestServer server([](appserver::ServerSettings& s) {
-    s.maxPendingPerPeer = 2;
     s.maxMessageBytes = 1 << 20;
     s.maxResultBytes = 4 << 20;
     s.login.failuresBeforeDelay = 2;
@@ -506,7 +505,6 @@ TEST(EngineLimits, EachLimitRefusesWithAClearMessage) {
     std::function<QString()> attempt;
     const char* message;
   };
-  std::vector<std::unique_ptr<wire::IAppServer>> pending;
   const std::vector<Case> cases = {
       {"huge message",
        [&] {
@@ -524,16 +522,8 @@ TEST(EngineLimits, EachLimitRefusesWithAClearMessage) {
          });
        },
        "El resultado supera el máximo de 4 MiB"},
-      {"sessions not logged in",
-       [&] {
-         return ErrorOf([&] {
-           for (int i = 0; i < 3; ++i) pending.push_back(server.Connect());
-         });
-       },
-       "Demasiadas conexiones sin iniciar sesión"},
       {"failed logins",
        [&] {
-         pending.clear();
          for (int i = 0; i < 2; ++i) ProgramLogin(*server.Connect(), "ANA", "mala", 0);
          QString e;
          ProgramLogin(*server.Connect(), "ANA", "clave-ANA", 0, nullptr, &e);
@@ -581,16 +571,27 @@ TEST(EngineLimits, AStatementStopsWhenTheClientsDeadlinePasses) {
 }
 
 TEST(EngineLimits, SessionsNotLoggedInAreClosedWhenIdle) {
-  GrpcTestServer server([](appserver::ServerSettings& s) {
-    s.maxPendingPerPeer = 1;
-    s.pendingIdleMs = 300;
-  });
+  GrpcTestServer server([](appserver::ServerSettings& s) { s.pendingIdleMs = 300; });
   auto idle = server.Connect();
-  EXPECT_TRUE(ErrorOf([&] { server.Connect(); }).startsWith("Demasiadas conexiones sin iniciar sesión"));
   QThread::msleep(brivel::testing::BoundMs(600));
-  auto next = server.Connect();  // the idle one was closed to make room
+  auto next = server.Connect();
   EXPECT_TRUE(ErrorOf([&] { ProgramLogin(*idle, "LUIS", "clave-LUIS", 0); }).startsWith("Sesión no válida"));
   EXPECT_EQ(ProgramLogin(*next, "LUIS", "clave-LUIS", 0), 0);
+}
+
+// A flood of connections that never log in cannot keep a real login from the same address out.
+TEST(EngineLimits, AtTheCapTheOldestIdleSessionNotLoggedInGivesWay) {
+  GrpcTestServer server([](appserver::ServerSettings& s) { s.maxPendingPerPeer = 2; });
+  std::vector<std::unique_ptr<wire::IAppServer>> flood;
+  for (int i = 0; i < 5; ++i) flood.push_back(server.Connect());
+  auto real = server.Connect();
+  EXPECT_EQ(ProgramLogin(*real, "LUIS", "clave-LUIS", 0), 0);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(
+        ErrorOf([&] { ProgramLogin(*flood[i], "LUIS", "clave-LUIS", 0); }).startsWith("Sesión no válida"));
+  }
+  EXPECT_EQ(ProgramLogin(*flood[4], "LUIS", "clave-LUIS", 0), 0);
 }
 
 TEST(EngineSecurity, PostgresSessionsRunUnderARoleThatCannotLeaveItsScope) {
