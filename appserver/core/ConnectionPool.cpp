@@ -84,6 +84,7 @@ struct ConnectionPool::Shared {
   std::deque<Job*> waiting;
   std::multiset<const void*> busyOwners;
   std::vector<std::unique_ptr<Worker>> workers;
+  int live = 0;  // workers whose thread runs (the others retired after an idle time)
   int idle = 0;
   bool stopping = false;
   std::atomic<int> open{0};
@@ -95,6 +96,15 @@ class Worker final : public Lease {
  public:
   explicit Worker(ConnectionPool::Shared& shared) : shared_(shared), thread_([this] { Loop(); }) {}
   ~Worker() override { thread_.join(); }
+
+  // REQUIRES: the shared mutex held.
+  bool Retired() const { return retired_; }
+  // A retired worker's thread starts again (REQUIRES: the shared mutex held).
+  void Restart() {
+    thread_.join();
+    retired_ = false;
+    thread_ = std::thread([this] { Loop(); });
+  }
 
   QSqlDatabase& Db() override { return db_; }
   EngineGuard& Guard() override { return *guard_; }
@@ -115,8 +125,23 @@ class Worker final : public Lease {
     std::unique_lock lock(shared_.mutex);
     for (;;) {
       Job* job = nullptr;
-      shared_.work.wait(lock, [&] { return shared_.stopping || (job = shared_.Next()) != nullptr; });
-      if (!job) break;
+      auto ready = [&] { return shared_.stopping || (job = shared_.Next()) != nullptr; };
+      const int idleMs = shared_.settings.idleCloseMs;
+      if (idleMs <= 0) {
+        shared_.work.wait(lock, ready);
+      } else if (!shared_.work.wait_for(lock, std::chrono::milliseconds(idleMs), ready) && shared_.live > 1) {
+        // Idle long enough: its connection and thread go, so quiet times hold no backend.
+        --shared_.live;
+        --shared_.idle;
+        retired_ = true;
+        lock.unlock();
+        Drop();
+        return;
+      }
+      if (!job) {
+        if (!shared_.stopping) continue;
+        break;
+      }
       job->worker = this;
       shared_.busyOwners.insert(job->call->owner);
       --shared_.idle;
@@ -228,14 +253,21 @@ class Worker final : public Lease {
   QSqlDatabase db_;
   std::unique_ptr<EngineGuard> guard_;
   quint64 scopeToken_ = 0;
-  std::thread thread_;  // last: it starts with the members above in place
+  bool retired_ = false;  // guarded by the shared mutex
+  std::thread thread_;    // last: it starts with the members above in place
 };
 
 }  // namespace
 
 void ConnectionPool::Shared::Grow() {
-  if (static_cast<int>(workers.size()) >= settings.size || Runnable() <= idle) return;
+  if (live >= settings.size || Runnable() <= idle) return;
   ++idle;
+  ++live;
+  for (const auto& worker : workers) {
+    if (!worker->Retired()) continue;
+    worker->Restart();
+    return;
+  }
   workers.push_back(std::make_unique<Worker>(*this));
 }
 

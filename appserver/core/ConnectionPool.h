@@ -27,6 +27,8 @@ struct PoolSettings {
   int busyTimeoutMs = 15000;
   int size = 1;                             // connections at most
   std::function<void(const QString&)> log;  // told of each connection the database ended
+  // A connection (and its thread) idle this long is closed, but for the last one; 0: never.
+  int idleCloseMs = 0;
 };
 
 // The scope a call runs under. token 0: the server's own rights; each other token stands for one

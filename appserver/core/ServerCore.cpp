@@ -67,7 +67,7 @@ ServerCore::ServerCore(ServerSettings settings) : settings_(std::move(settings))
   if (url_.engine == Engine::Postgres) {
     connections_ = std::make_unique<ConnectionPool>(
         PoolSettings{url_, &Tables(), settings_.engine, settings_.busyTimeoutMs, settings_.maxConnections,
-                     [this](const QString& line) { Log(line); }},
+                     [this](const QString& line) { Log(line); }, settings_.poolIdleMs},
         false);
   }
   struct stat file {};

@@ -49,6 +49,8 @@ struct ServerSettings {
   int maxPendingPerPeer = 32;           // sessions not logged in, per peer address
   int pendingIdleMs = 60000;            // a session not logged in is closed after this idle time
   int maxConnections = 20;              // PostgreSQL connections the sessions share
+  // A pooled PostgreSQL connection idle this long is closed (the last one stays open).
+  int poolIdleMs = 15000;
 
   // A session's life: closed when its client sent nothing, not even a keepalive, for quietMs, or
   // when logged in and without a call for loggedInIdleMs; logins capped per user and in total.

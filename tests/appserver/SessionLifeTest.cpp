@@ -128,7 +128,9 @@ TEST_F(SessionLife, ClientsKilledInTheMiddleOfACallLeaveNothingBehind) {
   // about.
   ServerProcess server(db.Url(), KeyFile(),
                        {"--quiet-seconds", "10", "--statement-seconds", "600", "--max-pending-per-peer",
-                        "200", "--max-sessions-per-user", "200"});
+                        "200", "--max-sessions-per-user", "200",
+                        // A stalled read holds its pooled connection: room for every client's.
+                        "--max-connections", "120"});
   // The first login and read warm the server's caches and pools up.
   EXPECT_EQ(LogRows(*LoginAt(server, "LUIS")), 3);
   QThread::msleep(500);
@@ -188,7 +190,8 @@ TEST_F(SessionLife, ClientsKilledInTheMiddleOfACallLeaveNothingBehind) {
               Show(before).c_str(), kClients, wait.elapsed() / 1000.0, Show(during).c_str(),
               gone.elapsed() / 1000.0, Show(after).c_str());
   EXPECT_GE(during.threads, before.threads + kClients);  // a thread of each session at least
-  if (UsingPostgres()) EXPECT_GE(during.backends, before.backends + kClients);
+  // Each stalled read holds a pooled connection; the warm-up's is one of them.
+  if (UsingPostgres()) EXPECT_GE(during.backends, kClients);
   EXPECT_LE(after.threads, before.threads + kPoolSlack);
   EXPECT_LE(after.backends, before.backends);
   EXPECT_LE(after.residentKiB, before.residentKiB + kMemorySlackKiB);

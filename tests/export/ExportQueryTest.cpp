@@ -40,9 +40,12 @@ class ExportQuery : public ::testing::Test {
                               "INSERT INTO GN_ANIVE VALUES (100, 0, 1, 1, 1, 1, 1, 10)",
                               "INSERT INTO GN_ANIVE VALUES (200, 100, 1, 1, 1, 2, 123, 20)",
                               "INSERT INTO GN_ANIVE VALUES (300, 200, 1, 1, 1, 3, 7, 30)",
-                              "INSERT INTO NM_CONTR VALUES (1, 80001, 1, 'S', '2020-01-01', NULL, 300)",
-                              "INSERT INTO NM_CONTR VALUES (1, 80002, 1, 'S', '2021-01-01', NULL, 300)",
-                              "INSERT INTO NM_CONTR VALUES (2, 80003, 1, 'S', '2021-01-01', NULL, 300)"})
+                              "INSERT INTO NM_CONTR (COD_EMPR, COD_EMPL, NRO_CONT, IND_ACTI, FEC_INGR, "
+                              "FEC_RETI, RMT_NIVE) VALUES (1, 80001, 1, 'S', '2020-01-01', NULL, 300)",
+                              "INSERT INTO NM_CONTR (COD_EMPR, COD_EMPL, NRO_CONT, IND_ACTI, FEC_INGR, "
+                              "FEC_RETI, RMT_NIVE) VALUES (1, 80002, 1, 'S', '2021-01-01', NULL, 300)",
+                              "INSERT INTO NM_CONTR (COD_EMPR, COD_EMPL, NRO_CONT, IND_ACTI, FEC_INGR, "
+                              "FEC_RETI, RMT_NIVE) VALUES (2, 80003, 1, 'S', '2021-01-01', NULL, 300)"})
         ASSERT_TRUE(q.exec(QString::fromUtf8(sql))) << sql;
     }
     QSqlDatabase::removeDatabase(QStringLiteral("query"));
