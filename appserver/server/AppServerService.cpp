@@ -336,6 +336,8 @@ grpc::Status AppServerService::Connect(grpc::ServerContext* context, const wire:
     MakeRoomForPending(peer);
     const std::string id = NewSessionId();
     auto held = std::make_shared<HeldSession>();
+    static std::atomic<quint64> connected{0};
+    held->order = ++connected;
     held->session = std::make_shared<Session>(core_, QString::fromStdString(id));
     held->session->SetPeer(peer);
     held->heardMs = EngineGuard::SteadyMs();
@@ -356,8 +358,11 @@ void AppServerService::MakeRoomForPending(const QString& peer) {
     int total = 0;
     int fromPeer = 0;
     std::shared_ptr<HeldSession> oldest, oldestOfPeer;
+    // Idle the longest; of sessions idle as long (to the millisecond), the first connected.
     auto older = [](const std::shared_ptr<HeldSession>& a, const std::shared_ptr<HeldSession>& b) {
-      return !b || a->session->IdleMs() > b->session->IdleMs();
+      if (!b) return true;
+      const qint64 idleA = a->session->IdleMs(), idleB = b->session->IdleMs();
+      return idleA != idleB ? idleA > idleB : a->order < b->order;
     };
     for (const auto& [id, held] : sessions_) {
       if (!held->user.isEmpty()) continue;

@@ -29,6 +29,7 @@ struct HeldSession {
   std::atomic<qint64> heardMs{0};  // steady ms of the client's last call or keepalive
   std::atomic<int> running{0};     // calls in progress
   QString user;                    // upper case once logged in (REQUIRES: the service's mutex)
+  quint64 order = 0;               // when it connected, among the server's sessions
 };
 
 class AppServerService final : public wire::AppServer::Service {
