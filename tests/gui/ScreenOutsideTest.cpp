@@ -348,6 +348,18 @@ TEST_F(ScreenOutside, TheReportManagerListsDesignsAndGraphsAndOpensOne) {
   EXPECT_FALSE(previewFlags.testFlag(Qt::WindowMaximizeButtonHint));
   EXPECT_FALSE(previewFlags.testFlag(Qt::WindowMinimizeButtonHint));
   EXPECT_EQ(LogDataSet()->RecNo(), 1);
+  // The graph submenu follows what the manager leaves behind.
+  ASSERT_EQ(StoredGraphs(), 1);
+  (*desktop_)->QueueModal([&](QWidget& f) {
+    select(f, QStringLiteral("Gráfica"), QStringLiteral("KGnLgpav"));
+    (*desktop_)->QueueAnswer(brivel::MsgResult::Yes);
+    Click(f, "BtnEliminar");
+    return brivel::mrOk;
+  });
+  Child<QAction>("GenerarReportes1")->trigger();
+  Pump();
+  EXPECT_EQ(StoredGraphs(), 0);
+  EXPECT_EQ(Captions(*Graphs()), (QStringList{"&Insertar", "&Eliminar", "E&ditar"}));
 }
 
 TEST_F(ScreenOutside, TheNotesPrintButtonPreviewsTheScreensNotes) {
