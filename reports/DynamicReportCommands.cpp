@@ -195,7 +195,12 @@ void DynamicReportCommands::CargarMenuGraficas() {
 
 void DynamicReportCommands::GenerarReportes1Click() {
   BusyCursor busy;
-  if (auto entry = Lookup<TMostrarPantalla>(Reportes(), "MostrarPantalla")) entry();
+  auto entry = Lookup<TMostrarPantalla>(Reportes(), "MostrarPantalla");
+  if (!entry) return;
+  entry();
+  // The manager may have deleted reports or graphs of this program.
+  CargarMenuReportes();
+  CargarMenuGraficas();
 }
 
 }  // namespace brivel::reports

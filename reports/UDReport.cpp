@@ -307,7 +307,8 @@ void TFrmUDRepor::GuardarReporte() {
                            QString::fromUtf8(error.what()));
     }
   }
-  KLCSele->Clear();
+  // The chosen fields go back to the available list, so another report can be built at once.
+  MoverTodos(false);
   HabilitarBotones(false);
 }
 

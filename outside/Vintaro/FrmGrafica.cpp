@@ -296,7 +296,7 @@ void TFrmGrafica::ExportarPdf() {
     pdf.setPageOrientation(QPageLayout::Landscape);
     pdf.setTitle(view_->chart()->title());
     QPainter painter(&pdf);
-    view_->render(&painter, QRectF(QPointF(0, 0), QSizeF(pdf.width(), pdf.height())));
+    PintarPagina(painter, QRectF(QPointF(0, 0), QSizeF(pdf.width(), pdf.height())));
   }
   Commit(out);
 }
@@ -306,7 +306,20 @@ void TFrmGrafica::Imprimir() {
   printer.setPageOrientation(QPageLayout::Landscape);
   if (!brivel::Desktop().AskPrinter(printer, this)) return;
   QPainter painter(&printer);
-  view_->render(&painter, QRectF(printer.pageLayout().paintRectPixels(printer.resolution())));
+  // The painter's origin is the printable area's corner.
+  PintarPagina(painter,
+               QRectF(QPointF(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size()));
+}
+
+void TFrmGrafica::PintarPagina(QPainter& painter, const QRectF& page) {
+  // Drawn as the window shows it, the chart keeps the window's shape and leaves part of the page
+  // blank: it is laid out at the page's shape for the drawing and then given back to the window.
+  QChart* chart = view_->chart();
+  const QRectF shown = chart->geometry();
+  chart->setGeometry(
+      QRectF(shown.topLeft(), page.size().scaled(shown.size(), Qt::KeepAspectRatioByExpanding)));
+  view_->scene()->render(&painter, page, chart->geometry(), Qt::KeepAspectRatio);
+  chart->setGeometry(shown);
 }
 
 }  // namespace vintaro

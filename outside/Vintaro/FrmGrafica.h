@@ -5,6 +5,7 @@
 // PDF and prints it through the desktop services.
 
 #include <QDialog>
+#include <QRectF>
 #include <memory>
 #include <optional>
 
@@ -15,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPainter;
 class TCustomRemoteServer;
 class TDataSet;
 
@@ -49,6 +51,8 @@ class TFrmGrafica final : public QDialog {
   void BuildLayout();
   void Show(const GraphDefinition& definition);
   void Draw(const GraphDefinition& definition);
+  // Draws the chart over the whole of `page`, in the painter's coordinates.
+  void PintarPagina(QPainter& painter, const QRectF& page);
   int FieldIndex(const QString& name) const;
 
   TDataSet& dataSet_;

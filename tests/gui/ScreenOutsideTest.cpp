@@ -11,9 +11,11 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProcess>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -49,6 +51,30 @@ void Click(QWidget& form, const char* name) {
   auto* button = In<QAbstractButton>(form, name);
   ASSERT_TRUE(button && button->isEnabled()) << name;
   button->click();
+}
+
+// Share of the first page's width and height that the drawing covers, as poppler renders it.
+QSizeF InkShare(const QString& pdfPath) {
+  const QString base = pdfPath + QStringLiteral(".pagina");
+  QProcess raster;
+  raster.start(QStringLiteral("pdftoppm"),
+               {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-png"),
+                QStringLiteral("-singlefile"), pdfPath, base});
+  // Generous: a one-page render takes well under a second.
+  if (!raster.waitForFinished(60000) || raster.exitCode() != 0) return {};
+  const QImage page(base + QStringLiteral(".png"));
+  if (page.isNull()) return {};
+  int left = page.width(), right = -1, top = page.height(), bottom = -1;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x)
+      if (qGray(page.pixel(x, y)) < 250) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  if (right < 0) return {};
+  return {double(right - left + 1) / page.width(), double(bottom - top + 1) / page.height()};
 }
 
 // The bar sets of the chart shown: set name → figures, and the categories.
@@ -141,10 +167,14 @@ TEST_F(ScreenOutside, AGraphIsMadeStoredReopenedEditedAndDeletedFromTheToolsMenu
       f.grab().save(folder + QStringLiteral("/grafica.png"));
     (*desktop_)->QueueSaveFile(png);
     Click(f, "BtnPng");
+    auto* view = In<QChartView>(f, "ChvGrafica");
+    const QRectF shown = view->chart()->geometry();
     (*desktop_)->QueueSaveFile(pdf);
     Click(f, "BtnPdf");
     (*desktop_)->QueuePrinter(printed);
     Click(f, "BtnImprimir");
+    // The window's chart keeps its own shape.
+    EXPECT_EQ(view->chart()->geometry(), shown);
     In<QLineEdit>(f, "EdtNombre")->setText(QStringLiteral("Fallas por código"));
     Click(f, "BtnGuardar");
     return brivel::mrOk;
@@ -155,6 +185,12 @@ TEST_F(ScreenOutside, AGraphIsMadeStoredReopenedEditedAndDeletedFromTheToolsMenu
   EXPECT_EQ(Head(png, 4), QByteArray("\x89PNG"));
   EXPECT_EQ(Head(pdf, 4), QByteArray("%PDF"));
   EXPECT_EQ(Head(printed, 4), QByteArray("%PDF"));
+  // The chart fills the page, whatever the window's shape; only the margins stay blank.
+  for (const QString& file : {pdf, printed}) {
+    const QSizeF ink = InkShare(file);
+    EXPECT_GT(ink.width(), 0.8) << file.toStdString();
+    EXPECT_GT(ink.height(), 0.8) << file.toStdString();
+  }
   ASSERT_EQ(StoredGraphs(), 1);
   QAction* stored = Item(*Graphs(), QStringLiteral("&1 Fallas por código"));
   ASSERT_NE(stored, nullptr);
@@ -348,6 +384,18 @@ TEST_F(ScreenOutside, TheReportManagerListsDesignsAndGraphsAndOpensOne) {
   EXPECT_FALSE(previewFlags.testFlag(Qt::WindowMaximizeButtonHint));
   EXPECT_FALSE(previewFlags.testFlag(Qt::WindowMinimizeButtonHint));
   EXPECT_EQ(LogDataSet()->RecNo(), 1);
+  // The graph submenu follows what the manager leaves behind.
+  ASSERT_EQ(StoredGraphs(), 1);
+  (*desktop_)->QueueModal([&](QWidget& f) {
+    select(f, QStringLiteral("Gráfica"), QStringLiteral("KGnLgpav"));
+    (*desktop_)->QueueAnswer(brivel::MsgResult::Yes);
+    Click(f, "BtnEliminar");
+    return brivel::mrOk;
+  });
+  Child<QAction>("GenerarReportes1")->trigger();
+  Pump();
+  EXPECT_EQ(StoredGraphs(), 0);
+  EXPECT_EQ(Captions(*Graphs()), (QStringList{"&Insertar", "&Eliminar", "E&ditar"}));
 }
 
 TEST_F(ScreenOutside, TheNotesPrintButtonPreviewsTheScreensNotes) {

@@ -315,8 +315,14 @@ TEST_F(DynamicReportsTest, ProposesTheFirstFreeNumberAndSavesUnderTheNextHighest
     // The stored bytes are the design as the engine writes it.
     EXPECT_EQ(stored->FieldByName(QStringLiteral("REP_PLAN"))->AsBytes(),
               window->frxRptDesign().saveToBytes());
-    // After saving, the selection is cleared and the report buttons are off until the next generation.
+    // After saving, the selection is cleared and the report buttons are off until the next generation;
+    // every field is available again for the next report.
     EXPECT_EQ(window->findChild<QListWidget*>(QStringLiteral("KLCSele"))->count(), 0);
+    QStringList available = Texts(window->findChild<QListWidget*>(QStringLiteral("KLCDisp")));
+    available.sort();
+    QStringList all = Texts(Window()->findChild<QListWidget*>(QStringLiteral("KLCDisp")));
+    all.sort();
+    EXPECT_EQ(available, all);
     EXPECT_FALSE(window->findChild<QPushButton*>(QStringLiteral("BtnGuardar"))->isEnabled());
   }
 }
