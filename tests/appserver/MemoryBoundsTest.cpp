@@ -160,8 +160,9 @@ TEST(MemoryBounds, HugeMessageBeforeLoginIsRefusedWithinTheBufferQuota) {
     QString error;
     const qint64 growth = PeakGrowth(running.server->Pid(), [&] { error = ErrorOf(c.send); });
     // Refused: by the server's size check, or, when the quota's reclaimer gets there first, by the
-    // connection it closes (GOAWAY).
-    EXPECT_TRUE(error.startsWith("El mensaje supera el tamaño máximo") || error.contains("GOAWAY"))
+    // connection it closes (the client then reads GOAWAY, a broken pipe or a reset).
+    EXPECT_TRUE(error.startsWith("El mensaje supera el tamaño máximo") ||
+                error.startsWith("No se pudo conectar con el servidor de aplicaciones"))
         << error.toStdString();
     EXPECT_LT(growth, kQuota + 8 * kMiB) << growth / kMiB << " MiB";
     std::cout << c.name << ": peak +" << growth / kMiB << " MiB\n";
@@ -171,7 +172,9 @@ TEST(MemoryBounds, HugeMessageBeforeLoginIsRefusedWithinTheBufferQuota) {
   {
     QVariantList args{QVariantList{QStringLiteral("1"), QString(100 << 10, QLatin1Char('x'))}, QVariantList(),
                       QString()};
-    const QString error = ErrorOf([&] { Call(*pending, "ProgramLogin", args); });
+    // A connection of its own: the quota may have closed the one the huge messages went on.
+    std::unique_ptr<wire::IAppServer> fresh = running.Connect();
+    const QString error = ErrorOf([&] { Call(*fresh, "ProgramLogin", args); });
     EXPECT_TRUE(error.contains("antes de iniciar sesión se admiten mensajes de hasta 64 KiB"))
         << error.toStdString();
   }
