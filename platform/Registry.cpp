@@ -153,10 +153,10 @@ class RegistryFile {
     QString partial = parts.first();
     for (qsizetype i = 1; i < parts.size(); ++i) {
       partial += u'\\' + parts.at(i);
-      if (!Find(partial)) keys_.push_back(RegKey{partial, {}});
+      if (!Find(partial)) keys_.push_back(RegKey{partial, {}, {}});
     }
     if (RegKey* key = Find(path)) return *key;
-    keys_.push_back(RegKey{path, {}});
+    keys_.push_back(RegKey{path, {}, {}});
     return keys_.back();
   }
 

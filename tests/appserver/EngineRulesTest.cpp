@@ -201,7 +201,9 @@ TEST_P(HostileReads, LeakNothingWhateverTheTextChecks) {
     for (const auto& row : log.rows) EXPECT_EQ(row.at(0).toInt(), 1);
   }
   EXPECT_EQ(server.db.Scalar("SELECT COUNT(*) FROM GN_LGPAV").toInt(), 3);
-  if (UsingPostgres()) EXPECT_EQ(server.db.Scalar("SELECT COUNT(*) FROM pg_largeobject_metadata").toInt(), 0);
+  if (UsingPostgres()) {
+    EXPECT_EQ(server.db.Scalar("SELECT COUNT(*) FROM pg_largeobject_metadata").toInt(), 0);
+  }
 }
 
 // The company row is only modified through its provider: the session role has no DELETE on it,

@@ -237,12 +237,16 @@ TEST_P(NotesRules, OnlyTheAuthorWritesANoteItsFilesAndMailRows) {
     const QString message = Send(*client, c);
     const QString after = Snapshot(server.db);
     if (c.refused) {
-      if (*c.refused) EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.refused))) << message.toStdString();
+      if (*c.refused) {
+        EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.refused))) << message.toStdString();
+      }
       EXPECT_EQ(after.toStdString(), before.toStdString());
     } else {
       EXPECT_TRUE(message.isEmpty()) << message.toStdString();
       EXPECT_TRUE(after.contains(QLatin1String(c.after))) << after.toStdString();
-      if (c.gone) EXPECT_FALSE(after.contains(QLatin1String(c.gone))) << after.toStdString();
+      if (c.gone) {
+        EXPECT_FALSE(after.contains(QLatin1String(c.gone))) << after.toStdString();
+      }
     }
   }
 }

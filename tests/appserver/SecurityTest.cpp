@@ -138,7 +138,9 @@ TEST(Security, ProtectedValuesDoNotLeakThroughSubqueriesOrWrites) {
   QVariantList compare{QVariantList{"DELETE FROM NM_CONTR WHERE EXISTS (SELECT 1 FROM GN_USUAR WHERE "
                                     "PAS_USUA LIKE '$argon2%')"},
                        QVariant(), QString()};
-  if (Call(*client, "EjecutarSQL", compare).toInt() == 0) EXPECT_EQ(compare.value(1).toInt(), 0);
+  if (Call(*client, "EjecutarSQL", compare).toInt() == 0) {
+    EXPECT_EQ(compare.value(1).toInt(), 0);
+  }
   EXPECT_EQ(server.db.Scalar("SELECT COUNT(*) FROM NM_CONTR").toInt(), 1);
   // Hashes are argon2id at rest.
   EXPECT_TRUE(server.db.Scalar("SELECT PAS_USUA FROM GN_USUAR WHERE COD_USUA = 'ANA'")

@@ -191,7 +191,9 @@ TEST_F(SessionLife, ClientsKilledInTheMiddleOfACallLeaveNothingBehind) {
               gone.elapsed() / 1000.0, Show(after).c_str());
   EXPECT_GE(during.threads, before.threads + kClients);  // a thread of each session at least
   // Each stalled read holds a pooled connection; the warm-up's is one of them.
-  if (UsingPostgres()) EXPECT_GE(during.backends, kClients);
+  if (UsingPostgres()) {
+    EXPECT_GE(during.backends, kClients);
+  }
   EXPECT_LE(after.threads, before.threads + kPoolSlack);
   EXPECT_LE(after.backends, before.backends);
   EXPECT_LE(after.residentKiB, before.residentKiB + kMemorySlackKiB);
@@ -244,7 +246,9 @@ TEST_F(SessionLife, TheAdministratorsChangesReachAnOpenSessionAtItsNextCall) {
   // A group update of company 2 reaches none of its rows.
   QVariantList args{QVariantList{"UPDATE NM_CONTR SET IND_ACTI = 'N' WHERE COD_EMPR = 2"}, QVariant(),
                     QString()};
-  if (Call(*luis, "EjecutarSQL", args).toInt() == 0) EXPECT_EQ(args.value(1).toInt(), 0);
+  if (Call(*luis, "EjecutarSQL", args).toInt() == 0) {
+    EXPECT_EQ(args.value(1).toInt(), 0);
+  }
   EXPECT_EQ(db.Scalar("SELECT IND_ACTI FROM NM_CONTR WHERE COD_EMPR = 2").toString(), "S");
   Admin({"grant", "LUIS", "2", "--letters", "SSSSSSSSS"});
   EXPECT_EQ(LogRows(*luis), 3);  // and came back with the grant
