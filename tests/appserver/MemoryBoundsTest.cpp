@@ -10,6 +10,7 @@
 #include "tests/appserver/Fetch.h"
 #include "tests/appserver/GrpcTestServer.h"
 #include "tests/appserver/ServerProcess.h"
+#include "tests/support/TimeBounds.h"
 
 using namespace brivel;
 using namespace brivel::appserver::testing;
@@ -37,6 +38,12 @@ void ResetPeak(qint64 pid) {
 }
 
 // How far above its resident memory at the start the process peaked during `work`.
+// The address sanitizer keeps freed memory in quarantine and pads every block: resident memory
+// says nothing of what the server holds there, so the bounds are checked in normal builds only.
+bool MemoryMeasurable() {
+  return !brivel::testing::kSanitized;
+}
+
 qint64 PeakGrowth(qint64 pid, const std::function<void()>& work) {
   ResetPeak(pid);
   const qint64 before = Memory(pid, "VmRSS");
@@ -80,7 +87,7 @@ TEST(MemoryBounds, WideReadStaysWithinResultLimitWhateverThePacketRows) {
   constexpr qint64 kBound = 16 * kMiB + 24 * kMiB;
   for (const int packetRows : {0, 1, 3, 100000}) {
     for (const bool refused : {false, true}) {
-      SCOPED_TRACE(testing::Message()
+      SCOPED_TRACE(::testing::Message()
                    << "packet rows " << packetRows << (refused ? ", refused" : ", answered"));
       wire::GetRecordsRequest request;
       request.set_provider("DtsPTemporal");
@@ -99,7 +106,9 @@ TEST(MemoryBounds, WideReadStaysWithinResultLimitWhateverThePacketRows) {
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         EXPECT_EQ(rows, 9u);
       }
-      EXPECT_LT(growth, kBound) << growth / kMiB << " MiB";
+      if (MemoryMeasurable()) {
+        EXPECT_LT(growth, kBound) << growth / kMiB << " MiB";
+      }
       std::cout << "packet rows " << packetRows << (refused ? " refused" : " answered") << ": peak +"
                 << growth / kMiB << " MiB\n";
     }
@@ -120,7 +129,9 @@ TEST(MemoryBounds, ValueOverTheValueLimitIsRefused) {
     });
   });
   EXPECT_TRUE(error.contains("supera el tamaño máximo de 8 MiB")) << error.toStdString();
-  EXPECT_LT(growth, 3 * 20 * kMiB) << growth / kMiB << " MiB";
+  if (MemoryMeasurable()) {
+    EXPECT_LT(growth, 3 * 20 * kMiB) << growth / kMiB << " MiB";
+  }
   // Under the limit it is answered whole.
   const Result under =
       Fetch(*client, "DtsPTemporal",
@@ -164,7 +175,9 @@ TEST(MemoryBounds, HugeMessageBeforeLoginIsRefusedWithinTheBufferQuota) {
     EXPECT_TRUE(error.startsWith("El mensaje supera el tamaño máximo") ||
                 error.startsWith("No se pudo conectar con el servidor de aplicaciones"))
         << error.toStdString();
-    EXPECT_LT(growth, kQuota + 8 * kMiB) << growth / kMiB << " MiB";
+    if (MemoryMeasurable()) {
+      EXPECT_LT(growth, kQuota + 8 * kMiB) << growth / kMiB << " MiB";
+    }
     std::cout << c.name << ": peak +" << growth / kMiB << " MiB\n";
   }
   // Before login a message of a few KiB more than a login is refused; after login a message

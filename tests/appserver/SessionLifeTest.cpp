@@ -18,6 +18,7 @@
 #include "tests/appserver/GrpcTestServer.h"
 #include "tests/appserver/ServerProcess.h"
 #include "tests/appserver/TestDatabase.h"
+#include "tests/support/TimeBounds.h"
 #include "wire/GrpcAppServer.h"
 
 using namespace brivel;
@@ -184,8 +185,8 @@ TEST_F(SessionLife, ClientsKilledInTheMiddleOfACallLeaveNothingBehind) {
     QThread::msleep(500);
     after = Measure(server.Pid(), db);
   } while ((after.threads > before.threads + kPoolSlack || after.backends > before.backends ||
-            after.residentKiB > before.residentKiB + kMemorySlackKiB) &&
-           gone.elapsed() < 60000);
+            (!brivel::testing::kSanitized && after.residentKiB > before.residentKiB + kMemorySlackKiB)) &&
+           gone.elapsed() < brivel::testing::BoundMs(60000));
   std::printf("antes: %s\ncon %d clientes (en %.1f s): %s\n%.1f s después de matarlos: %s\n",
               Show(before).c_str(), kClients, wait.elapsed() / 1000.0, Show(during).c_str(),
               gone.elapsed() / 1000.0, Show(after).c_str());
@@ -196,7 +197,10 @@ TEST_F(SessionLife, ClientsKilledInTheMiddleOfACallLeaveNothingBehind) {
   }
   EXPECT_LE(after.threads, before.threads + kPoolSlack);
   EXPECT_LE(after.backends, before.backends);
-  EXPECT_LE(after.residentKiB, before.residentKiB + kMemorySlackKiB);
+  // The address sanitizer keeps freed memory in quarantine: resident memory says nothing there.
+  if (!brivel::testing::kSanitized) {
+    EXPECT_LE(after.residentKiB, before.residentKiB + kMemorySlackKiB);
+  }
   // The server answers as before.
   EXPECT_EQ(LogRows(*LoginAt(server, "ANA")), 2);
 }
