@@ -101,6 +101,20 @@ bool HandshakeFailed(const QString& message) {
   throw rtl::EDatabaseError(message);
 }
 
+// Puts a small request in the call's metadata; true when it went there and the message is to be
+// sent empty.
+bool Inline(grpc::ClientContext& context, const google::protobuf::Message& request) {
+  if (request.ByteSizeLong() > kInlineRequestBytes) return false;
+  context.AddMetadata(kRequestMetadata, request.SerializeAsString());
+  return true;
+}
+
+template <typename Request>
+const Request& Body(grpc::ClientContext& context, const Request& request) {
+  static const Request empty;
+  return Inline(context, request) ? empty : request;
+}
+
 std::shared_ptr<grpc::ChannelCredentials> Credentials(const GrpcOptions& options) {
   if (!options.tls) return grpc::InsecureChannelCredentials();
   grpc::SslCredentialsOptions ssl;
@@ -148,7 +162,7 @@ class GrpcAppServer final : public IAppServer {
     request.set_class_id(classId.toStdString());
     request.set_prog_id(progId.toStdString());
     ConnectReply reply;
-    const grpc::Status status = stub_->Connect(&context, request, &reply);
+    const grpc::Status status = stub_->Connect(&context, Body(context, request), &reply);
     if (!status.ok()) Fail(status, target_, options_, started);
     {
       std::lock_guard lock(mutex_);
@@ -170,7 +184,7 @@ class GrpcAppServer final : public IAppServer {
     Prepare(context, options_.callTimeoutMs);
     std::unique_ptr<grpc::ClientReader<grpc::ByteBuffer>> reader(
         grpc::internal::ClientReaderFactory<grpc::ByteBuffer>::Create(channel_.get(), *getRecords_, &context,
-                                                                      request));
+                                                                      Body(context, request)));
     grpc::ByteBuffer message;
     grpc::Slice whole;
     std::exception_ptr failure;
@@ -224,7 +238,7 @@ class GrpcAppServer final : public IAppServer {
     grpc::ClientContext context;
     Prepare(context, options_.callTimeoutMs);
     Reply reply;
-    const grpc::Status status = (stub_.get()->*method)(&context, request, &reply);
+    const grpc::Status status = (stub_.get()->*method)(&context, Body(context, request), &reply);
     if (!status.ok()) Failed(status, true, started);
     return reply;
   }
@@ -276,7 +290,7 @@ class GrpcAppServer final : public IAppServer {
     InvokeRequest probe;
     probe.set_method("BuscarFechaServidor");
     InvokeReply reply;
-    const grpc::Status known = stub_->Invoke(&context, probe, &reply);
+    const grpc::Status known = stub_->Invoke(&context, Body(context, probe), &reply);
     if (mayRetry && known.error_code() == grpc::StatusCode::UNAUTHENTICATED) {
       {
         std::lock_guard lock(mutex_);

@@ -34,6 +34,11 @@ struct GrpcOptions {
 
 inline constexpr int kDefaultServerPort = 21100;
 inline constexpr const char* kSessionMetadata = "brivel-session";
+// A request of up to kInlineRequestBytes travels serialized in this metadata, its message left
+// empty: the server then never reads a message from a caller not logged in, so what such a
+// caller can make it hold is bounded by the metadata limit, not by the message limit.
+inline constexpr const char* kRequestMetadata = "brivel-request-bin";
+inline constexpr size_t kInlineRequestBytes = 64 << 10;
 
 // The server no longer knows the session (it restarted or closed it): nothing of the call ran.
 class ESessionLost final : public rtl::EDatabaseError {

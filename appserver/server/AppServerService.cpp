@@ -1,6 +1,7 @@
 #include "appserver/server/AppServerService.h"
 
 #include <malloc.h>
+#include <google/protobuf/descriptor.h>
 #include <sodium.h>
 
 #include <QUuid>
@@ -111,20 +112,17 @@ grpc::ByteBuffer Message(wire::PacketBytes packet) {
   return grpc::ByteBuffer(&slice, 1);
 }
 
-// A session not logged in only connects and logs in: a few hundred bytes. Larger messages are
-// refused whole, before any work is done for them.
-bool TooLargeBeforeLogin(const google::protobuf::Message& request, const ServerSettings& settings,
-                         grpc::Status* status) {
-  if (request.ByteSizeLong() <= static_cast<size_t>(settings.maxLoginMessageBytes)) return false;
-  *status = grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED,
-                         QStringLiteral("antes de iniciar sesión se admiten mensajes de hasta %1 KiB")
-                             .arg(settings.maxLoginMessageBytes >> 10)
-                             .toStdString());
-  return true;
+// A caller not logged in only connects and logs in: a few hundred bytes, sent in the metadata.
+grpc::Status NotReadBeforeLogin(const ServerSettings& settings) {
+  return grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED,
+                      QStringLiteral("antes de iniciar sesión se admiten mensajes de hasta %1 KiB")
+                          .arg(settings.maxLoginMessageBytes >> 10)
+                          .toStdString());
 }
 
-// The position of GetRecords in the service.
-constexpr int kGetRecordsMethod = 2;
+grpc::Status Unreadable() {
+  return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "Solicitud ilegible");
+}
 
 grpc::Status UnknownSession() {
   return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "Sesión no válida o vencida");
@@ -224,10 +222,33 @@ class AppServerService::LoginPlace final {
 };
 
 AppServerService::AppServerService(ServerCore& core) : core_(core), reaper_([this] { Reap(); }) {
-  MarkMethodStreamed(
-      kGetRecordsMethod,
-      new grpc::internal::SplitServerStreamingHandler<wire::GetRecordsRequest, grpc::ByteBuffer>(
-          [this](grpc::ServerContext* context, auto* stream) { return StreamRecords(context, stream); }));
+  using grpc::internal::TemplatedBidiStreamingHandler;
+  Route("Connect", new TemplatedBidiStreamingHandler<Streamer<wire::ConnectRequest, wire::ConnectReply>, false>(
+                       [this](grpc::ServerContext* c, auto* s) { return StreamConnect(c, s); }));
+  Route("Disconnect", new TemplatedBidiStreamingHandler<Streamer<wire::Empty, wire::Empty>, false>(
+                          [this](grpc::ServerContext* c, auto* s) { return StreamDisconnect(c, s); }));
+  Route("GetRecords",
+        new TemplatedBidiStreamingHandler<Streamer<wire::GetRecordsRequest, grpc::ByteBuffer>, false>(
+            [this](grpc::ServerContext* c, auto* s) { return StreamRecords(c, s); }));
+  Route("ApplyUpdates", new TemplatedBidiStreamingHandler<Streamer<wire::ApplyRequest, wire::ApplyReply>, false>(
+                            [this](grpc::ServerContext* c, auto* s) { return StreamApply(c, s); }));
+  Route("Invoke", new TemplatedBidiStreamingHandler<Streamer<wire::InvokeRequest, wire::InvokeReply>, false>(
+                      [this](grpc::ServerContext* c, auto* s) { return StreamInvoke(c, s); }));
+  Route("KeepAlive", new TemplatedBidiStreamingHandler<Streamer<wire::Empty, wire::Empty>, false>(
+                         [this](grpc::ServerContext* c, auto* s) { return StreamKeepAlive(c, s); }));
+}
+
+// The service's calls are in the order of their declaration, as the descriptor numbers them.
+template <typename Handler>
+void AppServerService::Route(const char* name, Handler handler) {
+  const google::protobuf::ServiceDescriptor* service =
+      google::protobuf::DescriptorPool::generated_pool()->FindServiceByName(wire::AppServer::service_full_name());
+  const google::protobuf::MethodDescriptor* method = service ? service->FindMethodByName(name) : nullptr;
+  if (!method) {
+    delete handler;
+    throw std::logic_error(std::string("el servicio no tiene la llamada ") + name);
+  }
+  MarkMethodStreamed(method->index(), handler);
 }
 
 AppServerService::~AppServerService() {
@@ -323,14 +344,38 @@ grpc::Status AppServerService::Guard(grpc::ServerContext* context, const char* w
   return status;
 }
 
-grpc::Status AppServerService::Connect(grpc::ServerContext* context, const wire::ConnectRequest* request,
-                                       wire::ConnectReply* reply) {
+template <typename Request, typename Stream>
+grpc::Status AppServerService::TakeRequest(grpc::ServerContext* context, Stream* stream, const HeldSession* held,
+                                           Request* request) const {
+  const auto& metadata = context->client_metadata();
+  const auto inlined = metadata.find(wire::kRequestMetadata);
+  if (inlined != metadata.end()) {
+    const bool small = inlined->second.size() <= static_cast<size_t>(core_.Settings().maxLoginMessageBytes);
+    if (!small && !(held && held->session->LoggedIn())) return NotReadBeforeLogin(core_.Settings());
+    return request->ParseFromArray(inlined->second.data(), static_cast<int>(inlined->second.size()))
+               ? grpc::Status::OK
+               : Unreadable();
+  }
+  if (!held || !held->session->LoggedIn()) return NotReadBeforeLogin(core_.Settings());
+  return stream->Read(request) ? grpc::Status::OK : Unreadable();
+}
+
+grpc::Status AppServerService::StreamConnect(grpc::ServerContext* context,
+                                               Streamer<wire::ConnectRequest, wire::ConnectReply>* stream) {
+  wire::ConnectRequest request;
+  grpc::Status status = TakeRequest(context, stream, nullptr, &request);
+  wire::ConnectReply reply;
+  if (status.ok()) status = OpenSession(context, request, &reply);
+  if (status.ok()) stream->Write(reply);
+  return status;
+}
+
+grpc::Status AppServerService::OpenSession(grpc::ServerContext* context, const wire::ConnectRequest& request,
+                                           wire::ConnectReply* reply) {
   CloseIdle();
-  grpc::Status tooLarge;
-  if (TooLargeBeforeLogin(*request, core_.Settings(), &tooLarge)) return tooLarge;
   return Guard(context, "Connect", nullptr, [&] {
-    const QString classId = QString::fromStdString(request->class_id());
-    const QString progId = QString::fromStdString(request->prog_id());
+    const QString classId = QString::fromStdString(request.class_id());
+    const QString progId = QString::fromStdString(request.prog_id());
     ServerCore::ConfirmIdentity(classId, progId);
     const QString peer = PeerHost(context);
     MakeRoomForPending(peer);
@@ -391,22 +436,28 @@ void AppServerService::MakeRoomForPending(const QString& peer) {
                 .arg(evicted->session->Peer()));
 }
 
-grpc::Status AppServerService::Disconnect(grpc::ServerContext* context, const wire::Empty*, wire::Empty*) {
+// Disconnect and KeepAlive have nothing to read.
+grpc::Status AppServerService::StreamDisconnect(grpc::ServerContext* context,
+                                                  Streamer<wire::Empty, wire::Empty>* stream) {
   if (std::shared_ptr<HeldSession> held = Find(context)) Forget(*held);
+  stream->Write(wire::Empty());
   return grpc::Status::OK;
 }
 
-grpc::Status AppServerService::KeepAlive(grpc::ServerContext* context, const wire::Empty*, wire::Empty*) {
-  return Find(context) ? grpc::Status::OK : UnknownSession();
+grpc::Status AppServerService::StreamKeepAlive(grpc::ServerContext* context,
+                                                 Streamer<wire::Empty, wire::Empty>* stream) {
+  if (!Find(context)) return UnknownSession();
+  stream->Write(wire::Empty());
+  return grpc::Status::OK;
 }
 
 grpc::Status AppServerService::StreamRecords(
     grpc::ServerContext* context,
-    grpc::ServerSplitStreamer<wire::GetRecordsRequest, grpc::ByteBuffer>* stream) {
-  wire::GetRecordsRequest request;
-  if (!stream->Read(&request)) return grpc::Status(grpc::StatusCode::INTERNAL, "Solicitud ilegible");
+    Streamer<wire::GetRecordsRequest, grpc::ByteBuffer>* stream) {
   std::shared_ptr<HeldSession> held = Find(context);
   if (!held) return UnknownSession();
+  wire::GetRecordsRequest request;
+  if (grpc::Status taken = TakeRequest(context, stream, held.get(), &request); !taken.ok()) return taken;
   const Running running(*held);
   Session& session = *held->session;
   // The session's thread reads the next packets while this thread sends the current one.
@@ -437,37 +488,53 @@ grpc::Status AppServerService::StreamRecords(
   return Guard(context, "GetRecords", held.get(), [&] { queue.Rethrow(); });
 }
 
-grpc::Status AppServerService::ApplyUpdates(grpc::ServerContext* context, const wire::ApplyRequest* request,
-                                            wire::ApplyReply* reply) {
+grpc::Status AppServerService::StreamApply(grpc::ServerContext* context,
+                                                    Streamer<wire::ApplyRequest, wire::ApplyReply>* stream) {
   std::shared_ptr<HeldSession> held = Find(context);
   if (!held) return UnknownSession();
-  const Running running(*held);
-  return Guard(context, "ApplyUpdates", held.get(),
-               [&] { *reply = held->session->ApplyUpdates(*request, ControlOf(context)); });
+  wire::ApplyRequest request;
+  grpc::Status status = TakeRequest(context, stream, held.get(), &request);
+  wire::ApplyReply reply;
+  if (status.ok()) status = Apply(context, *held, request, &reply);
+  if (status.ok()) stream->Write(reply);
+  return status;
 }
 
-grpc::Status AppServerService::Invoke(grpc::ServerContext* context, const wire::InvokeRequest* request,
-                                      wire::InvokeReply* reply) {
+grpc::Status AppServerService::Apply(grpc::ServerContext* context, HeldSession& held,
+                                     const wire::ApplyRequest& request, wire::ApplyReply* reply) {
+  const Running running(held);
+  return Guard(context, "ApplyUpdates", &held,
+               [&] { *reply = held.session->ApplyUpdates(request, ControlOf(context)); });
+}
+
+grpc::Status AppServerService::StreamInvoke(grpc::ServerContext* context,
+                                              Streamer<wire::InvokeRequest, wire::InvokeReply>* stream) {
   std::shared_ptr<HeldSession> held = Find(context);
   if (!held) return UnknownSession();
-  grpc::Status tooLarge;
-  if (!held->session->LoggedIn() && TooLargeBeforeLogin(*request, core_.Settings(), &tooLarge))
-    return tooLarge;
-  const Running running(*held);
-  const QString user = LoginUser(*request);
+  wire::InvokeRequest request;
+  grpc::Status status = TakeRequest(context, stream, held.get(), &request);
+  wire::InvokeReply reply;
+  if (status.ok()) status = Run(context, *held, request, &reply);
+  if (status.ok()) stream->Write(reply);
+  return status;
+}
+
+grpc::Status AppServerService::Run(grpc::ServerContext* context, HeldSession& held,
+                                   const wire::InvokeRequest& request, wire::InvokeReply* reply) {
+  const Running running(held);
+  const QString user = LoginUser(request);
   std::optional<LoginPlace> place;
   if (!user.isEmpty()) {
-    place.emplace(*this, *held, user);
+    place.emplace(*this, held, user);
     const QString refusal = place->Take();
     if (!refusal.isEmpty()) {
       core_.Log(QStringLiteral("inicio de sesión rechazado: usuario '%1' desde %2: %3")
-                    .arg(user, held->session->Peer(), refusal));
-      *reply = LoginRefusal(*request, refusal);
+                    .arg(user, held.session->Peer(), refusal));
+      *reply = LoginRefusal(request, refusal);
       return grpc::Status::OK;
     }
   }
-  return Guard(context, "Invoke", held.get(),
-               [&] { *reply = held->session->Invoke(*request, ControlOf(context)); });
+  return Guard(context, "Invoke", &held, [&] { *reply = held.session->Invoke(request, ControlOf(context)); });
 }
 
 }  // namespace brivel::appserver

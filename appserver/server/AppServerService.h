@@ -32,30 +32,45 @@ struct HeldSession {
   quint64 order = 0;               // when it connected, among the server's sessions
 };
 
+// Every call is taken as a stream, so that its message is read only once the call is known to
+// need it: a request comes in the metadata wire::kRequestMetadata, or, larger, as the message of
+// a logged-in session. A caller not logged in never makes the server read a message.
 class AppServerService final : public wire::AppServer::Service {
  public:
+  // A call's stream: its request read at most once, its reply written once.
+  template <typename Request, typename Reply>
+  using Streamer = grpc::ServerReaderWriter<Reply, Request>;
+
   // Limits and times come from the core's settings.
   explicit AppServerService(ServerCore& core);
   ~AppServerService() override;
 
-  grpc::Status Connect(grpc::ServerContext* context, const wire::ConnectRequest* request,
-                       wire::ConnectReply* reply) override;
-  grpc::Status Disconnect(grpc::ServerContext* context, const wire::Empty* request,
-                          wire::Empty* reply) override;
+  grpc::Status StreamConnect(grpc::ServerContext* context, Streamer<wire::ConnectRequest, wire::ConnectReply>* stream);
+  grpc::Status StreamDisconnect(grpc::ServerContext* context, Streamer<wire::Empty, wire::Empty>* stream);
   // GetRecords, sending each packet as the bytes the session encoded.
   grpc::Status StreamRecords(grpc::ServerContext* context,
-                             grpc::ServerSplitStreamer<wire::GetRecordsRequest, grpc::ByteBuffer>* stream);
-  grpc::Status ApplyUpdates(grpc::ServerContext* context, const wire::ApplyRequest* request,
-                            wire::ApplyReply* reply) override;
-  grpc::Status Invoke(grpc::ServerContext* context, const wire::InvokeRequest* request,
-                      wire::InvokeReply* reply) override;
-  grpc::Status KeepAlive(grpc::ServerContext* context, const wire::Empty* request,
-                         wire::Empty* reply) override;
+                             Streamer<wire::GetRecordsRequest, grpc::ByteBuffer>* stream);
+  grpc::Status StreamApply(grpc::ServerContext* context, Streamer<wire::ApplyRequest, wire::ApplyReply>* stream);
+  grpc::Status StreamInvoke(grpc::ServerContext* context, Streamer<wire::InvokeRequest, wire::InvokeReply>* stream);
+  grpc::Status StreamKeepAlive(grpc::ServerContext* context, Streamer<wire::Empty, wire::Empty>* stream);
 
   size_t SessionCount() const;
 
  private:
   class LoginPlace;
+  // Routes the call `name` of the service to `handler`.
+  template <typename Handler>
+  void Route(const char* name, Handler handler);
+  grpc::Status OpenSession(grpc::ServerContext* context, const wire::ConnectRequest& request,
+                           wire::ConnectReply* reply);
+  grpc::Status Apply(grpc::ServerContext* context, HeldSession& held, const wire::ApplyRequest& request,
+                     wire::ApplyReply* reply);
+  grpc::Status Run(grpc::ServerContext* context, HeldSession& held, const wire::InvokeRequest& request,
+                   wire::InvokeReply* reply);
+  // The call's request (see StreamedCalls); a failed status when there is none to be had.
+  template <typename Request, typename Stream>
+  grpc::Status TakeRequest(grpc::ServerContext* context, Stream* stream, const HeldSession* held,
+                           Request* request) const;
   // The call's session, marked as heard from; null when unknown.
   std::shared_ptr<HeldSession> Find(grpc::ServerContext* context) const;
   void Forget(const HeldSession& held);

@@ -60,8 +60,13 @@ ServerHost::ServerHost(ServerCore& core, const ListenOptions& options) : core_(c
   builder.RegisterService(service_.get());
   builder.SetMaxReceiveMessageSize(core_.Settings().maxMessageBytes);
   builder.SetMaxSendMessageSize(-1);
-  // gRPC 1.51 buffers a whole message before it checks its size, so the quota is what bounds
-  // what all callers together make the server hold, a caller before login among them.
+  // gRPC buffers a whole message before it checks its size: the service reads no message of a
+  // caller not logged in (its requests come in the metadata, bounded here), a stream holds at most
+  // its flow-control window of what it was not asked for, and the quota bounds what all callers
+  // together make the server hold.
+  const int loginBytes = core_.Settings().maxLoginMessageBytes;
+  builder.AddChannelArgument(GRPC_ARG_MAX_METADATA_SIZE, loginBytes / 3 * 4 + (16 << 10));
+  builder.AddChannelArgument(GRPC_ARG_MAX_CONCURRENT_STREAMS, 100);
   grpc::ResourceQuota quota("brivel");
   quota.Resize(static_cast<size_t>(core_.Settings().maxBufferBytes));
   builder.SetResourceQuota(quota);

@@ -6,11 +6,15 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <grpcpp/grpcpp.h>
+
 #include "rtl/Exceptions.h"
 #include "tests/appserver/Fetch.h"
 #include "tests/appserver/GrpcTestServer.h"
 #include "tests/appserver/ServerProcess.h"
 #include "tests/support/TimeBounds.h"
+#include "wire/GrpcAppServer.h"
+#include "wire/brivel.grpc.pb.h"
 
 using namespace brivel;
 using namespace brivel::appserver::testing;
@@ -140,43 +144,62 @@ TEST(MemoryBounds, ValueOverTheValueLimitIsRefused) {
   EXPECT_EQ(under.rows[0][0].toString().size(), 4 * kMiB);
 }
 
-// 100 MiB before login, as the identity of Connect and as an argument of ProgramLogin: gRPC
-// holds about the buffer quota of it (its reclaimer runs a little after the quota is passed),
-// and the server refuses it. Without a quota that small it holds the whole message.
-TEST(MemoryBounds, HugeMessageBeforeLoginIsRefusedWithinTheBufferQuota) {
-  constexpr qint64 kQuota = 4 * kMiB;
-  Running running({"--max-buffer-mib", "4"});
+// A raw call whose request is `body` as its message, or `inlined` in the request metadata.
+grpc::Status RawInvoke(const QString& address, const std::string& body, const std::string& inlined) {
+  grpc::ChannelArguments args;
+  args.SetMaxSendMessageSize(-1);
+  const auto channel =
+      grpc::CreateCustomChannel(address.toStdString(), grpc::InsecureChannelCredentials(), args);
+  const auto stub = wire::AppServer::NewStub(channel);
+  grpc::ClientContext context;
+  context.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(brivel::testing::BoundMs(60000)));
+  if (!inlined.empty()) context.AddMetadata(wire::kRequestMetadata, inlined);
+  wire::InvokeRequest request;
+  request.set_method(body);
+  wire::InvokeReply reply;
+  return stub->Invoke(&context, request, &reply);
+}
+
+// 100 MiB before login, with the default settings: as the identity of Connect, as an argument of
+// ProgramLogin, as a call without a session, and 1 MiB in the request metadata. None is read:
+// the server holds at most a flow-control window of each.
+TEST(MemoryBounds, HugeMessageBeforeLoginIsNotRead) {
+  Running running({});
   const QString huge(100 * kMiB, QLatin1Char('x'));
   struct Case {
     const char* name;
+    const char* refusal;
     std::function<void()> send;
   };
   std::unique_ptr<wire::IAppServer> pending = running.Connect();
+  const char* notRead = "antes de iniciar sesión se admiten mensajes de hasta 64 KiB";
   const std::vector<Case> cases = {
-      // A connect deadline that lets 100 MiB through on a slow, loaded machine.
-      {"connect",
-       [&] {
-         wire::GrpcOptions patient;
-         patient.connectTimeoutMs = 120000;
-         wire::ConnectGrpc(running.server->Address(), huge, kNetProgId, patient);
-       }},
-      {"login argument",
+      {"connect", notRead,
+       [&] { wire::ConnectGrpc(running.server->Address(), huge, kNetProgId); }},
+      {"login argument", notRead,
        [&] {
          QVariantList args{QVariantList{QStringLiteral("1"), huge}, QVariantList(), QString()};
          Call(*pending, "ProgramLogin", args);
+       }},
+      {"no session", "Sesión no válida o vencida",
+       [&] {
+         const grpc::Status status = RawInvoke(running.server->Address(), huge.toStdString(), {});
+         throw rtl::EDatabaseError(QString::fromStdString(status.error_message()));
+       }},
+      {"metadata", "",
+       [&] {
+         const grpc::Status status = RawInvoke(running.server->Address(), {}, std::string(kMiB, 'x'));
+         EXPECT_FALSE(status.ok());
+         throw rtl::EDatabaseError(QString::fromStdString(status.error_message()));
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QString error;
     const qint64 growth = PeakGrowth(running.server->Pid(), [&] { error = ErrorOf(c.send); });
-    // Refused: by the server's size check, or, when the quota's reclaimer gets there first, by the
-    // connection it closes (the client then reads GOAWAY, a broken pipe or a reset).
-    EXPECT_TRUE(error.startsWith("El mensaje supera el tamaño máximo") ||
-                error.startsWith("No se pudo conectar con el servidor de aplicaciones"))
-        << error.toStdString();
+    EXPECT_TRUE(error.contains(QString::fromUtf8(c.refusal))) << error.toStdString();
     if (MemoryMeasurable()) {
-      EXPECT_LT(growth, kQuota + 8 * kMiB) << growth / kMiB << " MiB";
+      EXPECT_LT(growth, 8 * kMiB) << growth / kMiB << " MiB";
     }
     std::cout << c.name << ": peak +" << growth / kMiB << " MiB\n";
   }
