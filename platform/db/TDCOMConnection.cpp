@@ -1,6 +1,9 @@
 #include "platform/db/TDCOMConnection.h"
 
+#include <mutex>
+
 #include "platform/Registry.h"
+#include "platform/db/PumpedCall.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Variants.h"
 #include "wire/Conversions.h"
@@ -10,18 +13,27 @@ namespace wire = brivel::wire;
 
 // The connection's face to its datasets: every call goes to the current transport; a lost
 // session is opened again and the call retried once, an unreachable server marks the transport
-// for replacement on the next call.
+// for replacement on the next call. Calls from the interface thread are pumped (PumpedCall.h):
+// one at a time reaches the transport, and their packets are handed on in the interface thread.
 class TDCOMConnection::SessionKeeper final : public wire::IAppServer {
  public:
   explicit SessionKeeper(TDCOMConnection& owner) : owner_(owner) {}
 
   void GetRecords(const wire::GetRecordsRequest& request,
                   const std::function<void(const wire::RecordPacket&)>& onPacket) override {
-    Run([&](wire::IAppServer& server) { server.GetRecords(request, onPacket); });
+    Run([&](wire::IAppServer& server) {
+      server.GetRecords(request, [&](const wire::RecordPacket& packet) {
+        brivel::db::OnCallingThread([&] { onPacket(packet); });
+      });
+    });
   }
   void GetRecordBytes(const wire::GetRecordsRequest& request,
                       const std::function<void(std::string_view)>& onPacket) override {
-    Run([&](wire::IAppServer& server) { server.GetRecordBytes(request, onPacket); });
+    Run([&](wire::IAppServer& server) {
+      server.GetRecordBytes(request, [&](std::string_view bytes) {
+        brivel::db::OnCallingThread([&] { onPacket(bytes); });
+      });
+    });
   }
   wire::ApplyReply ApplyUpdates(const wire::ApplyRequest& request) override {
     wire::ApplyReply reply;
@@ -42,15 +54,24 @@ class TDCOMConnection::SessionKeeper final : public wire::IAppServer {
     try {
       if (owner_.broken_) owner_.Reconnect();
       try {
-        call(*owner_.appServer_);
+        Pumped(call);
       } catch (const wire::ESessionLost&) {
         owner_.Reconnect();
-        call(*owner_.appServer_);
+        Pumped(call);
       }
     } catch (const wire::EServerUnreachable&) {
       owner_.broken_ = true;
       throw;
     }
+  }
+
+  template <typename Call>
+  void Pumped(const Call& call) {
+    wire::IAppServer& server = *owner_.appServer_;
+    brivel::db::RunPumped([&] {
+      const std::lock_guard one(calling_);
+      call(server);
+    });
   }
 
   void Remember(const wire::InvokeRequest& request) {
@@ -64,6 +85,8 @@ class TDCOMConnection::SessionKeeper final : public wire::IAppServer {
   }
 
   TDCOMConnection& owner_;
+  // A call made while another is pumped (from a timer) waits for the transport.
+  std::mutex calling_;
 };
 
 TDCOMConnection::TDCOMConnection(QObject* owner) : TCustomRemoteServer(owner) {}
@@ -163,7 +186,8 @@ void TDCOMConnection::DoConnect() {
   if (BeforeConnect) BeforeConnect(*this);
   const TConnectTarget target = Target();
   const TAppServerConnector& connect = Connector ? Connector : DefaultConnector();
-  std::unique_ptr<brivel::wire::IAppServer> server = connect(target);
+  std::unique_ptr<brivel::wire::IAppServer> server;
+  brivel::db::RunPumped([&] { server = connect(target); });
   if (!server)
     throw rtl::EDatabaseError(QStringLiteral("No se pudo conectar con el servidor de aplicaciones"));
   appServer_ = std::move(server);
@@ -186,12 +210,23 @@ bool TDCOMConnection::IsSessionSetUp(const std::string& method) const {
   return method == "Set_Appserver" || method == "ProgramLogin" || method == "AsignaEmpresa";
 }
 
+// A new session on the target, set up as the current one was; made on a worker (pumped), from
+// copies, so that what runs meanwhile on the interface thread may use the connection.
 void TDCOMConnection::Reconnect() {
-  const TAppServerConnector& connect = Connector ? Connector : DefaultConnector();
-  std::unique_ptr<wire::IAppServer> server = connect(Target());
+  const TAppServerConnector connect = Connector ? Connector : DefaultConnector();
+  const TConnectTarget target = Target();
+  const std::vector<wire::InvokeRequest> setUp = setUp_;
+  std::unique_ptr<wire::IAppServer> server;
+  brivel::db::RunPumped([&] { server = SetUpSession(connect(target), setUp); });
+  appServer_ = std::move(server);
+  broken_ = false;
+}
+
+std::unique_ptr<wire::IAppServer> TDCOMConnection::SetUpSession(std::unique_ptr<wire::IAppServer> server,
+                                                                const std::vector<wire::InvokeRequest>& setUp) {
   if (!server)
     throw rtl::EDatabaseError(QStringLiteral("No se pudo conectar con el servidor de aplicaciones"));
-  for (const wire::InvokeRequest& call : setUp_) {
+  for (const wire::InvokeRequest& call : setUp) {
     const wire::InvokeReply reply = server->Invoke(call);
     if (call.method() != "ProgramLogin") continue;
     // Refused (result 1, the reason in E) or denied (D[4], the reason in D[3]), as at start-up.
@@ -207,8 +242,7 @@ void TDCOMConnection::Reconnect() {
     throw rtl::EDatabaseError(
         QStringLiteral("Error al iniciar sesión de nuevo en el servidor de aplicaciones: ") + reason);
   }
-  appServer_ = std::move(server);
-  broken_ = false;
+  return server;
 }
 
 brivel::wire::IAppServer& TDCOMConnection::AppServer() {

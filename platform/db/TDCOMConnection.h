@@ -93,6 +93,8 @@ class TDCOMConnection : public TCustomRemoteServer {
   friend class SessionKeeper;
   // A new session on a new transport, set up again as the last one was.
   void Reconnect();
+  static std::unique_ptr<brivel::wire::IAppServer> SetUpSession(
+      std::unique_ptr<brivel::wire::IAppServer> server, const std::vector<brivel::wire::InvokeRequest>& setUp);
   bool IsSessionSetUp(const std::string& method) const;
 
   std::unique_ptr<brivel::wire::IAppServer> appServer_;

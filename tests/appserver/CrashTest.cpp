@@ -147,7 +147,7 @@ TEST(Crash, ClientDataSetKeepsItsChangeLogWhenTheServerDiesDuringApply) {
     std::atomic<bool> done{false};
     std::thread killer([&] {
       while (!done && !InsideApply(db)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      if (!done) server.Kill();
+      if (!done) server.Signal();
     });
     EXPECT_ANY_THROW(data.ApplyUpdates(-1));
     done = true;

@@ -1,5 +1,6 @@
 #include "tests/appserver/ServerProcess.h"
 
+#include <signal.h>
 #include <gtest/gtest.h>
 
 #include "tests/support/TimeBounds.h"
@@ -36,6 +37,10 @@ ServerProcess::~ServerProcess() {
 void ServerProcess::Kill() {
   process_.kill();
   process_.waitForFinished(5000);
+}
+
+void ServerProcess::Signal() const {
+  ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);
 }
 
 QString ServerProcess::Log() {

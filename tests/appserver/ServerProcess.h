@@ -12,6 +12,9 @@ class ServerProcess {
   ServerProcess(const QString& databaseUrl, const QString& keyFile, const QStringList& extra = {});
   ~ServerProcess();
   void Kill();
+  // SIGKILL from a thread that does not own the process object (the owner's thread may be
+  // serving its events meanwhile); the owner reaps it.
+  void Signal() const;
   const QString& Address() const { return address_; }
   qint64 Pid() const { return process_.processId(); }
   // What the server wrote on standard error so far.

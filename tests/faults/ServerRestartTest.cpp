@@ -1,8 +1,13 @@
 // The application server stopped and started again under an open screen: while it is away a
 // command says so and keeps the screen's changes; once it is back the next command opens a new
 // session by itself and works, the kept changes applying whole.
+#include <signal.h>
+
+#include <QAbstractItemModel>
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTimer>
 
 #include "data/USClientDataSet.h"
 #include "platform/db/TClientDataSet.h"
@@ -10,6 +15,7 @@
 #include "rtl/Exceptions.h"
 #include "tests/appserver/ServerProcess.h"
 #include "tests/gui/ScreenFixture.h"
+#include "tests/support/TimeBounds.h"
 
 using brivel::appserver::testing::ServerProcess;
 
@@ -138,6 +144,59 @@ TEST_F(ServerRestart, TheNextCommandAfterARestartOpensANewSessionAndKeepsTheScre
   EXPECT_EQ(Stored(QStringLiteral("SELECT NOM_ARBO FROM GN_ARBOL WHERE COD_ARBO = 2")),
             QStringLiteral("Dos"));
   // The new session is the user's with the company chosen on the screen.
+  QueryLog(QStringLiteral("WHERE COD_EMPR = 1"));
+  EXPECT_EQ(log->RecordCount(), 2);
+}
+
+// A server that stops answering (SIGSTOP) under an open screen: while a call waits for it the
+// interface thread goes on serving its timers and paints; the call ends with the server's
+// address and the time waited, the screen keeps what it showed, and once the server goes on the
+// next calls work.
+TEST_F(ServerRestart, AFrozenServerLeavesTheScreenServingEventsAndRestored) {
+  qputenv("BRIVEL_STATEMENT_SECONDS", "2");  // a call's deadline: 2 s and the margin
+  QWidget* screen = ShowScreen();
+  qunsetenv("BRIVEL_STATEMENT_SECONDS");
+  ASSERT_NE(screen, nullptr);
+  QueryLog(QStringLiteral("WHERE COD_EMPR = 1"));
+  TClientDataSet* log = LogDataSet();
+  ASSERT_EQ(log->RecordCount(), 2);
+  auto* connection = Child<TDCOMConnection>("DCOMCnction");
+  std::unique_ptr<SClientDataSet> tree = EditableDataSet();
+
+  ::kill(static_cast<pid_t>(server_->Pid()), SIGSTOP);
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+  };
+  const std::vector<Case> cases = {
+      {"invoke",
+       [&] {
+         QVariantList none;
+         connection->Invoke(QStringLiteral("BuscarFechaServidor"), none);
+       }},
+      {"read", [&] { tree->Open(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(100);
+    QElapsedTimer waited;
+    waited.start();
+    const QString message = Message(c.call);
+    tick.stop();
+    EXPECT_TRUE(message.contains(QStringLiteral("El servidor de aplicaciones en %1 no respondió en ").arg(address_)))
+        << message.toStdString();
+    // About 12 s of waiting, ticks every 100 ms: far more than a few, however loaded the machine.
+    EXPECT_GT(ticks, 10) << waited.elapsed() << " ms";
+    EXPECT_TRUE(log->Active());
+    EXPECT_EQ(log->RecordCount(), 2);
+    EXPECT_EQ(GridModel()->rowCount(), 2);
+  }
+  ::kill(static_cast<pid_t>(server_->Pid()), SIGCONT);
+  EXPECT_EQ(Message([&] { tree->Open(); }), QStringLiteral("<sin error>"));
+  EXPECT_EQ(tree->RecordCount(), 2);
   QueryLog(QStringLiteral("WHERE COD_EMPR = 1"));
   EXPECT_EQ(log->RecordCount(), 2);
 }
