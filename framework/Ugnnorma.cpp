@@ -628,7 +628,9 @@ bool TfrmFormaMaestro::ValidarAcceso(const QVariant& mensaje, const QVariant& de
   const LPARAM none = 0;
   const WPARAM self = static_cast<WPARAM>(HandleToInt(HandleOf(this)));
   bool answer = true;
-  if (handshake.holds) {
+  // A denied session is refused even when the host's hand-shake holds: a screen started without
+  // its session would only answer every query with "Debe iniciar sesión".
+  if (handshake.holds && !denegado.toBool()) {
     SendMessage(gHdAdmon, brivel::WM_BRIVEL_FORMA, self, none);
   } else if (denegado.toBool()) {
     try {

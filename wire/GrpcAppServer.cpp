@@ -68,6 +68,23 @@ bool HandshakeFailed(const QString& message) {
          message.contains(QLatin1String("WRONG_VERSION_NUMBER"));
 }
 
+// Why a server could not be reached, in Spanish, from gRPC's (English) transport text.
+QString UnreachableCause(const QString& message) {
+  const auto has = [&](const char* text) { return message.contains(QLatin1String(text), Qt::CaseInsensitive); };
+  if (has("Connection refused"))
+    return QStringLiteral("nada atiende en esa dirección: el servidor está detenido o el puerto es otro");
+  if (has("DNS resolution failed") || has("Name or service not known") || has("name resolution"))
+    return QStringLiteral("el nombre del equipo no existe en la red");
+  if (has("No route to host") || has("Network is unreachable"))
+    return QStringLiteral("no hay camino de red hasta el equipo");
+  if (has("Connection reset") || has("Broken pipe") || has("Socket closed") || has("GOAWAY") ||
+      has("Connection aborted"))
+    return QStringLiteral("la conexión se cortó");
+  if (has("timed out") || has("Timeout"))
+    return QStringLiteral("el equipo no respondió a tiempo");
+  return QStringLiteral("el servidor no está disponible");
+}
+
 // sinceMs: when the call started (steady ms).
 [[noreturn]] void Fail(const grpc::Status& status, const QString& target, const GrpcOptions& options,
                        qint64 sinceMs) {
@@ -90,8 +107,11 @@ bool HandshakeFailed(const QString& message) {
     }
     if (status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED)
       throw EServerUnreachable(NoAnswer(target, sinceMs));
-    throw EServerUnreachable(QStringLiteral("No se pudo conectar con el servidor de aplicaciones en %1: %2")
-                                 .arg(target, message.isEmpty() ? QStringLiteral("sin respuesta") : message));
+    // The cause in Spanish; the transport's own words follow for whoever must look further.
+    QString text = QStringLiteral("No se pudo conectar con el servidor de aplicaciones en %1: %2.")
+                       .arg(target, UnreachableCause(message));
+    if (!message.isEmpty()) text += QStringLiteral("\rDetalle técnico: ") + message;
+    throw EServerUnreachable(text);
   }
   if (status.error_code() == grpc::StatusCode::RESOURCE_EXHAUSTED) {
     throw rtl::EDatabaseError(

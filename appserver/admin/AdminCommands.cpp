@@ -23,7 +23,7 @@ const char* const kAdminUsage =
     "  user list\n"
     "  user disable CÓDIGO                (sus sesiones abiertas terminan en su próxima llamada)\n"
     "  user enable CÓDIGO\n"
-    "  user passwd CÓDIGO [--password-stdin]\n"
+    "  user passwd CÓDIGO [--password-stdin] [--min-password-length N]   (8 caracteres como mínimo)\n"
     "  grant CÓDIGO EMPRESA --letters [TIPO]LETRAS   (nueve letras S/N, p. ej. CSSSSSNNNN)\n"
     "  revoke CÓDIGO EMPRESA\n"
     "  mailbox CÓDIGO --address DIRECCIÓN [--password-stdin]\n"
@@ -60,7 +60,8 @@ struct CommandLine {
 };
 
 const std::set<QString> kValueOptions = {"--db",   "--key-file", "--nit",          "--logo",    "--type",
-                                         "--letters", "--address", "--new-key-file", "--url", "--company"};
+                                         "--letters", "--address", "--new-key-file", "--url", "--company",
+                                         "--min-password-length"};
 const std::set<QString> kFlags = {"--password-stdin"};
 
 CommandLine Parse(const QStringList& args) {
@@ -260,6 +261,11 @@ int AdminMain(const QStringList& args, QTextStream& out, QTextStream& err) {
     settings.keyFile = line.keyFile;
     settings.log = [](const QString&) {};
     settings.createDatabase = command.words == QStringList{QStringLiteral("init")};
+    if (!line.Option("--min-password-length").isEmpty()) {
+      settings.minPasswordLength = Number(line.Option("--min-password-length"), QStringLiteral("La longitud mínima"));
+      if (settings.minPasswordLength < 1 || settings.minPasswordLength > 256)
+        throw UsageError(QStringLiteral("La longitud mínima de la clave va de 1 a 256"));
+    }
     ServerCore core(settings);
     AdminStore store(core);
     Context context{line, core, store, out};

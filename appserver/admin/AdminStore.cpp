@@ -175,6 +175,9 @@ void AdminStore::SetUserActive(const QString& code, bool active) {
 
 void AdminStore::SetPassword(const QString& code, const QString& password) {
   if (password.isEmpty()) throw rtl::Exception(QStringLiteral("La clave no puede estar vacía"));
+  const int shortest = core_.Settings().minPasswordLength;
+  if (password.size() < shortest)
+    throw rtl::Exception(QStringLiteral("La clave debe tener al menos %1 caracteres").arg(shortest));
   if (password.size() > 256) throw rtl::Exception(QStringLiteral("La clave excede 256 caracteres"));
   const QString hash = HashPassword(password);
   InTransaction([&](QSqlDatabase& db) {

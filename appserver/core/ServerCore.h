@@ -44,6 +44,7 @@ struct ServerSettings {
   qint64 maxResultBytes = 512LL << 20;  // result of one GetRecords call
   int maxMessageBytes = 64 << 20;       // one gRPC message received
   int maxLoginMessageBytes = 64 << 10;  // one message of a session not logged in
+  int minPasswordLength = 8;            // characters of a password the administrator sets
   qint64 maxBufferBytes = 256LL << 20;  // what the gRPC layer holds for all callers together
   int maxPendingSessions = 256;         // sessions not logged in, in total
   int maxPendingPerPeer = 32;           // sessions not logged in, per peer address

@@ -38,7 +38,10 @@ TEST(GrpcServer, ConfirmsOnlyTheIdentitiesItHosts) {
     }
   }
   const QString unreachable = ErrorOf([] { wire::ConnectGrpc("127.0.0.1:1", kNetClassId, kNetProgId); });
-  EXPECT_TRUE(unreachable.startsWith("No se pudo conectar con el servidor de aplicaciones en 127.0.0.1:1"))
+  // The cause in Spanish first; gRPC's own (English) words only after it, as the detail.
+  EXPECT_TRUE(unreachable.startsWith(
+      QStringLiteral("No se pudo conectar con el servidor de aplicaciones en 127.0.0.1:1: nada atiende en esa "
+                     "dirección: el servidor está detenido o el puerto es otro.\rDetalle técnico: ")))
       << unreachable.toStdString();
 }
 

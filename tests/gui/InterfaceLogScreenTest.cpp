@@ -181,6 +181,24 @@ TEST_F(InterfaceLogScreen, FailedLoginAndRefusedAccessStopTheStartup) {
   EXPECT_EQ(shown.icon, brivel::MsgIcon::Error);
   EXPECT_TRUE(Application().Terminated());
   EXPECT_EQ(Child<QComboBox>("cmbEmpresa")->count(), 0);
+  TearDown();
+  SetUp();
+
+  // Started by the host (its hand-shake in the registry): a disabled user is still refused with
+  // the server's reason, not left on a screen without a session.
+  AddUser(QStringLiteral("CARLA"), QStringLiteral("buena"), QStringLiteral("C"), QStringLiteral("SSSSSNNNN"),
+          {1});
+  Sql(QStringLiteral("UPDATE GN_USUAR SET IND_ACTI = 'N' WHERE COD_USUA = 'CARLA'"));
+  {
+    TRegistry registry(HKEY_CURRENT_USER);
+    ASSERT_TRUE(registry.OpenKey(QStringLiteral("\\SOFTWARE\\BRIVEL\\KGnLgpav"), true));
+    registry.WriteInteger(QStringLiteral("HANDLE"), 0);
+    registry.WriteInteger(QStringLiteral("ADMON"), 0);
+  }
+  ASSERT_NE(Show(Texts(QStringLiteral("CARLA"), QStringLiteral("buena"), QStringLiteral("1CSSSSSNNNN"))),
+            nullptr);
+  EXPECT_EQ((*desktop_)->MessageTexts(), QStringList{QStringLiteral("BriveL\rEl usuario CARLA está inactivo")});
+  EXPECT_TRUE(Application().Terminated());
 }
 
 TEST_F(InterfaceLogScreen, AllCompaniesRemovesInsertAndARealCompanyGivesItBack) {
