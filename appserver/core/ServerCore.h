@@ -47,7 +47,8 @@ struct ServerSettings {
   int minPasswordLength = 8;            // characters of a password the administrator sets
   qint64 maxBufferBytes = 256LL << 20;  // what the gRPC layer holds for all callers together
   int maxPendingSessions = 256;         // sessions not logged in, in total
-  int maxPendingPerPeer = 32;           // sessions not logged in, per peer address
+  int maxPendingPerPeer = 64;           // sessions not logged in, per peer address (a terminal server
+                                        // logs many users in at once)
   int pendingIdleMs = 60000;            // a session not logged in is closed after this idle time
   int maxConnections = 20;              // PostgreSQL connections the sessions share
   // A pooled PostgreSQL connection idle this long is closed (the last one stays open).

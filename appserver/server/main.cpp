@@ -49,7 +49,7 @@ const char* kUsage =
     "  --max-result-mib N         tamaño máximo del resultado de una lectura (512)\n"
     "  --max-value-mib N          tamaño máximo de un texto o binario que produce una sentencia (64)\n"
     "  --max-pending N            sesiones sin iniciar sesión en total (256)\n"
-    "  --max-pending-per-peer N   sesiones sin iniciar sesión por dirección (32)\n"
+    "  --max-pending-per-peer N   sesiones sin iniciar sesión por dirección (64)\n"
     "  --pending-idle-seconds N   se cierra una sesión sin iniciar tras N s sin uso (60)\n"
     "  --max-connections N        conexiones a PostgreSQL que comparten las sesiones; una llamada\n"
     "                             espera una libre hasta su tiempo máximo (20)\n"

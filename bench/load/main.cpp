@@ -56,7 +56,7 @@ class Server {
     process_.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/brivel-appserver"));
     process_.setArguments({"--listen", "127.0.0.1:0", "--db", url, "--key-file", keyFile});
     process_.setProcessChannelMode(QProcess::SeparateChannels);
-    process_.setStandardErrorFile(QProcess::nullDevice());
+    process_.setStandardErrorFile(qEnvironmentVariableIsSet("BRIVEL_LOAD_SERVER_LOG") ? qEnvironmentVariable("BRIVEL_LOAD_SERVER_LOG") : QProcess::nullDevice(), QIODevice::Append);
     process_.start();
     process_.waitForStarted(5000);
     while (process_.state() == QProcess::Running && !process_.canReadLine()) process_.waitForReadyRead(100);
