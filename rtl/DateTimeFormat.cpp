@@ -505,6 +505,14 @@ bool ScanTime(Scanner& sc, const FormatSettings& fs, QTime& value) {
          attempt([&](Scanner& t, QTime& v) { return ScanPictureTime(t, fs, fs.ShortTimeFormat, v); });
 }
 
+// Formats from the parts alone: no QDateTime is built, so no time-zone lookup is made.
+QString FormatParts(const QString& picture, const QDate& date, const QTime& time, const FormatSettings& fs) {
+  if (!date.isValid()) return {};
+  DateTimeWriter writer(date, time, fs);
+  writer.Append(picture.isEmpty() ? QStringLiteral("c") : picture, 0);
+  return writer.Text();
+}
+
 }  // namespace
 
 QString FormatDateTime(const QString& picture, const QDateTime& value) {
@@ -513,17 +521,14 @@ QString FormatDateTime(const QString& picture, const QDateTime& value) {
 
 QString FormatDateTime(const QString& picture, const QDateTime& value, const FormatSettings& settings) {
   // date() and time() stay right even for a wall-clock time the local zone skips.
-  if (!value.date().isValid()) return {};
-  DateTimeWriter writer(value.date(), value.time(), settings);
-  writer.Append(picture.isEmpty() ? QStringLiteral("c") : picture, 0);
-  return writer.Text();
+  return FormatParts(picture, value.date(), value.time(), settings);
 }
 
 QString DateToStr(const QDate& value) {
   return DateToStr(value, ProcessFormatSettings());
 }
 QString DateToStr(const QDate& value, const FormatSettings& settings) {
-  return FormatDateTime(settings.ShortDateFormat, CivilDateTime(value), settings);
+  return FormatParts(settings.ShortDateFormat, value, QTime(0, 0), settings);
 }
 
 QString TimeToStr(const QTime& value) {
@@ -531,7 +536,7 @@ QString TimeToStr(const QTime& value) {
 }
 QString TimeToStr(const QTime& value, const FormatSettings& settings) {
   if (!value.isValid()) return {};
-  return FormatDateTime(settings.LongTimeFormat, CivilDateTime(kFloatEpoch, value), settings);
+  return FormatParts(settings.LongTimeFormat, kFloatEpoch, value, settings);
 }
 
 QString DateTimeToStr(const QDateTime& value) {
