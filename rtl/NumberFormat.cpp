@@ -25,8 +25,8 @@ Decimal ToDecimal(double magnitude, int significant) {
   if (magnitude == 0) return d;
   // "d.ddde+XX" is correctly rounded to the asked number of significant digits.
   char text[64];
-  const auto written = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific,
-                                     significant - 1);
+  const auto written =
+      std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, significant - 1);
   const char* e = std::find(text, written.ptr, 'e');
   int exponent = 0;
   std::from_chars(e + (e[1] == '+' ? 2 : 1), written.ptr, exponent);

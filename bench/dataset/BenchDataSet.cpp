@@ -26,7 +26,8 @@ namespace {
 
 constexpr int kRows = 1000000;
 constexpr int kPacket = 5000;
-const int kRuns = qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 5;
+const int kRuns = qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS")
+                                                                 : 5;
 
 struct Column {
   const char* name;

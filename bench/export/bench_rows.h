@@ -26,12 +26,24 @@ static inline double BenchSerial(long long seconds) {
   return 46023.0 + (double)(seconds / 86400) + (double)(seconds % 86400) / 86400.0;
 }
 
-static inline const char* BenchUser(int i) { return kBenchUsers[i % 6]; }
-static inline const char* BenchMessage(int i) { return kBenchMessages[i % 4]; }
-static inline const char* BenchOtherUser(int i) { return i % 13 == 0 ? NULL : kBenchUsers[(i + 2) % 6]; }
-static inline int BenchHasCause(int i) { return i % 17 != 0; }
-static inline int BenchHasRadicado(int i) { return i % 11 != 0; }
-static inline int BenchHasTransfer(int i) { return i % 5 != 0; }
+static inline const char* BenchUser(int i) {
+  return kBenchUsers[i % 6];
+}
+static inline const char* BenchMessage(int i) {
+  return kBenchMessages[i % 4];
+}
+static inline const char* BenchOtherUser(int i) {
+  return i % 13 == 0 ? NULL : kBenchUsers[(i + 2) % 6];
+}
+static inline int BenchHasCause(int i) {
+  return i % 17 != 0;
+}
+static inline int BenchHasRadicado(int i) {
+  return i % 11 != 0;
+}
+static inline int BenchHasTransfer(int i) {
+  return i % 5 != 0;
+}
 static inline const char* BenchExpediente(int i, char* buffer, size_t size) {
   if (i % 7 == 0) return NULL;
   snprintf(buffer, size, "EXP-%d", i % 1000);

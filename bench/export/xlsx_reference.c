@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
   format_set_num_format(integer, "0");
   lxw_format* number = workbook_add_format(book);
   format_set_num_format(number, "#,##0.00");
-  lxw_format* formats[] = {text, date, integer, integer, integer, text, number, text, integer, text, text, date};
+  lxw_format* formats[] = {text,   date, integer, integer, integer, text,
+                           number, text, integer, text,    text,    date};
   for (int c = 0; c < 12; ++c) {
     worksheet_set_column(sheet, c, c, (c == 5 || c == 10) ? 100 : 8.43, formats[c]);
     worksheet_write_string(sheet, 0, c, kTitles[c], NULL);

@@ -184,8 +184,8 @@ int main(int argc, char** argv) {
     sqlite3_finalize(q);
   });
   sqlite3_close(db);
-  std::printf("summary: %d failures in %zu causes %.3f s; sqlite3 GROUP BY COD_RETO: %lld groups %.3f s\n", failures,
-              causes, ours, groups, reference);
+  std::printf("summary: %d failures in %zu causes %.3f s; sqlite3 GROUP BY COD_RETO: %lld groups %.3f s\n",
+              failures, causes, ours, groups, reference);
   std::printf("ratios: summary=%.2f\n", ours / reference);
   return 0;
 }

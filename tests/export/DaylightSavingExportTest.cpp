@@ -52,9 +52,9 @@ class DaylightSavingExport : public ::testing::Test {
     std::vector<QVariantList> rows;
     for (const Case& c : kCases) rows.push_back({rtl::CivilDateTime(c.date, c.time), c.date, c.time});
     rows.push_back({QVariant(), QVariant(), QVariant()});
-    brivel::testing::Fill(dataSet_,
-                          {{"FEC", TFieldType::ftDateTime}, {"DIA", TFieldType::ftDate}, {"HOR", TFieldType::ftTime}},
-                          rows);
+    brivel::testing::Fill(
+        dataSet_, {{"FEC", TFieldType::ftDateTime}, {"DIA", TFieldType::ftDate}, {"HOR", TFieldType::ftTime}},
+        rows);
   }
   void TearDown() override { rtl::ProcessFormatSettings() = rtl::FormatSettings{}; }
 
@@ -97,11 +97,13 @@ TEST_F(DaylightSavingExport, WorkbookHoldsTheSkippedAndTheRepeatedHourAsWritten)
   exporter.ShowExcelAfterExport = false;
   exporter.ExportDataSet();
   const QJsonObject book = brivel::testing::ReadWorkbook(exporter.FileName);
-  ASSERT_FALSE(book.contains(QStringLiteral("error"))) << book[QStringLiteral("error")].toString().toStdString();
+  ASSERT_FALSE(book.contains(QStringLiteral("error")))
+      << book[QStringLiteral("error")].toString().toStdString();
   const QJsonArray values = book[QStringLiteral("values")].toArray();
   ASSERT_EQ(values.size(), qsizetype(std::size(kCases)) + 1);  // titles, then the rows; the NULL is not a row
   for (std::size_t i = 0; i < std::size(kCases); ++i)
-    EXPECT_EQ(values[qsizetype(i) + 1].toArray()[0].toString(), QString::fromLatin1(kCases[i].iso)) << kCases[i].text;
+    EXPECT_EQ(values[qsizetype(i) + 1].toArray()[0].toString(), QString::fromLatin1(kCases[i].iso))
+        << kCases[i].text;
 }
 
 }  // namespace

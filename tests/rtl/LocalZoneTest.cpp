@@ -1,8 +1,7 @@
 // The zone pinned for the process reads as the same zone the C library and Qt find without TZ.
+#include <QDateTime>
 #include <cstdlib>
 #include <ctime>
-
-#include <QDateTime>
 #include <vector>
 
 #include "RtlTestSupport.h"
@@ -12,8 +11,9 @@ namespace {
 
 std::vector<int> Offsets() {
   std::vector<int> offsets;
-  for (const QDateTime& t : {QDateTime(QDate(2026, 1, 15), QTime(12, 0)), QDateTime(QDate(2026, 7, 15), QTime(12, 0)),
-                             QDateTime(QDate(1969, 7, 20), QTime(20, 17)), QDateTime(QDate(2026, 10, 25), QTime(2, 30))})
+  for (const QDateTime& t :
+       {QDateTime(QDate(2026, 1, 15), QTime(12, 0)), QDateTime(QDate(2026, 7, 15), QTime(12, 0)),
+        QDateTime(QDate(1969, 7, 20), QTime(20, 17)), QDateTime(QDate(2026, 10, 25), QTime(2, 30))})
     offsets.push_back(t.offsetFromUtc());
   return offsets;
 }
