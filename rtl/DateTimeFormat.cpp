@@ -42,8 +42,20 @@ bool TwelveHourAfter(const QString& picture, qsizetype from) {
   return false;
 }
 
-QString Padded(int value, int width) {
-  return QString::number(value).rightJustified(width, u'0');
+// Appends value (not negative) with at least width digits, zeros in front; no string is built.
+void AppendPadded(QString& out, int value, int width) {
+  if (value < 0) {
+    out += u'-';
+    value = -value;
+  }
+  char16_t digits[12];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char16_t>(u'0' + value % 10);
+    value /= 10;
+  } while (value > 0 && n < 12);
+  for (int i = n; i < width; ++i) out += u'0';
+  while (n > 0) out += QChar(digits[--n]);
 }
 
 // Upper or lower case of marker following the case of the picture's first letter.
@@ -54,7 +66,9 @@ QString InCaseOf(QChar pictureLetter, const QString& marker) {
 class DateTimeWriter {
  public:
   DateTimeWriter(const QDate& date, const QTime& time, const FormatSettings& fs)
-      : date_(date), time_(time), fs_(fs) {}
+      : date_(date), time_(time), fs_(fs) {
+    out_.reserve(32);
+  }
 
   void Append(const QString& picture, int depth) {
     QChar lastToken;
@@ -68,7 +82,7 @@ class DateTimeWriter {
       const int count = (c.isLetter() && c.unicode() < 128) ? Run(picture, i) : 1;
       switch (token.unicode()) {
         case u'Y':
-          out_ += count <= 2 ? Padded(date_.year() % 100, 2) : Padded(date_.year(), 4);
+          AppendPadded(out_, count <= 2 ? date_.year() % 100 : date_.year(), count <= 2 ? 2 : 4);
           break;
         case u'M':
           AppendMonth(count);
@@ -79,17 +93,17 @@ class DateTimeWriter {
         case u'H': {
           int hour = time_.hour();
           if (markerSeen_ || TwelveHourAfter(picture, i + count)) hour = hour % 12 == 0 ? 12 : hour % 12;
-          out_ += Padded(hour, count >= 2 ? 2 : 1);
+          AppendPadded(out_, hour, count >= 2 ? 2 : 1);
           break;
         }
         case u'N':
-          out_ += Padded(time_.minute(), count >= 2 ? 2 : 1);
+          AppendPadded(out_, time_.minute(), count >= 2 ? 2 : 1);
           break;
         case u'S':
-          out_ += Padded(time_.second(), count >= 2 ? 2 : 1);
+          AppendPadded(out_, time_.second(), count >= 2 ? 2 : 1);
           break;
         case u'Z':
-          out_ += Padded(time_.msec(), count >= 3 ? 3 : 1);
+          AppendPadded(out_, time_.msec(), count >= 3 ? 3 : 1);
           break;
         case u'T':
           Nested(count == 1 ? fs_.ShortTimeFormat : fs_.LongTimeFormat, depth);
@@ -136,7 +150,7 @@ class DateTimeWriter {
   void AppendMonth(int count) {
     const int m = date_.month();
     if (count <= 2)
-      out_ += Padded(m, count);
+      AppendPadded(out_, m, count);
     else
       out_ += count == 3 ? fs_.ShortMonthNames[m - 1] : fs_.LongMonthNames[m - 1];
   }
@@ -146,7 +160,7 @@ class DateTimeWriter {
     switch (count) {
       case 1:
       case 2:
-        out_ += Padded(date_.day(), count);
+        AppendPadded(out_, date_.day(), count);
         break;
       case 3:
         out_ += fs_.ShortDayNames[weekday];
@@ -513,8 +527,17 @@ QString FormatDateTime(const QString& picture, const QDateTime& value) {
 
 QString FormatDateTime(const QString& picture, const QDateTime& value, const FormatSettings& settings) {
   // date() and time() stay right even for a wall-clock time the local zone skips.
-  if (!value.date().isValid()) return {};
-  DateTimeWriter writer(value.date(), value.time(), settings);
+  return FormatDateTime(picture, value.date(), value.time(), settings);
+}
+
+QString FormatDateTime(const QString& picture, const QDate& date, const QTime& time) {
+  return FormatDateTime(picture, date, time, ProcessFormatSettings());
+}
+
+QString FormatDateTime(const QString& picture, const QDate& date, const QTime& time,
+                       const FormatSettings& settings) {
+  if (!date.isValid()) return {};
+  DateTimeWriter writer(date, time, settings);
   writer.Append(picture.isEmpty() ? QStringLiteral("c") : picture, 0);
   return writer.Text();
 }
@@ -523,7 +546,7 @@ QString DateToStr(const QDate& value) {
   return DateToStr(value, ProcessFormatSettings());
 }
 QString DateToStr(const QDate& value, const FormatSettings& settings) {
-  return FormatDateTime(settings.ShortDateFormat, CivilDateTime(value), settings);
+  return FormatDateTime(settings.ShortDateFormat, value, QTime(0, 0), settings);
 }
 
 QString TimeToStr(const QTime& value) {
@@ -531,7 +554,7 @@ QString TimeToStr(const QTime& value) {
 }
 QString TimeToStr(const QTime& value, const FormatSettings& settings) {
   if (!value.isValid()) return {};
-  return FormatDateTime(settings.LongTimeFormat, CivilDateTime(kFloatEpoch, value), settings);
+  return FormatDateTime(settings.LongTimeFormat, kFloatEpoch, value, settings);
 }
 
 QString DateTimeToStr(const QDateTime& value) {

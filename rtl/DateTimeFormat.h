@@ -19,6 +19,10 @@ namespace rtl {
 // midnight), '/' and ':' (the settings' separators), "..." and '...' literals.
 QString FormatDateTime(const QString& picture, const QDateTime& value);
 QString FormatDateTime(const QString& picture, const QDateTime& value, const FormatSettings& settings);
+// The same from a date and a time: no QDateTime is built, so no local-time lookup is made.
+QString FormatDateTime(const QString& picture, const QDate& date, const QTime& time);
+QString FormatDateTime(const QString& picture, const QDate& date, const QTime& time,
+                       const FormatSettings& settings);
 
 // Short date format; long time format; date, then a blank and the long time unless it is midnight.
 QString DateToStr(const QDate& value);

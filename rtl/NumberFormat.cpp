@@ -1,5 +1,7 @@
 #include "rtl/NumberFormat.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -22,11 +24,19 @@ Decimal ToDecimal(double magnitude, int significant) {
   Decimal d;
   if (magnitude == 0) return d;
   // "d.ddde+XX" is correctly rounded to the asked number of significant digits.
-  const QString text = QString::number(magnitude, 'e', significant - 1);
-  const qsizetype e = text.indexOf(u'e');
-  d.digits = text.left(e).remove(u'.');
-  d.exponent = text.mid(e + 1).toInt() + 1;
-  while (d.digits.endsWith(u'0')) d.digits.chop(1);
+  char text[64];
+  const auto written =
+      std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, significant - 1);
+  const char* e = std::find(text, written.ptr, 'e');
+  int exponent = 0;
+  std::from_chars(e + (e[1] == '+' ? 2 : 1), written.ptr, exponent);
+  char digits[64];
+  char* out = digits;
+  for (const char* c = text; c != e; ++c)
+    if (*c != '.') *out++ = *c;
+  while (out != digits && out[-1] == '0') --out;
+  d.digits = QString::fromLatin1(digits, out - digits);
+  d.exponent = exponent + 1;
   return d;
 }
 
@@ -319,6 +329,8 @@ QString FloatToStr(double value) {
 
 QString FloatToStr(double value, const FormatSettings& settings) {
   if (!std::isfinite(value)) return NonFinite(value);
+  // Whole numbers below 10^15 have at most 15 digits: written as they are.
+  if (std::fabs(value) < 1e15 && value == std::trunc(value)) return QString::number(qint64(value));
   const Decimal d = ToDecimal(std::fabs(value), kSignificantDigits);
   if (d.IsZero()) return QStringLiteral("0");
   QString text = value < 0 ? QStringLiteral("-") : QString();

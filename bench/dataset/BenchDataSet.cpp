@@ -2,7 +2,7 @@
 //
 // memory  = heap held by the opened dataset per row / raw bytes of the row's values
 //           (2 per smallint, 4 per integer, 8 per float or date-time, 1 per character of a text
-//           that Latin-1 holds and 2 per UTF-16 code unit of any other, 1 per null flag)
+//           that Latin-1 holds and 2 per UTF-16 code unit of any other, a bit per null flag)
 // iterate = First..Eof reading RMT_LOGE, RAD_DOCU and MEN_RETO through field objects taken
 //           before the loop, the text as the exports read it (AsStringView: no string per row)
 //           / the same loop over a std::vector of plain structs reading the same members in place
@@ -26,7 +26,8 @@ namespace {
 
 constexpr int kRows = 1000000;
 constexpr int kPacket = 5000;
-const int kRuns = qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 5;
+const int kRuns = qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS")
+                                                                 : 5;
 
 struct Column {
   const char* name;
@@ -50,7 +51,7 @@ const Column kColumns[] = {
 };
 constexpr int kColumnCount = sizeof(kColumns) / sizeof(kColumns[0]);
 
-const char* const kUsers[] = {"JPEREZ", "MGOMEZ", "ARODRIGU", "LMARTIN", "CSUAREZ"};
+const char* const kUsers[] = {"JPEREZ", "MGOMEZ", "ARODRIGU", "MNÚÑEZ", "LMARTIN", "CSUAREZ"};
 const char* const kMessages[] = {
     "Documento radicado correctamente en Pavik",
     "El expediente no existe en el sistema de gestión documental",
@@ -58,13 +59,14 @@ const char* const kMessages[] = {
     "Error de comunicación con el servicio: tiempo de espera agotado",
 };
 const char* const kFiles[] = {"factura_proveedor_%1.pdf", "contrato_arrendamiento_%1.docx",
-                              "acta_comite_%1.pdf", "soporte_pago_%1.xlsx"};
+                              "acta_comité_%1.pdf", "informe_año_%1.xlsx"};
 
-// The values of row i, as the server would send them (null for absent values).
+// The values of row i, as the server would send them (null for absent values): accented text,
+// NULLs in several columns, second-resolution times.
 std::vector<QVariant> RowValues(int i) {
   const QDateTime base(QDate(2024, 1, 1), QTime(8, 0));
   std::vector<QVariant> v(kColumnCount);
-  v[0] = QString::fromLatin1(kUsers[i % 5]);
+  v[0] = QString::fromUtf8(kUsers[i % 6]);
   v[1] = base.addSecs(i * 37LL);
   v[2] = QStringLiteral("A");
   v[3] = 1 + i % 3;
@@ -74,18 +76,18 @@ std::vector<QVariant> RowValues(int i) {
   v[7] = i % 10 == 0 ? -1 : 0;
   v[8] = QString::fromUtf8(kMessages[i % 4]);
   v[9] = 2024000000.0 + i;
-  v[10] = QStringLiteral("EXP-2024-%1").arg(i % 100000, 6, 10, QChar(u'0'));
+  if (i % 7 != 0) v[10] = QStringLiteral("EXP-2024-%1").arg(i % 100000, 6, 10, QChar(u'0'));
   v[11] = 1.0e12 + i;
   if (i % 3 != 0) v[12] = 5000.0 + i;
   for (int c = 13; c <= 20; ++c) v[c] = (i + c) % 50;
-  v[21] = QString::fromLatin1(kUsers[(i + 1) % 5]).leftJustified(8, u' ');
-  v[22] = QString::fromLatin1(kFiles[i % 4]).arg(i, 6, 10, QChar(u'0'));
+  if (i % 13 != 0) v[21] = QString::fromUtf8(kUsers[(i + 1) % 6]).leftJustified(8, u' ');
+  v[22] = QString::fromUtf8(kFiles[i % 4]).arg(i, 6, 10, QChar(u'0'));
   if (i % 5 != 0) v[23] = base.addSecs(i * 37LL + 120);
   return v;
 }
 
 std::size_t RawBytes(const std::vector<QVariant>& v) {
-  std::size_t bytes = kColumnCount;  // one null flag per field
+  std::size_t bytes = (kColumnCount + 7) / 8;  // the null flags as a bitmap
   for (int c = 0; c < kColumnCount; ++c) {
     if (v[c].isNull()) continue;
     switch (kColumns[c].type) {

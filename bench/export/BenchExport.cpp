@@ -1,4 +1,5 @@
-// bench-export: the export of 100,000 interface-log rows x 12 columns, each side best of three.
+// bench-export: the export of 100,000 interface-log rows x 12 columns (bench_rows.h: accented
+// text, NULLs, second-resolution times), each side best of three.
 //
 // xlsx = TscExcelExport.ExportDataSet to a file / xlsx-reference-export, a plain C program writing
 //        the same cells with libxlsxwriter's constant-memory mode
@@ -19,23 +20,23 @@
 #include <cstdio>
 #include <functional>
 
+#include "bench/export/bench_rows.h"
 #include "export/ExportCommands.h"
 #include "export/scExcelExport.h"
 #include "platform/db/TClientDataSet.h"
+#include "rtl/DateTimeFormat.h"
 
 namespace {
 
 constexpr int kRows = 100000;
-const char* const kUsers[] = {"JPEREZ", "MGOMEZ", "ARODRIGU", "LMARTIN", "CSUAREZ"};
-const char* const kMessages[] = {
-    "Documento radicado correctamente en Pavik",
-    "El expediente no existe en el sistema de gestion documental",
-    "Transferencia completada; archivo asociado al radicado",
-    "Error de comunicacion con el servicio: tiempo de espera agotado",
-};
 
-QDateTime Serial(double days) {
-  return QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(qRound64(days * 86400000.0));
+QVariant Text(const char* utf8) {
+  return utf8 ? QVariant(QString::fromUtf8(utf8)) : QVariant();
+}
+
+QVariant When(long long seconds) {
+  return rtl::CivilDateTime(QDate(2026, 1, 1).addDays(seconds / 86400),
+                            QTime::fromMSecsSinceStartOfDay(static_cast<int>(seconds % 86400) * 1000));
 }
 
 void Fill(TClientDataSet& d) {
@@ -55,18 +56,19 @@ void Fill(TClientDataSet& d) {
   d.CreateDataSet();
   for (int i = 0; i < kRows; ++i) {
     d.Append();
-    const QVariant values[] = {QString::fromLatin1(kUsers[i % 5]),
-                               Serial(46023.0 + (i % 1440) / 1440.0 + i / 1440),
+    char expediente[32], file[64];
+    const QVariant values[] = {Text(BenchUser(i)),
+                               When(BenchActSeconds(i)),
                                1 + i % 3,
                                i + 1,
-                               i % 7,
-                               QString::fromLatin1(kMessages[i % 4]),
-                               20260000.0 + i,
-                               QStringLiteral("EXP-%1").arg(i % 1000),
+                               BenchHasCause(i) ? QVariant(i % 7) : QVariant(),
+                               Text(BenchMessage(i)),
+                               BenchHasRadicado(i) ? QVariant(20260000.0 + i) : QVariant(),
+                               Text(BenchExpediente(i, expediente, sizeof expediente)),
                                i % 12,
-                               QString::fromLatin1(kUsers[(i + 2) % 5]),
-                               QStringLiteral("documento_%1.pdf").arg(i),
-                               Serial(46023.5 + (i % 1440) / 1440.0 + i / 1440)};
+                               Text(BenchOtherUser(i)),
+                               Text(BenchFileName(i, file, sizeof file)),
+                               BenchHasTransfer(i) ? When(BenchTranSeconds(i)) : QVariant()};
     for (int c = 0; c < 12; ++c) d.Fields()[c]->SetValue(values[c]);
     d.Post();
   }
@@ -124,7 +126,10 @@ QString Database(const QString& dir, TClientDataSet& d) {
     db.transaction();
     q.prepare(QStringLiteral("INSERT INTO LOG VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
     for (d.First(); !d.Eof(); d.Next()) {
-      for (int c = 0; c < 12; ++c) q.bindValue(c, d.Fields()[c]->AsString());
+      for (int c = 0; c < 12; ++c) {
+        const TField* f = d.Fields()[c];
+        q.bindValue(c, f->IsNull() ? QVariant() : QVariant(f->AsString()));
+      }
       q.exec();
     }
     db.commit();

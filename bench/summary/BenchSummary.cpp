@@ -1,7 +1,9 @@
 // bench-summary: "Resumen de fallos" over 1,000,000 failed log rows held by a client dataset (the
 // screen's own walk of its rows, the normaliser and the grouping) against sqlite3 running
-//   SELECT MEN_RETO, COUNT(*) FROM GN_LGPAV WHERE COD_RETO <> 0 GROUP BY MEN_RETO
-// on the same rows in an in-memory database, which groups the raw messages without normalising.
+//   SELECT COD_RETO, COUNT(*), MIN(ACT_HORA), MAX(ACT_HORA) FROM GN_LGPAV WHERE COD_RETO <> 0
+//   GROUP BY COD_RETO
+// on the same rows in an in-memory database: as many groups as the summary's causes, with their
+// first and last times. Rows have second-resolution times and a NULL transfer time in some.
 // Best of three runs each. Prints "ratios: summary=R" (ours / sqlite3) as its last line.
 #include <sqlite3.h>
 
@@ -14,6 +16,7 @@
 
 #include "module/FailureSummary.h"
 #include "platform/db/TClientDataSet.h"
+#include "rtl/DateTimeFormat.h"
 
 namespace {
 
@@ -23,6 +26,7 @@ struct Row {
   int code;
   QString message;
   QDateTime when;
+  QDateTime transfer;  // invalid for NULL
   int company;
 };
 
@@ -30,7 +34,10 @@ struct Row {
 Row MakeRow(int i, QRandomGenerator& r) {
   Row row;
   row.company = 1 + i % 3;
-  row.when = QDateTime(QDate(2026, 1, 1), QTime(0, 0)).addSecs(static_cast<qint64>(i) * 30);
+  const qint64 seconds = static_cast<qint64>(i) * 30 + r.bounded(30);
+  row.when = rtl::CivilDateTime(QDate(2026, 1, 1).addDays(seconds / 86400),
+                                QTime::fromMSecsSinceStartOfDay(static_cast<int>(seconds % 86400) * 1000));
+  if (i % 5 != 0) row.transfer = row.when.addSecs(1 + r.bounded(3600));
   switch (r.bounded(6)) {
     case 0:
       row.code = 504;
@@ -112,7 +119,7 @@ int main(int argc, char** argv) {
     ds.Fields()[1]->SetValue(r.company);
     ds.Fields()[2]->SetValue(r.code);
     ds.Fields()[3]->SetValue(r.message);
-    ds.Fields()[4]->SetValue(r.when);
+    ds.Fields()[4]->SetValue(r.transfer.isValid() ? QVariant(r.transfer) : QVariant());
     ds.Post();
   }
   ds.MergeChangeLog();
@@ -137,7 +144,11 @@ int main(int argc, char** argv) {
     sqlite3_bind_int(insert, 2, r.company);
     sqlite3_bind_int(insert, 3, r.code);
     sqlite3_bind_text(insert, 4, message.constData(), static_cast<int>(message.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert, 5, when.constData(), static_cast<int>(when.size()), SQLITE_TRANSIENT);
+    const QByteArray transfer = r.transfer.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+    if (r.transfer.isValid())
+      sqlite3_bind_text(insert, 5, transfer.constData(), static_cast<int>(transfer.size()), SQLITE_TRANSIENT);
+    else
+      sqlite3_bind_null(insert, 5);
     Check(sqlite3_step(insert), db, "insert");
     sqlite3_reset(insert);
   }
@@ -157,18 +168,24 @@ int main(int argc, char** argv) {
   const double reference = Best([&] {
     sqlite3_stmt* q = nullptr;
     Check(sqlite3_prepare_v2(db,
-                             "SELECT MEN_RETO, COUNT(*) FROM GN_LGPAV WHERE COD_RETO <> 0 GROUP BY MEN_RETO",
+                             "SELECT COD_RETO, COUNT(*), MIN(ACT_HORA), MAX(ACT_HORA) FROM GN_LGPAV "
+                             "WHERE COD_RETO <> 0 GROUP BY COD_RETO",
                              -1, &q, nullptr),
           db, "prepare");
     groups = 0;
     int rc;
-    while ((rc = sqlite3_step(q)) == SQLITE_ROW) ++groups;
+    while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+      // Read as the summary does: the code, the count and both times.
+      groups += sqlite3_column_int(q, 1) > 0;
+      sqlite3_column_text(q, 2);
+      sqlite3_column_text(q, 3);
+    }
     Check(rc, db, "group");
     sqlite3_finalize(q);
   });
   sqlite3_close(db);
-  std::printf("summary: %d failures in %zu causes %.3f s; sqlite3 GROUP BY: %lld messages %.3f s\n", failures,
-              causes, ours, groups, reference);
+  std::printf("summary: %d failures in %zu causes %.3f s; sqlite3 GROUP BY COD_RETO: %lld groups %.3f s\n",
+              failures, causes, ours, groups, reference);
   std::printf("ratios: summary=%.2f\n", ours / reference);
   return 0;
 }

@@ -242,9 +242,9 @@ QString FormatValue(TFieldType type, const QVariant& value, const QString& displ
   if (!displayFormat.isEmpty()) {
     switch (type) {
       case TFieldType::ftDate:
-        return rtl::FormatDateTime(displayFormat, rtl::CivilDateTime(value.toDate()));
+        return rtl::FormatDateTime(displayFormat, value.toDate(), QTime(0, 0));
       case TFieldType::ftTime:
-        return rtl::FormatDateTime(displayFormat, rtl::CivilDateTime(QDate(1899, 12, 30), value.toTime()));
+        return rtl::FormatDateTime(displayFormat, QDate(1899, 12, 30), value.toTime());
       case TFieldType::ftDateTime:
         return rtl::FormatDateTime(displayFormat, value.toDateTime());
       default:

@@ -50,4 +50,42 @@ TEST(CivilDateTimeInDataSet, WallClockTimeTheLocalZoneSkips) {
   check(loaded);
 }
 
+// Around both changes (02:00-03:00 skipped on 2026-03-29, repeated on 2026-10-25) the stored
+// milliseconds, the field's date-time and its text all keep the clock time as written.
+TEST(CivilDateTimeInDataSet, BothDaylightSavingChangesKeepTheClockTime) {
+  const QDateTime cases[] = {
+      rtl::CivilDateTime(QDate(2026, 3, 29), QTime(1, 59, 59)),
+      rtl::CivilDateTime(QDate(2026, 3, 29), QTime(2, 0)),
+      rtl::CivilDateTime(QDate(2026, 3, 29), QTime(3, 0)),
+      rtl::CivilDateTime(QDate(2026, 10, 25), QTime(1, 59, 59)),
+      rtl::CivilDateTime(QDate(2026, 10, 25), QTime(2, 0)),
+      rtl::CivilDateTime(QDate(2026, 10, 25), QTime(2, 30, 15)),
+      rtl::CivilDateTime(QDate(2026, 10, 25), QTime(2, 59, 59)),
+      rtl::CivilDateTime(QDate(2026, 10, 25), QTime(3, 0)),
+  };
+  TClientDataSet ds;
+  ds.SetName(QStringLiteral("CdsCambios"));
+  ds.FieldDefs() = {{QStringLiteral("HORA"), TFieldType::ftDateTime}};
+  ds.CreateDataSet();
+  TField* hora = ds.FieldByName(QStringLiteral("HORA"));
+  for (const QDateTime& value : cases) {
+    ds.Append();
+    hora->SetValue(value);
+    ds.Post();
+  }
+  ds.First();
+  for (const QDateTime& value : cases) {
+    SCOPED_TRACE(value.toString(Qt::ISODate).toStdString());
+    const std::int64_t ms = brivel::db::CivilMs(value);
+    EXPECT_EQ(ms % 86400000, value.time().msecsSinceStartOfDay());
+    EXPECT_EQ(brivel::db::CivilMs(brivel::db::FromCivilMs(ms)), ms);
+    EXPECT_EQ(hora->AsDateTime().date(), value.date());
+    EXPECT_EQ(hora->AsDateTime().time(), value.time());
+    EXPECT_EQ(hora->AsString(), rtl::DateTimeToStr(value));
+    EXPECT_EQ(rtl::FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), hora->AsDateTime()),
+              value.toString(u"yyyy-MM-dd HH:mm:ss"));
+    ds.Next();
+  }
+}
+
 }  // namespace
