@@ -6,6 +6,12 @@
 #include "docservice/SoapNamespaces.h"
 
 namespace brivel::docservice {
+namespace {
+
+// Decoded bytes held before they go to a sink: large enough for few, big writes.
+constexpr qsizetype kSinkPiece = 1024 * 1024;
+
+}  // namespace
 
 XmlNode::~XmlNode() {
   // Children are moved onto a work list before they die, so no destructor nests in another.
@@ -127,8 +133,18 @@ qsizetype SoapEnvelopeParser::Decode(const char* text, qsizetype size, bool unti
     read = decoder_->FeedUntilMarkup(text, size);
   else
     decoder_->Feed(text, size);
-  faultAhead_.Filled(bytes_.size());
+  if (sink_) {
+    if (bytes_.size() >= kSinkPiece) FlushToSink();
+  } else {
+    faultAhead_.Filled(bytes_.size());
+  }
   return read;
+}
+
+void SoapEnvelopeParser::FlushToSink() {
+  if (bytes_.isEmpty()) return;
+  sink_->Write(bytes_.constData(), bytes_.size());
+  bytes_.truncate(0);  // keeps the allocation
 }
 
 QByteArray SoapEnvelopeParser::TakeBytes() {
@@ -169,7 +185,10 @@ void SoapEnvelopeParser::OnStartElement() {
     bytesSeen_ = true;
     if (!raw->nil) {
       bytesNode_ = raw;
-      if (expectedSize_ > 0) faultAhead_.Start(bytes_, qsizetype(expectedSize_ / 4 * 3 + 3));
+      if (sink_)
+        bytes_.reserve(2 * kSinkPiece);
+      else if (expectedSize_ > 0)
+        faultAhead_.Start(bytes_, qsizetype(expectedSize_ / 4 * 3 + 3));
       decoder_.emplace(bytes_);
     }
   }
@@ -180,6 +199,7 @@ void SoapEnvelopeParser::OnEndElement() {
   if (node == bytesNode_) {
     faultAhead_.Stop();
     decoder_->Finish();
+    if (sink_) FlushToSink();
     bytesNode_ = nullptr;
   }
   if (open_.size() == 2 && inBody_) inBody_ = false;
