@@ -91,6 +91,9 @@ class SoapEnvelopeParser final {
   qsizetype Decode(const char* text, qsizetype size, bool untilMarkup);
   // Passes what is decoded so far to the sink, keeping the block's room for what follows.
   void FlushToSink();
+  // Decodes the character reference text starts with (line breaks written as references, mostly)
+  // and returns its length; 0 when it is not one the decoder takes, -1 when text ends inside it.
+  qsizetype DecodeReference(const char* text, qsizetype size);
 
   QXmlStreamReader reader_;
   QString bytesElement_;
@@ -104,6 +107,7 @@ class SoapEnvelopeParser final {
   // Bytes element state.
   XmlNode* bytesNode_ = nullptr;  // the open bytes element, while its text arrives
   bool diverting_ = false;        // raw text goes straight to the decoder
+  QByteArray referenceStart_;     // a character reference cut by the end of a piece
   bool bytesSeen_ = false;
   qint64 expectedSize_ = 0;
   QByteArray bytes_;
