@@ -50,7 +50,8 @@ void DocumentFileSink::Write(const char* data, qsizetype size) {
     throw rtl::Exception(QStringLiteral("Se canceló la obtención del documento"));
   if (written_ + size > maxBytes_)
     throw ESoapTransportError(
-        QStringLiteral("El documento supera el límite de %1 bytes del servicio de documentos").arg(maxBytes_));
+        QStringLiteral("El documento supera el límite de %1 bytes del servicio de documentos")
+            .arg(maxBytes_));
   while (size > 0) {
     const ssize_t n = ::write(fd_, data, size_t(size));
     if (n < 0 && errno == EINTR) continue;

@@ -37,8 +37,8 @@ struct FetchedDocument {
   FetchStatus status = FetchStatus::kFailed;
   TByteDynArray bytes;  // empty for FetchToFile
   qint64 size = 0;      // bytes of the document
-  int code = 0;  // the outcome code behind the status (0 on success)
-  QString text;  // the outcome text behind the status
+  int code = 0;         // the outcome code behind the status (0 on success)
+  QString text;         // the outcome text behind the status
 };
 
 enum class CheckStatus {

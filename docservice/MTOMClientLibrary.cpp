@@ -223,7 +223,7 @@ TByteDynArray THTTPrioPavikClientObject::GetFileUploadByKey() {
 }
 
 qint64 THTTPrioPavikClientObject::GetFileUploadByKeyToFile(const QString& FileName,
-                                                          const std::atomic<bool>* cancelled) {
+                                                           const std::atomic<bool>* cancelled) {
   return Call(
       URL, SKEY.get(),
       [&](IHTTPRIOServiceManager& p) {

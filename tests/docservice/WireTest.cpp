@@ -316,8 +316,9 @@ TEST(EnvelopeParser, DecodedBytesGoToASinkInBoundedPieces) {
   for (auto& b : doc) b = char(random.generate());
   QByteArray text = doc.toBase64();
   for (qsizetype at : {qsizetype(76), 3 * kMiB, text.size() - 9}) text.insert(at, "\r\n&#10;");
-  const QByteArray xml = Reply(QStringLiteral("<r:XResponse xmlns:r=\"u\"><r:XResult>%1</r:XResult></r:XResponse>")
-                                   .arg(QString::fromLatin1(text)));
+  const QByteArray xml =
+      Reply(QStringLiteral("<r:XResponse xmlns:r=\"u\"><r:XResult>%1</r:XResult></r:XResponse>")
+                .arg(QString::fromLatin1(text)));
   struct Recorder final : DecodedBytesSink {
     QByteArray whole;
     qsizetype largest = 0;
@@ -346,10 +347,9 @@ TEST(EnvelopeParser, DecodedBytesGoToASinkInBoundedPieces) {
   failing.failAt = 1;
   SoapEnvelopeParser parser(QStringLiteral("XResult"));
   parser.SetBytesSink(&failing);
-  EXPECT_THROW(
-      for (qsizetype pos = 0; pos < xml.size(); pos += 64 * 1024)
-          parser.Feed(xml.constData() + pos, qMin(qsizetype(64 * 1024), xml.size() - pos)),
-      ESoapTransportError);
+  EXPECT_THROW(for (qsizetype pos = 0; pos < xml.size(); pos += 64 * 1024)
+                   parser.Feed(xml.constData() + pos, qMin(qsizetype(64 * 1024), xml.size() - pos)),
+               ESoapTransportError);
 }
 
 // The announced length only sizes the decoded block: a reply shorter or longer than it said, small
