@@ -3,11 +3,25 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTcpServer>
 
 #include "tests/support/TimeBounds.h"
 
 QString BinDir() {
   return qEnvironmentVariable("BRIVEL_BIN_DIR");
+}
+
+QString DeadUrl() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  return QStringLiteral("http://127.0.0.1:%1/SHTTPRIOServiceManager.svc").arg(probe.serverPort());
+}
+
+std::string FolderEntries(const QString& folder) {
+  return QDir(folder)
+      .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+      .join(u'|')
+      .toStdString();
 }
 
 QByteArray PatternBytes(qsizetype size, int seed) {

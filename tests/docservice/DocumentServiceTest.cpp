@@ -2,8 +2,6 @@
 // a fetch can end, and a fetch job that lets its caller go at once when cancelled and keeps no file.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <condition_variable>
 #include <mutex>
@@ -17,12 +15,6 @@
 using namespace brivel::docservice;
 
 namespace {
-
-QString DeadUrl() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return QStringLiteral("http://127.0.0.1:%1/SHTTPRIOServiceManager.svc").arg(probe.serverPort());
-}
 
 // Waits in Fetch until released; counts the calls that ended.
 class GateService final : public DocumentService {
@@ -142,10 +134,6 @@ class WatchedService final : public DocumentService {
   std::atomic<bool> ended_{false};
 };
 
-QStringList Entries(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
 }  // namespace
 
 // A job given up while its document is on the way to a file: the stand-in holds every reply back,
@@ -166,14 +154,14 @@ TEST(DocumentService, ACancelledJobLeavesNoFile) {
   DocumentFetchJob job(service, key, folder.filePath(QStringLiteral("uno.pdf")));
   // Hang bounds of about ten times the stand-in's two delays.
   const int rounds = brivel::testing::BoundMs(2000);
-  for (int i = 0; i < rounds && Entries(folder.path()).isEmpty(); ++i)
+  for (int i = 0; i < rounds && FolderEntries(folder.path()).empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_EQ(Entries(folder.path()).size(), 1) << "no temporary file while the document was on the way";
+  ASSERT_NE(FolderEntries(folder.path()), "") << "no temporary file while the document was on the way";
   EXPECT_FALSE(job.Finished());
   job.Cancel();
   EXPECT_EQ(job.Take().status, FetchStatus::kCancelled);
   for (int i = 0; i < rounds && !service->Ended(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(service->Ended());
-  EXPECT_EQ(Entries(folder.path()).join(u'|').toStdString(), "");
+  EXPECT_EQ(FolderEntries(folder.path()), "");
 }

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <csignal>
 
@@ -31,31 +30,6 @@ DocsimProcess* StartDocsim(const QStringList& args) {
   docsim->AddDocument("31", "EXP-31", "ID-31", "", "doc.bin", "año.pdf", kDocumento);
   docsim->AddDocument("32", "EXP-32", "ID-32", "", "vacio.bin", "vacio.pdf", QByteArray());
   return docsim;
-}
-
-// Every name in folder, hidden ones included, joined by "|".
-std::string Names(const QString& folder) {
-  return QDir(folder)
-      .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
-      .join(u'|')
-      .toStdString();
-}
-
-QByteArray Content(const QString& file) {
-  QFile f(file);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(sin archivo)");
-}
-
-void WriteFile(const QString& file, const QByteArray& content) {
-  QFile f(file);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(content);
-}
-
-QString DeadUrl() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return QStringLiteral("http://127.0.0.1:%1/SHTTPRIOServiceManager.svc").arg(probe.serverPort());
 }
 
 struct SettingsGuard {
@@ -93,7 +67,7 @@ TEST(DocumentToFile, TheFileIsWholeOrNothingIsLeft) {
       if (c.maxFileBytes > 0) ProcessTransportSettings().maxFileBytes = c.maxFileBytes;
       QTemporaryDir folder;
       const QString file = folder.filePath("año.pdf");
-      if (existing) WriteFile(file, kAnterior);
+      if (existing) WriteFileBytes(kAnterior, file);
 
       THTTPrioPavikClientObject pavik;
       pavik.URL = docsim->Url();
@@ -105,12 +79,12 @@ TEST(DocumentToFile, TheFileIsWholeOrNothingIsLeft) {
       EXPECT_TRUE(salida.contains(QString::fromUtf8(c.text))) << salida.toStdString();
       EXPECT_EQ(pavik.SALIDA->CODIGO_SALIDA.Value(), c.size < 0 ? -1 : 0);
       if (c.size > 0) {
-        EXPECT_TRUE(Content(file) == kDocumento);
+        EXPECT_TRUE(ReadFileBytes(file) == kDocumento);
         EXPECT_EQ(QFile(file).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
       } else if (existing) {
-        EXPECT_EQ(Content(file), kAnterior);
+        EXPECT_EQ(ReadFileBytes(file), kAnterior);
       }
-      EXPECT_EQ(Names(folder.path()), c.size > 0 || existing ? "año.pdf" : "");
+      EXPECT_EQ(FolderEntries(folder.path()), c.size > 0 || existing ? "año.pdf" : "");
     }
   }
 }
@@ -168,9 +142,9 @@ TEST(DocumentToFile, TheServiceTellsEachOutcomeAndKeepsNothingOnFailure) {
     EXPECT_TRUE(d.bytes.isEmpty());
     EXPECT_EQ(d.size, c.content.size());
     EXPECT_EQ(d.status == FetchStatus::kFailed || d.status == FetchStatus::kUnreachable, !d.text.isEmpty());
-    EXPECT_EQ(Names(folder.path()), c.status == FetchStatus::kOk ? "doc.pdf" : "");
+    EXPECT_EQ(FolderEntries(folder.path()), c.status == FetchStatus::kOk ? "doc.pdf" : "");
     if (c.status == FetchStatus::kOk) {
-      EXPECT_TRUE(Content(file) == c.content);
+      EXPECT_TRUE(ReadFileBytes(file) == c.content);
     }
   }
 }
@@ -204,6 +178,6 @@ TEST(DocumentToFile, AFullDiskLeavesNothing) {
     EXPECT_EQ(child.exitCode(), int(FetchStatus::kFailed)) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("No se puede escribir el archivo «%1»").arg(file)))
         << output.toStdString();
-    EXPECT_EQ(Names(folder.path()), "");
+    EXPECT_EQ(FolderEntries(folder.path()), "");
   }
 }
