@@ -119,7 +119,7 @@ qsizetype SoapEnvelopeParser::DecodeReference(const char* text, qsizetype size) 
   for (; i < size && i < kLongestReference; ++i) {
     const char c = text[i];
     if (c == ';') break;
-    const int digit = QChar::fromLatin1(c).digitValue();
+    const int digit = c >= '0' && c <= '9' ? c - '0' : -1;
     const int hexDigit = c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
     const int d = hex && digit < 0 ? hexDigit : digit;
     if (d < 0) return 0;
