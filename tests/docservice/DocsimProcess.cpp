@@ -1,9 +1,13 @@
 #include "DocsimProcess.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTcpServer>
 
 #include "tests/support/TimeBounds.h"
 
@@ -12,9 +16,16 @@ QString BinDir() {
 }
 
 QString DeadUrl() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return QStringLiteral("http://127.0.0.1:%1/SHTTPRIOServiceManager.svc").arg(probe.serverPort());
+  // A port the system just handed out and that is closed again at once.
+  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(probe, reinterpret_cast<sockaddr*>(&address), length);
+  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(probe);
+  return QStringLiteral("http://127.0.0.1:%1/SHTTPRIOServiceManager.svc").arg(ntohs(address.sin_port));
 }
 
 std::string FolderEntries(const QString& folder) {
