@@ -1,5 +1,6 @@
 #include "docservice/DocumentFetchJob.h"
 
+#include <QFile>
 #include <mutex>
 #include <thread>
 
@@ -12,14 +13,22 @@ struct DocumentFetchJob::State {
   FetchedDocument result;  // guarded by mutex
 };
 
-DocumentFetchJob::DocumentFetchJob(std::shared_ptr<DocumentService> service, DocumentKey key)
+DocumentFetchJob::DocumentFetchJob(std::shared_ptr<DocumentService> service, DocumentKey key,
+                                   QString fileName)
     : state_(std::make_shared<State>()) {
   // Detached: a cancelled fetch may still wait on the network; it ends on its own and only its
   // shared state outlives the job.
-  std::thread([state = state_, service = std::move(service), key = std::move(key)] {
+  std::thread([state = state_, service = std::move(service), key = std::move(key),
+               fileName = std::move(fileName)] {
     FetchedDocument result;
     try {
-      result = service->Fetch(key, state->cancelled);
+      if (fileName.isEmpty()) {
+        result = service->Fetch(key, state->cancelled);
+      } else {
+        result = service->FetchToFile(key, fileName, state->cancelled);
+        // Given up while the file was being put in place: it goes too.
+        if (state->cancelled && result.status == FetchStatus::kOk) QFile::remove(fileName);
+      }
     } catch (const std::exception& e) {
       result.status = FetchStatus::kFailed;
       result.code = -1;

@@ -2,7 +2,8 @@
 // One document fetch on a thread of its own, so the interface thread stays free. The worker keeps
 // what it needs (the service, the key and the outcome) in state it shares with the job, so the job
 // may be cancelled or dropped at any moment: the caller gets kCancelled at once, and whatever the
-// worker brings back later is discarded. The worker never writes a file or touches a widget.
+// worker brings back later is discarded. The worker never touches a widget, and writes a file only
+// when given one (which a cancelled fetch does not leave behind).
 //
 //   DocumentFetchJob job(CurrentDocumentService(), key);
 //   while (!job.Finished()) ...keep the interface running...
@@ -16,8 +17,9 @@ namespace brivel::docservice {
 
 class DocumentFetchJob final {
  public:
-  // Starts the fetch. REQUIRES: service is not null.
-  DocumentFetchJob(std::shared_ptr<DocumentService> service, DocumentKey key);
+  // Starts the fetch; with a fileName the document goes to that file as it arrives (FetchToFile)
+  // and the outcome's bytes stay empty. REQUIRES: service is not null.
+  DocumentFetchJob(std::shared_ptr<DocumentService> service, DocumentKey key, QString fileName = QString());
   // Cancels a fetch that has not finished.
   ~DocumentFetchJob();
   DocumentFetchJob(const DocumentFetchJob&) = delete;

@@ -1,8 +1,12 @@
 #include "docservice/DocumentService.h"
 
+#include <QFile>
+#include <algorithm>
 #include <mutex>
 
+#include "docservice/DocumentFileSink.h"
 #include "docservice/MTOMClientLibrary.h"
+#include "rtl/Exceptions.h"
 
 namespace brivel::docservice {
 namespace {
@@ -45,6 +49,29 @@ class IntegrationDocumentService final : public DocumentService {
   }
 
   FetchedDocument Fetch(const DocumentKey& key, const CancelFlag& cancelled) override {
+    return Transfer(key, cancelled, [](THTTPrioPavikClientObject& pavik, FetchedDocument& fetched) {
+      fetched.bytes = pavik.GetFileUploadByKey();
+      fetched.size = fetched.bytes.size();
+    });
+  }
+
+  FetchedDocument FetchToFile(const DocumentKey& key, const QString& fileName,
+                              const CancelFlag& cancelled) override {
+    bool written = false;
+    FetchedDocument fetched =
+        Transfer(key, cancelled, [&](THTTPrioPavikClientObject& pavik, FetchedDocument& f) {
+          f.size = std::max<qint64>(pavik.GetFileUploadByKeyToFile(fileName, &cancelled), 0);
+          written = f.size > 0;
+        });
+    // A transfer that ended after the caller gave up keeps nothing.
+    if (written && fetched.status == FetchStatus::kCancelled) QFile::remove(fileName);
+    return fetched;
+  }
+
+ private:
+  // The online check, then fetch(pavik, outcome) with the search key filled in.
+  template <typename FetchOp>
+  FetchedDocument Transfer(const DocumentKey& key, const CancelFlag& cancelled, FetchOp fetch) {
     if (cancelled) return Outcome(FetchStatus::kCancelled, 0, QString());
     const std::unique_ptr<T_SALIDA> online = THTTPrioClientObject().IsServiceOnline(key.url);
     const int code = online->CODIGO_SALIDA.Value();
@@ -60,13 +87,13 @@ class IntegrationDocumentService final : public DocumentService {
     pavik.SKEY->Expediente = key.expediente;
     pavik.SKEY->Identificador = key.identificador;
     FetchedDocument fetched;
-    fetched.bytes = pavik.GetFileUploadByKey();
+    fetch(pavik, fetched);
     if (cancelled) return Outcome(FetchStatus::kCancelled, 0, QString());
     // SALIDA starts at 0 and only a failure changes it.
     if (pavik.SALIDA->CODIGO_SALIDA.Value() != 0)
       return Outcome(FetchStatus::kFailed, pavik.SALIDA->CODIGO_SALIDA.Value(),
                      pavik.SALIDA->DESCRIPCION_SALIDA.Value());
-    if (fetched.bytes.isEmpty()) return Outcome(FetchStatus::kNotFound, 0, QString());
+    if (fetched.size == 0) return Outcome(FetchStatus::kNotFound, 0, QString());
     fetched.status = FetchStatus::kOk;
     return fetched;
   }
@@ -96,6 +123,23 @@ CheckedDocument DocumentService::Check(const DocumentKey& key, const CancelFlag&
     default:
       return Checked(CheckStatus::kFailed, fetched.code, fetched.text);
   }
+}
+
+FetchedDocument DocumentService::FetchToFile(const DocumentKey& key, const QString& fileName,
+                                             const CancelFlag& cancelled) {
+  FetchedDocument fetched = Fetch(key, cancelled);
+  if (fetched.status != FetchStatus::kOk) return fetched;
+  try {
+    DocumentFileSink file(fileName, fetched.bytes.size());
+    file.Open();
+    file.Write(fetched.bytes.constData(), fetched.bytes.size());
+    file.Commit();
+  } catch (const ::rtl::Exception& e) {
+    return Outcome(FetchStatus::kFailed, -1, e.Message());
+  }
+  fetched.size = fetched.bytes.size();
+  fetched.bytes.clear();
+  return fetched;
 }
 
 std::shared_ptr<DocumentService> NewIntegrationDocumentService() {

@@ -25,7 +25,7 @@ struct DocumentKey {
 };
 
 enum class FetchStatus {
-  kOk,           // bytes holds the document
+  kOk,           // bytes (or the file, for FetchToFile) holds the document
   kUnreachable,  // the service did not answer its check; text says why
   kOffline,      // the service answered its check with a code other than 0: code and text are its own
   kFailed,       // the fetch itself failed; text is the service's (or the transport's) message
@@ -35,9 +35,10 @@ enum class FetchStatus {
 
 struct FetchedDocument {
   FetchStatus status = FetchStatus::kFailed;
-  TByteDynArray bytes;
-  int code = 0;  // the outcome code behind the status (0 on success)
-  QString text;  // the outcome text behind the status
+  TByteDynArray bytes;  // empty for FetchToFile
+  qint64 size = 0;      // bytes of the document
+  int code = 0;         // the outcome code behind the status (0 on success)
+  QString text;         // the outcome text behind the status
 };
 
 enum class CheckStatus {
@@ -64,6 +65,12 @@ class DocumentService {
   // call from any thread, also several at once. Returns kCancelled once it notices `cancelled`
   // (at the latest when a step ends; the bytes of a fetch that ends after it are dropped).
   virtual FetchedDocument Fetch(const DocumentKey& key, const CancelFlag& cancelled) = 0;
+  // Like Fetch, but the document goes to fileName as it arrives and bytes stays empty. On kOk the
+  // file holds the whole document (a file already there is replaced); on any other outcome nothing
+  // is left under fileName or beside it, and a file already there stays as it was. The default
+  // writes what Fetch brings.
+  virtual FetchedDocument FetchToFile(const DocumentKey& key, const QString& fileName,
+                                      const CancelFlag& cancelled);
   // Asks whether the document under key can still be fetched, with one request that does not
   // carry the document (the integration service's name operation) and without checking that the
   // service is online first. Safe from any thread. The default goes through Fetch.

@@ -21,6 +21,7 @@ struct Transfer {
   CURL* curl = nullptr;
   ReplyConsumer* consumer = nullptr;
   TransportSettings settings;
+  qint64 limit = 0;  // reply bytes allowed
   qint64 received = 0;
   bool sizeAnnounced = false;
   bool tooLarge = false;
@@ -40,7 +41,7 @@ size_t OnData(char* data, size_t size, size_t count, void* user) {
       t.sizeAnnounced = true;
       curl_off_t length = -1;
       if (curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
-        if (length > t.settings.maxReplyBytes) {
+        if (length > t.limit) {
           t.tooLarge = true;
           return 0;
         }
@@ -48,7 +49,7 @@ size_t OnData(char* data, size_t size, size_t count, void* user) {
       }
     }
     t.received += qint64(n);
-    if (t.received > t.settings.maxReplyBytes) {
+    if (t.received > t.limit) {
       t.tooLarge = true;
       return 0;
     }
@@ -152,6 +153,7 @@ class CurlTransport final : public HttpTransport {
     t.curl = curl.get();
     t.consumer = &consumer;
     t.settings = settings_;
+    t.limit = consumer.ReplyLimit(settings_.maxReplyBytes);
     t.sinceActivity.start();
     t.sinceStart.start();
     char detail[CURL_ERROR_SIZE] = {};
@@ -189,7 +191,7 @@ class CurlTransport final : public HttpTransport {
     if (t.tooLarge)
       throw ESoapTransportError(
           QStringLiteral("La respuesta del servicio de documentos supera el límite de %1 bytes")
-              .arg(settings_.maxReplyBytes));
+              .arg(t.limit));
     if (t.overDeadline)
       throw ESoapTransportError(
           QStringLiteral("El servicio de documentos %1 no completó la respuesta en %2 ms")

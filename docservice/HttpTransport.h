@@ -17,6 +17,9 @@ class ReplyConsumer {
   virtual void ExpectSize(qint64 contentLength) {}
   // Next piece of the body. May throw; the transfer then stops and the error reaches Post's caller.
   virtual void Consume(const char* data, qsizetype size) = 0;
+  // The most reply bytes to take: the transport's own limit, unless the consumer keeps little of
+  // the reply and bounds what it keeps itself.
+  virtual qint64 ReplyLimit(qint64 transportLimit) const { return transportLimit; }
 };
 
 class HttpTransport {

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QXmlStreamWriter>
 
+#include "docservice/DocumentFileSink.h"
 #include "docservice/SoapEnvelopeWriter.h"
 #include "docservice/SoapNamespaces.h"
 #include "rtl/Exceptions.h"
@@ -218,6 +219,24 @@ TByteDynArray THTTPrioPavikClientObject::GetFileUploadByKey() {
       [this](const rtl::Exception& e) {
         CopyOutcome(*FailureOutcome(e), *SALIDA);
         return TByteDynArray();
+      });
+}
+
+qint64 THTTPrioPavikClientObject::GetFileUploadByKeyToFile(const QString& FileName,
+                                                           const std::atomic<bool>* cancelled) {
+  return Call(
+      URL, SKEY.get(),
+      [&](IHTTPRIOServiceManager& p) {
+        const qint64 limit = p.Client().Settings().maxFileBytes;
+        DocumentFileSink file(FileName, limit, cancelled);
+        file.Open();
+        GetFileUploadByKeyInto(p, file, limit);
+        if (file.Size() > 0) file.Commit();
+        return file.Size();
+      },
+      [this](const rtl::Exception& e) {
+        CopyOutcome(*FailureOutcome(e), *SALIDA);
+        return qint64(-1);
       });
 }
 

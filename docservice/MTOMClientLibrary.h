@@ -4,6 +4,7 @@
 // result, so callers never catch a service error.
 
 #include <QString>
+#include <atomic>
 #include <memory>
 
 #include "docservice/SHTTPRIOServiceManager.h"
@@ -112,6 +113,11 @@ class THTTPrioPavikClientObject final : public THTTPrioCustomObject {
   // The document under SKEY; on failure an empty array, with code -1 and the message in SALIDA. A
   // success leaves SALIDA as it was.
   TByteDynArray GetFileUploadByKey();
+  // The document under SKEY written to FileName while it arrives, a few mebibytes in memory
+  // whatever its size; returns its size (0: no document, and no file written). On failure -1, with
+  // code -1 and the message in SALIDA, and no file left under FileName (one already there stays).
+  // cancelled, when given, stops the transfer as a failure.
+  qint64 GetFileUploadByKeyToFile(const QString& FileName, const std::atomic<bool>* cancelled = nullptr);
   // Outcome of the service, or code -1 with the error text; copied into SALIDA.
   std::unique_ptr<T_SALIDA> LoadInIntegrationServer(const TByteDynArray& ByteDyArray);
   // Outcome of the name operation under SKEY (code 0: the description is the file name), or code

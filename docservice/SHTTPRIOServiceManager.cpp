@@ -104,6 +104,13 @@ const InterfaceInfo& HTTPRIOServiceManagerContract() {
   return *InvokableRegistry::Instance().Interface(QStringLiteral("IHTTPRIOServiceManager"));
 }
 
+void GetFileUploadByKeyInto(IHTTPRIOServiceManager& proxy, DecodedBytesSink& sink, qint64 maxDocumentBytes) {
+  // Room for line breaks in the text and for the envelope around it.
+  const qint64 replyLimit = 2 * ((maxDocumentBytes + 2) / 3 * 4) + qint64(16) * 1024 * 1024;
+  proxy.Client().Invoke(HTTPRIOServiceManagerContract(), QStringLiteral("GetFileUploadByKey"), {}, &sink,
+                        replyLimit);
+}
+
 }  // namespace brivel::docservice
 
 std::shared_ptr<IHTTPRIOServiceManager> OpenHTTPRIOServiceManager(

@@ -68,6 +68,11 @@ void RegisterHTTPRIOServiceManager();
 // The registered contract.
 const InterfaceInfo& HTTPRIOServiceManagerContract();
 
+// GetFileUploadByKey through proxy with the document handed to sink as it is decoded, not kept;
+// the reply may be as large as the base64 text of maxDocumentBytes needs. Raises like the
+// operation, and passes what the sink throws.
+void GetFileUploadByKeyInto(IHTTPRIOServiceManager& proxy, DecodedBytesSink& sink, qint64 maxDocumentBytes);
+
 }  // namespace brivel::docservice
 
 // Binds a SOAP HTTP client to the integration service. useWSDL: go through the service description

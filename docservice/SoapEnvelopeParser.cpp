@@ -1,11 +1,20 @@
 #include "docservice/SoapEnvelopeParser.h"
 
 #include <cstring>
+#include <utility>
 
 #include "docservice/SoapErrors.h"
 #include "docservice/SoapNamespaces.h"
 
 namespace brivel::docservice {
+namespace {
+
+// Decoded bytes held before they go to a sink: large enough for few, big writes.
+constexpr qsizetype kSinkPiece = 1024 * 1024;
+// Longer than any reference to a character of base64 text ("&#x0000A;").
+constexpr qsizetype kLongestReference = 12;
+
+}  // namespace
 
 XmlNode::~XmlNode() {
   // Children are moved onto a work list before they die, so no destructor nests in another.
@@ -62,9 +71,66 @@ void SoapEnvelopeParser::Feed(const char* data, qsizetype size) {
 }
 
 void SoapEnvelopeParser::FeedDiverted(const char* data, qsizetype size, qsizetype& pos) {
+  if (!referenceStart_.isEmpty()) {
+    const QByteArray joined = referenceStart_ + QByteArray(data + pos, qMin(size - pos, kLongestReference));
+    const qsizetype n = DecodeReference(joined.constData(), joined.size());
+    if (n < 0) {
+      referenceStart_ = joined;
+      pos = size;
+      return;
+    }
+    const QByteArray start = std::exchange(referenceStart_, QByteArray());
+    if (n > 0) {
+      pos += n - start.size();
+      return;
+    }
+    diverting_ = false;
+    FeedMarkup(start.constData(), start.size());
+    return;
+  }
   pos += Decode(data + pos, size - pos, true);
-  // At markup, or at a character reference, which needs the XML reader: the rest goes through it.
-  if (pos < size) diverting_ = false;
+  if (pos == size) return;
+  // Text that goes on after a reference would pile up in the XML reader until the next tag, so the
+  // references the decoder can take are read here.
+  if (data[pos] == '&') {
+    const qsizetype n = DecodeReference(data + pos, size - pos);
+    if (n > 0) {
+      pos += n;
+      return;
+    }
+    if (n < 0) {
+      referenceStart_ = QByteArray(data + pos, size - pos);
+      pos = size;
+      return;
+    }
+  }
+  // At markup, or at a reference only the XML reader reads: the rest goes through it.
+  diverting_ = false;
+}
+
+qsizetype SoapEnvelopeParser::DecodeReference(const char* text, qsizetype size) {
+  qsizetype i = 1;
+  if (i < size && text[i] != '#') return 0;
+  ++i;
+  const bool hex = i < size && text[i] == 'x';
+  if (hex) ++i;
+  unsigned value = 0;
+  qsizetype digits = 0;
+  for (; i < size && i < kLongestReference; ++i) {
+    const char c = text[i];
+    if (c == ';') break;
+    const int digit = c >= '0' && c <= '9' ? c - '0' : -1;
+    const int hexDigit = c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    const int d = hex && digit < 0 ? hexDigit : digit;
+    if (d < 0) return 0;
+    value = value * (hex ? 16 : 10) + unsigned(d);
+    ++digits;
+  }
+  if (i >= size) return i >= kLongestReference ? 0 : -1;
+  if (text[i] != ';' || digits == 0 || value >= 128) return 0;
+  const char c = char(value);
+  Decode(&c, 1, false);
+  return i + 1;
 }
 
 void SoapEnvelopeParser::FeedMarkup(const char* data, qsizetype size) {
@@ -127,8 +193,18 @@ qsizetype SoapEnvelopeParser::Decode(const char* text, qsizetype size, bool unti
     read = decoder_->FeedUntilMarkup(text, size);
   else
     decoder_->Feed(text, size);
-  faultAhead_.Filled(bytes_.size());
+  if (sink_) {
+    if (bytes_.size() >= kSinkPiece) FlushToSink();
+  } else {
+    faultAhead_.Filled(bytes_.size());
+  }
   return read;
+}
+
+void SoapEnvelopeParser::FlushToSink() {
+  if (bytes_.isEmpty()) return;
+  sink_->Write(bytes_.constData(), bytes_.size());
+  bytes_.truncate(0);  // keeps the allocation
 }
 
 QByteArray SoapEnvelopeParser::TakeBytes() {
@@ -169,7 +245,10 @@ void SoapEnvelopeParser::OnStartElement() {
     bytesSeen_ = true;
     if (!raw->nil) {
       bytesNode_ = raw;
-      if (expectedSize_ > 0) faultAhead_.Start(bytes_, qsizetype(expectedSize_ / 4 * 3 + 3));
+      if (sink_)
+        bytes_.reserve(2 * kSinkPiece);
+      else if (expectedSize_ > 0)
+        faultAhead_.Start(bytes_, qsizetype(expectedSize_ / 4 * 3 + 3));
       decoder_.emplace(bytes_);
     }
   }
@@ -180,6 +259,7 @@ void SoapEnvelopeParser::OnEndElement() {
   if (node == bytesNode_) {
     faultAhead_.Stop();
     decoder_->Finish();
+    if (sink_) FlushToSink();
     bytesNode_ = nullptr;
   }
   if (open_.size() == 2 && inBody_) inBody_ = false;

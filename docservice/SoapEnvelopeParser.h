@@ -36,6 +36,14 @@ struct XmlNode {
   const XmlNode* FirstChild() const { return children.empty() ? nullptr : children.front().get(); }
 };
 
+// Takes the decoded bytes of the bytes element piece by piece, in place of the parser keeping them.
+class DecodedBytesSink {
+ public:
+  virtual ~DecodedBytesSink() = default;
+  // Next decoded piece. May throw; the error then leaves Feed.
+  virtual void Write(const char* data, qsizetype size) = 0;
+};
+
 // Bounds of what one message may build. The defaults are far above any reply or request of the
 // document services.
 struct SoapReaderLimits {
@@ -51,6 +59,9 @@ class SoapEnvelopeParser final {
 
   // Hint of the total message size, so the decoded bytes are allocated once.
   void ExpectSize(qint64 messageSize);
+  // Hands the decoded bytes to sink in pieces of about a mebibyte instead of keeping them (nothing
+  // then for TakeBytes). REQUIRES: called before the first Feed; sink outlives the parser's feeding.
+  void SetBytesSink(DecodedBytesSink* sink) { sink_ = sink; }
   // Next piece of the message. Throws ESoapReplyError when the message is not well-formed, is not
   // a SOAP envelope, carries a DTD or goes past a limit.
   void Feed(const char* data, qsizetype size);
@@ -78,6 +89,11 @@ class SoapEnvelopeParser final {
   // Decodes text of the bytes element; with untilMarkup it stops at markup and returns how much
   // it read.
   qsizetype Decode(const char* text, qsizetype size, bool untilMarkup);
+  // Passes what is decoded so far to the sink, keeping the block's room for what follows.
+  void FlushToSink();
+  // Decodes the character reference text starts with (line breaks written as references, mostly)
+  // and returns its length; 0 when it is not one the decoder takes, -1 when text ends inside it.
+  qsizetype DecodeReference(const char* text, qsizetype size);
 
   QXmlStreamReader reader_;
   QString bytesElement_;
@@ -91,9 +107,11 @@ class SoapEnvelopeParser final {
   // Bytes element state.
   XmlNode* bytesNode_ = nullptr;  // the open bytes element, while its text arrives
   bool diverting_ = false;        // raw text goes straight to the decoder
+  QByteArray referenceStart_;     // a character reference cut by the end of a piece
   bool bytesSeen_ = false;
   qint64 expectedSize_ = 0;
   QByteArray bytes_;
+  DecodedBytesSink* sink_ = nullptr;
   std::optional<Base64Decoder> decoder_;
   PageFaultAhead faultAhead_;  // last: it stops before bytes_ goes
 };

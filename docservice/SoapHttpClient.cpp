@@ -11,12 +11,15 @@ namespace {
 
 class ParserConsumer final : public ReplyConsumer {
  public:
-  explicit ParserConsumer(SoapEnvelopeParser& parser) : parser_(parser) {}
+  // limit: the reply bytes allowed, or 0 for the transport's own limit.
+  ParserConsumer(SoapEnvelopeParser& parser, qint64 limit) : parser_(parser), limit_(limit) {}
   void ExpectSize(qint64 contentLength) override { parser_.ExpectSize(contentLength); }
   void Consume(const char* data, qsizetype size) override { parser_.Feed(data, size); }
+  qint64 ReplyLimit(qint64 transportLimit) const override { return limit_ > 0 ? limit_ : transportLimit; }
 
  private:
   SoapEnvelopeParser& parser_;
+  qint64 limit_;
 };
 
 QString Qualified(const XmlNode& n) {
@@ -58,7 +61,8 @@ QByteArray SoapHttpClient::BuildRequest(const InterfaceInfo& contract, const Ope
 }
 
 SoapReply SoapHttpClient::Invoke(const InterfaceInfo& contract, const QString& operation,
-                                 const std::function<void(QXmlStreamWriter&)>& writeParams) {
+                                 const std::function<void(QXmlStreamWriter&)>& writeParams,
+                                 DecodedBytesSink* sink, qint64 replyLimit) {
   const OperationInfo& op = contract.Operation(operation);
   const QByteArray request = BuildRequest(contract, op, writeParams);
   const QString address = TargetAddress();
@@ -68,7 +72,8 @@ SoapReply SoapHttpClient::Invoke(const InterfaceInfo& contract, const QString& o
   SoapReply reply;
   reply.message = std::make_unique<SoapEnvelopeParser>(
       op.result == ResultKind::kBytes ? op.resultElement : QString(), settings_.reader);
-  ParserConsumer consumer(*reply.message);
+  reply.message->SetBytesSink(sink);
+  ParserConsumer consumer(*reply.message, sink ? replyLimit : 0);
   if (!transport_) transport_ = NewCurlTransport(settings_);
   const int status = transport_->Post(address, contract.SoapAction(operation), request, consumer);
 

@@ -21,7 +21,7 @@ struct SoapReply {
   std::unique_ptr<SoapEnvelopeParser> message;
   const XmlNode* response = nullptr;  // the {service}OperationResponse element
   const XmlNode* result = nullptr;    // its result element, null when absent
-  QByteArray bytes;                   // decoded byte-array result
+  QByteArray bytes;                   // decoded byte-array result, unless it went to a sink
 };
 
 class SoapHttpClient final {
@@ -48,9 +48,12 @@ class SoapHttpClient final {
   // the operation element).
   QByteArray BuildRequest(const InterfaceInfo& contract, const OperationInfo& op,
                           const std::function<void(QXmlStreamWriter&)>& writeParams) const;
-  // Calls the operation. Throws ESoapTransportError, ESoapFault or ESoapReplyError.
+  // Calls the operation. Throws ESoapTransportError, ESoapFault or ESoapReplyError. With a sink,
+  // a byte-array result goes to it as it is decoded and the reply is bounded by the sink's own
+  // limit (replyLimit) in place of the settings' reply limit; what the sink throws passes.
   SoapReply Invoke(const InterfaceInfo& contract, const QString& operation,
-                   const std::function<void(QXmlStreamWriter&)>& writeParams = {});
+                   const std::function<void(QXmlStreamWriter&)>& writeParams = {},
+                   DecodedBytesSink* sink = nullptr, qint64 replyLimit = 0);
 
  private:
   TransportSettings settings_;

@@ -23,6 +23,7 @@ TransportSettings TransportSettings::FromEnvironment() {
   s.replyDeadlineMs =
       int(qMin<qint64>(EnvNumber("BRIVEL_SOAP_REPLY_DEADLINE_MS", s.replyDeadlineMs), INT_MAX));
   s.maxReplyBytes = EnvNumber("BRIVEL_SOAP_MAX_REPLY_BYTES", s.maxReplyBytes);
+  s.maxFileBytes = EnvNumber("BRIVEL_SOAP_MAX_FILE_BYTES", s.maxFileBytes);
   s.reader.maxDepth = int(qMin<qint64>(EnvNumber("BRIVEL_SOAP_MAX_DEPTH", s.reader.maxDepth), INT_MAX));
   s.reader.maxElements = EnvNumber("BRIVEL_SOAP_MAX_ELEMENTS", s.reader.maxElements);
   return s;

@@ -1,11 +1,9 @@
-// Fetch of a 64 MiB and a 256 MiB document through THTTPrioPavikClientObject from brivel-docsim,
-// against curl posting the same request with its reply thrown away (the transfer floor) and
-// against one pipeline, curl | base64 -d, that decodes the payload as it arrives (the payload cut
-// out of the envelope by tail and head on the way). Each time is the median of five rounds; the
-// three take turns round by round.
-// Last line: "ratios: fetch=X fetch64=.. fetch256=.. pipeline=.. peakmem=Y": fetch is the larger
-// of the two sizes' fetch over the floor, pipeline the fetch over the pipeline at 256 MiB, peakmem
-// the larger peak resident memory added by a fetch over the document size.
+// Fetch of a 16, 64, 256 and 1024 MiB document through THTTPrioPavikClientObject from
+// brivel-docsim, written to a file as it arrives, against `curl -o FILE` posting the same request
+// into a file on the same disk. Each time is the median of five rounds, the two sides taking turns.
+// Last line: "ratios: fetch1g=X peakmem=Y fetch16=.. fetch64=.. fetch256=..": fetch1g is the fetch
+// of 1 GiB over curl's, peakmem the peak resident memory a 256 MiB fetch adds over the document's
+// size, fetchN the fetch over curl's at N MiB.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -59,10 +57,10 @@ double Median(std::vector<double> v) {
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// Milliseconds of program with args; stdout goes to outFile (or nowhere).
-double RunTimed(const QString& program, const QStringList& args, const QString& outFile = {}) {
+// Milliseconds of program with args; its output goes nowhere.
+double RunTimed(const QString& program, const QStringList& args) {
   QProcess p;
-  p.setStandardOutputFile(outFile.isEmpty() ? QProcess::nullDevice() : outFile);
+  p.setStandardOutputFile(QProcess::nullDevice());
   QElapsedTimer t;
   t.start();
   p.start(program, args);
@@ -90,34 +88,45 @@ class SearchKeyRequest final {
 // The figures of one document size.
 struct SizeFigures {
   double fetchMs = -1;
-  double floorMs = -1;
-  double pipelineMs = -1;
-  double addedBytes = 0;
+  double curlMs = -1;
 };
 
-SizeFigures Measure(const QString& url, const QString& dir, int radicado, qint64 size) {
-  SizeFigures f;
+THTTPrioPavikClientObject PavikClient(const QString& url, int radicado) {
   THTTPrioPavikClientObject pavik;
   pavik.URL = url;
   pavik.SKEY->Radicado = radicado;
   pavik.SKEY->Expediente = "EXP-1";
   pavik.SKEY->Identificador = "DOC-1";
+  return pavik;
+}
 
-  // Memory first, while the process holds little else; this run also warms the stand-in.
+// Peak resident memory the process adds while it fetches a document to a file. Measured before any
+// other fetch of the process, so no buffer of an earlier one is counted as its own.
+double AddedBytes(const QString& url, const QString& dir, int radicado) {
+  THTTPrioPavikClientObject pavik = PavikClient(url, radicado);
+  const QString target = QDir(dir).filePath("año.bin");
   ResetPeak();
   const qint64 before = StatusBytes("VmRSS:");
-  qint64 fetchedSize = 0;
-  {
-    const TByteDynArray bytes = pavik.GetFileUploadByKey();
-    fetchedSize = bytes.size();
-  }
-  f.addedBytes = double(StatusBytes("VmHWM:") - before);
+  if (pavik.GetFileUploadByKeyToFile(target) <= 0) return -1;
+  const double added = double(StatusBytes("VmHWM:") - before);
+  QFile::remove(target);
+  return added;
+}
+
+SizeFigures Measure(const QString& url, const QString& dir, int radicado, qint64 size) {
+  SizeFigures f;
+  THTTPrioPavikClientObject pavik = PavikClient(url, radicado);
+  const QString target = QDir(dir).filePath("año.bin"), curlTarget = QDir(dir).filePath("curl.xml");
+
+  // A first fetch warms the stand-in (it encodes the document once).
+  const qint64 fetchedSize = pavik.GetFileUploadByKeyToFile(target);
+  QFile::remove(target);
   if (fetchedSize != size) {
     QTextStream(stderr) << "bench-docservice: se recibieron " << fetchedSize
                         << " bytes: " << pavik.SALIDA->DESCRIPCION_SALIDA.Value() << "\n";
     return f;
   }
-  const QString requestFile = QDir(dir).filePath("request.xml"), replyFile = QDir(dir).filePath("reply.xml");
+  const QString requestFile = QDir(dir).filePath("request.xml");
   QFile request(requestFile);
   request.open(QIODevice::WriteOnly);
   request.write(SearchKeyRequest(*pavik.SKEY).Build());
@@ -125,6 +134,8 @@ SizeFigures Measure(const QString& url, const QString& dir, int radicado, qint64
   const QStringList curlArgs{
       "-s",
       "-f",
+      "-o",
+      curlTarget,
       "-H",
       "Content-Type: text/xml; charset=utf-8",
       "-H",
@@ -132,42 +143,21 @@ SizeFigures Measure(const QString& url, const QString& dir, int radicado, qint64
       "--data-binary",
       "@" + requestFile,
       url};
-  // Where the payload sits in the reply, for the pipeline's cut.
-  if (RunTimed("curl", curlArgs, replyFile) < 0) return f;
-  qsizetype start = 0, length = 0;
-  {
-    QFile reply(replyFile);
-    reply.open(QIODevice::ReadOnly);
-    const QByteArray xml = reply.readAll();
-    const QByteArray open = "GetFileUploadByKeyResult>";
-    start = xml.indexOf(open) + open.size();
-    length = xml.indexOf("</", start) - start;
-  }
-  QFile::remove(replyFile);
-  QStringList quoted;
-  for (const QString& a : curlArgs) quoted << "'" + QString(a).replace("'", "'\\''") + "'";
-  const QString pipeline = QStringLiteral("set -o pipefail; curl %1 | tail -c +%2 | head -c %3 | base64 -d")
-                               .arg(quoted.join(' '))
-                               .arg(start + 1)
-                               .arg(length);
-  // The three sides take turns, so a change in the machine's load reaches each of them alike.
-  std::vector<double> fetches, floors, pipelines;
+  // The two sides take turns, so a change in the machine's load reaches each of them alike.
+  std::vector<double> fetches, curls;
   for (int i = 0; i < kRounds; ++i) {
-    {
-      QElapsedTimer t;
-      t.start();
-      const TByteDynArray bytes = pavik.GetFileUploadByKey();
-      fetches.push_back(double(t.nsecsElapsed()) / 1e6);
-      if (bytes.size() != size) return f;
-    }
-    floors.push_back(RunTimed("curl", QStringList{"-o", "/dev/null"} + curlArgs));
-    pipelines.push_back(RunTimed("bash", {"-c", pipeline}));
+    QElapsedTimer t;
+    t.start();
+    const qint64 got = pavik.GetFileUploadByKeyToFile(target);
+    fetches.push_back(double(t.nsecsElapsed()) / 1e6);
+    QFile::remove(target);
+    if (got != size) return f;
+    curls.push_back(RunTimed("curl", curlArgs));
+    QFile::remove(curlTarget);
+    if (curls.back() < 0) return f;
   }
-  for (const auto* v : {&fetches, &floors, &pipelines})
-    if (std::find_if(v->begin(), v->end(), [](double ms) { return ms < 0; }) != v->end()) return f;
   f.fetchMs = Median(fetches);
-  f.floorMs = Median(floors);
-  f.pipelineMs = Median(pipelines);
+  f.curlMs = Median(curls);
   return f;
 }
 
@@ -179,7 +169,7 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   const QString root = dir.filePath("docs");
   QDir().mkpath(root);
-  const std::vector<qint64> sizes{64 * kMiB, 256 * kMiB};
+  const std::vector<qint64> sizes{16 * kMiB, 64 * kMiB, 256 * kMiB, 1024 * kMiB};
   QFile index(QDir(root).filePath("index.tsv"));
   index.open(QIODevice::WriteOnly);
   for (std::size_t i = 0; i < sizes.size(); ++i) {
@@ -204,6 +194,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  const auto peakSize = std::find(sizes.begin(), sizes.end(), 256 * kMiB);
+  const double added = AddedBytes(url, dir.path(), int(555 + (peakSize - sizes.begin())));
+  if (added < 0) return 1;
   std::vector<SizeFigures> figures;
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     figures.push_back(Measure(url, dir.path(), int(555 + i), sizes[i]));
@@ -212,21 +205,20 @@ int main(int argc, char** argv) {
   docsim.kill();
   docsim.waitForFinished();
 
-  double fetchWorst = 0, memWorst = 0;
+  double fetch1g = 0;
   QString perSize;
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     const SizeFigures& f = figures[i];
-    const double ratio = f.fetchMs / f.floorMs;
-    fetchWorst = std::max(fetchWorst, ratio);
-    memWorst = std::max(memWorst, f.addedBytes / double(sizes[i]));
-    out << "documento: " << sizes[i] << " bytes; fetch: " << f.fetchMs
-        << " ms; curl -o /dev/null: " << f.floorMs << " ms; curl | base64 -d: " << f.pipelineMs
-        << " ms; memoria añadida: " << qint64(f.addedBytes) << " bytes\n";
-    perSize += QString::asprintf(" fetch%lld=%.2f", sizes[i] / kMiB, ratio);
+    const double ratio = f.fetchMs / f.curlMs;
+    if (sizes[i] == 1024 * kMiB)
+      fetch1g = ratio;
+    else
+      perSize += QString::asprintf(" fetch%lld=%.2f", sizes[i] / kMiB, ratio);
+    out << "documento: " << sizes[i] << " bytes; a su archivo: " << f.fetchMs
+        << " ms; curl -o ARCHIVO: " << f.curlMs << " ms\n";
   }
-  out << QString::asprintf("ratios: fetch=%.2f", fetchWorst) << perSize
-      << QString::asprintf(" pipeline=%.2f peakmem=%.2f", figures.back().fetchMs / figures.back().pipelineMs,
-                           memWorst)
-      << Qt::endl;
+  const double peakmem = added / double(*peakSize);
+  out << "memoria añadida por el documento de " << *peakSize << " bytes: " << qint64(added) << " bytes\n";
+  out << QString::asprintf("ratios: fetch1g=%.2f peakmem=%.3f", fetch1g, peakmem) << perSize << Qt::endl;
   return 0;
 }

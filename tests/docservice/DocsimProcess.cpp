@@ -1,5 +1,10 @@
 #include "DocsimProcess.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -8,6 +13,26 @@
 
 QString BinDir() {
   return qEnvironmentVariable("BRIVEL_BIN_DIR");
+}
+
+QString DeadUrl() {
+  // A port the system just handed out and that is closed again at once.
+  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(probe, reinterpret_cast<sockaddr*>(&address), length);
+  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(probe);
+  return QStringLiteral("http://127.0.0.1:%1/SHTTPRIOServiceManager.svc").arg(ntohs(address.sin_port));
+}
+
+std::string FolderEntries(const QString& folder) {
+  return QDir(folder)
+      .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+      .join(u'|')
+      .toStdString();
 }
 
 QByteArray PatternBytes(qsizetype size, int seed) {

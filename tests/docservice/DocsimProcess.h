@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <string>
 
 class DocsimProcess final {
  public:
@@ -32,3 +33,7 @@ class DocsimProcess final {
 // Bytes that tell their position apart, for comparing documents.
 QByteArray PatternBytes(qsizetype size, int seed);
 QString BinDir();
+// An address on this machine where nothing listens.
+QString DeadUrl();
+// Every name in folder, hidden ones included, joined by "|".
+std::string FolderEntries(const QString& folder);

@@ -1,8 +1,8 @@
 // The document service the screens use, against a real brivel-docsim process: one outcome per way
-// a fetch can end, and a fetch job that lets its caller go at once when cancelled.
+// a fetch can end, and a fetch job that lets its caller go at once when cancelled and keeps no file.
 #include <gtest/gtest.h>
 
-#include <QTcpServer>
+#include <QTemporaryDir>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -15,12 +15,6 @@
 using namespace brivel::docservice;
 
 namespace {
-
-QString DeadUrl() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return QStringLiteral("http://127.0.0.1:%1/SHTTPRIOServiceManager.svc").arg(probe.serverPort());
-}
 
 // Waits in Fetch until released; counts the calls that ended.
 class GateService final : public DocumentService {
@@ -117,4 +111,57 @@ TEST(DocumentService, ACancelledJobLetsGoAtOnceAndDropsWhatComesLater) {
   const FetchedDocument d = job.Take();
   EXPECT_EQ(d.status, FetchStatus::kOk);
   EXPECT_EQ(d.bytes, QByteArray("tarde"));
+}
+
+namespace {
+
+// The integration service, telling when a fetch to a file has ended.
+class WatchedService final : public DocumentService {
+ public:
+  FetchedDocument Fetch(const DocumentKey& key, const CancelFlag& cancelled) override {
+    return inner_->Fetch(key, cancelled);
+  }
+  FetchedDocument FetchToFile(const DocumentKey& key, const QString& fileName,
+                              const CancelFlag& cancelled) override {
+    FetchedDocument d = inner_->FetchToFile(key, fileName, cancelled);
+    ended_ = true;
+    return d;
+  }
+  bool Ended() const { return ended_; }
+
+ private:
+  std::shared_ptr<DocumentService> inner_ = NewIntegrationDocumentService();
+  std::atomic<bool> ended_{false};
+};
+
+}  // namespace
+
+// A job given up while its document is on the way to a file: the stand-in holds every reply back,
+// so the temporary file is there when the job is cancelled and the document arrives only after;
+// nothing is left once the worker ends.
+TEST(DocumentService, ACancelledJobLeavesNoFile) {
+  DocsimProcess docsim({"--fault", "slow", "--delay", QString::number(brivel::testing::BoundMs(1000))});
+  ASSERT_TRUE(docsim.Running()) << docsim.Output().toStdString();
+  docsim.AddDocument(QStringLiteral("20260001"), QStringLiteral("EXP-1"), QStringLiteral("700001"), QString(),
+                     QStringLiteral("files/1.bin"), QStringLiteral("uno.pdf"), PatternBytes(4 << 20, 1));
+  QTemporaryDir folder;
+  DocumentKey key;
+  key.url = docsim.Url();
+  key.radicado = 20260001;
+  key.expediente = QStringLiteral("EXP-1");
+  key.identificador = QStringLiteral("700001");
+  auto service = std::make_shared<WatchedService>();
+  DocumentFetchJob job(service, key, folder.filePath(QStringLiteral("uno.pdf")));
+  // Hang bounds of about ten times the stand-in's two delays.
+  const int rounds = brivel::testing::BoundMs(2000);
+  for (int i = 0; i < rounds && FolderEntries(folder.path()).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_NE(FolderEntries(folder.path()), "") << "no temporary file while the document was on the way";
+  EXPECT_FALSE(job.Finished());
+  job.Cancel();
+  EXPECT_EQ(job.Take().status, FetchStatus::kCancelled);
+  for (int i = 0; i < rounds && !service->Ended(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(service->Ended());
+  EXPECT_EQ(FolderEntries(folder.path()), "");
 }

@@ -306,6 +306,105 @@ TEST(EnvelopeParser, DecodesBytesFedInAnyPieces) {
   }
 }
 
+// With a sink the decoded bytes leave the parser in pieces of about a mebibyte, whatever the
+// pieces the reply arrives in, line breaks and character references included; an error of the sink
+// stops the feeding.
+TEST(EnvelopeParser, DecodedBytesGoToASinkInBoundedPieces) {
+  constexpr qsizetype kMiB = 1024 * 1024;
+  QByteArray doc(5 * kMiB + 7, Qt::Uninitialized);
+  QRandomGenerator random(11);
+  for (auto& b : doc) b = char(random.generate());
+  QByteArray text = doc.toBase64();
+  for (qsizetype at : {qsizetype(76), 3 * kMiB, text.size() - 9}) text.insert(at, "\r\n&#10;");
+  const QByteArray xml =
+      Reply(QStringLiteral("<r:XResponse xmlns:r=\"u\"><r:XResult>%1</r:XResult></r:XResponse>")
+                .arg(QString::fromLatin1(text)));
+  struct Recorder final : DecodedBytesSink {
+    QByteArray whole;
+    qsizetype largest = 0;
+    int failAt = -1;  // the write that throws
+    int writes = 0;
+    void Write(const char* data, qsizetype size) override {
+      if (writes++ == failAt) throw ESoapTransportError(QStringLiteral("disco lleno"));
+      whole.append(data, size);
+      largest = qMax(largest, size);
+    }
+  };
+  for (qsizetype piece : {qsizetype(4096), 512 * kMiB / 1024, xml.size()}) {
+    SCOPED_TRACE(piece);
+    Recorder sink;
+    SoapEnvelopeParser parser(QStringLiteral("XResult"));
+    parser.ExpectSize(xml.size());
+    parser.SetBytesSink(&sink);
+    for (qsizetype pos = 0; pos < xml.size(); pos += piece)
+      parser.Feed(xml.constData() + pos, qMin(piece, xml.size() - pos));
+    parser.Finish();
+    EXPECT_TRUE(sink.whole == doc);
+    EXPECT_LE(sink.largest, xml.size() == piece ? doc.size() : 2 * kMiB);
+    EXPECT_TRUE(parser.TakeBytes().isEmpty());
+  }
+  Recorder failing;
+  failing.failAt = 1;
+  SoapEnvelopeParser parser(QStringLiteral("XResult"));
+  parser.SetBytesSink(&failing);
+  EXPECT_THROW(for (qsizetype pos = 0; pos < xml.size(); pos += 64 * 1024)
+                   parser.Feed(xml.constData() + pos, qMin(qsizetype(64 * 1024), xml.size() - pos)),
+               ESoapTransportError);
+}
+
+// Character references in the document's text: whitespace and alphabet characters written as
+// references decode as the characters, in whatever pieces they arrive; anything else is an error.
+TEST(EnvelopeParser, CharacterReferencesInTheBytes) {
+  QByteArray doc(3000, Qt::Uninitialized);
+  QRandomGenerator random(17);
+  for (auto& b : doc) b = char(random.generate());
+  const QByteArray text = doc.toBase64();
+  const char at = text[100];
+  const struct Case {
+    const char* what;
+    QByteArray replacing;  // what takes the place of the character at 100, or goes before it
+    bool replaces;
+    bool valid;
+  } cases[] = {
+      {"line feed", "&#10;", false, true},
+      {"carriage return in hex", "&#xD;", false, true},
+      {"alphabet character", "&#" + QByteArray::number(int(at)) + ';', true, true},
+      {"alphabet character in hex", "&#x" + QByteArray::number(int(at), 16).toUpper() + ';', true, true},
+      {"markup character", "&#60;", false, false},
+      {"character outside ASCII", "&#x1F600;", false, false},
+      {"named entity", "&lt;", false, false},
+  };
+  for (const Case& c : cases) {
+    QByteArray withReference = text;
+    withReference.replace(100, c.replaces ? 1 : 0, c.replacing);
+    const QByteArray xml = Reply(QStringLiteral("<XResponse><XResult>%1</XResult></XResponse>")
+                                     .arg(QString::fromLatin1(withReference)));
+    for (const bool toSink : {false, true}) {
+      for (qsizetype piece : {qsizetype(1), qsizetype(3), xml.size()}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.what << ", pieces of " << piece << (toSink ? ", to a sink" : ""));
+        struct Collected final : DecodedBytesSink {
+          QByteArray bytes;
+          void Write(const char* data, qsizetype size) override { bytes.append(data, size); }
+        } sink;
+        SoapEnvelopeParser parser(QStringLiteral("XResult"));
+        if (toSink) parser.SetBytesSink(&sink);
+        const auto feed = [&] {
+          for (qsizetype pos = 0; pos < xml.size(); pos += piece)
+            parser.Feed(xml.constData() + pos, qMin(piece, xml.size() - pos));
+          parser.Finish();
+        };
+        if (!c.valid) {
+          EXPECT_THROW(feed(), ESoapReplyError);
+          continue;
+        }
+        feed();
+        EXPECT_TRUE((toSink ? sink.bytes : parser.TakeBytes()) == doc);
+      }
+    }
+  }
+}
+
 // The announced length only sizes the decoded block: a reply shorter or longer than it said, small
 // or past the size where pages are mapped ahead of the decoder, decodes to the same bytes, also
 // when the block has to move because the reply outgrew what it announced.
