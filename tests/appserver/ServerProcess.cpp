@@ -1,7 +1,12 @@
 #include "tests/appserver/ServerProcess.h"
 
-#include <signal.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
 
 #include "tests/support/TimeBounds.h"
 
@@ -41,6 +46,35 @@ void ServerProcess::Kill() {
 
 void ServerProcess::Signal() const {
   ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);
+}
+
+void ServerProcess::Freeze() const {
+  const qint64 pid = process_.processId();
+  ::kill(static_cast<pid_t>(pid), SIGSTOP);
+  auto stopped = [pid] {
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      QFile stat(tasks.filePath(task) + QStringLiteral("/stat"));
+      if (!stat.open(QIODevice::ReadOnly)) return false;
+      // "pid (name) state ...": the name may hold spaces, the state follows its parenthesis.
+      const QByteArray line = stat.readAll();
+      if (line.mid(line.lastIndexOf(')') + 2, 1) != "T") return false;
+    }
+    return true;
+  };
+  QElapsedTimer t;
+  t.start();
+  while (!stopped()) {
+    if (t.elapsed() > brivel::testing::BoundMs(10000)) {
+      ADD_FAILURE() << "the server did not stop";
+      return;
+    }
+    QThread::msleep(10);
+  }
+}
+
+void ServerProcess::Thaw() const {
+  ::kill(static_cast<pid_t>(process_.processId()), SIGCONT);
 }
 
 QString ServerProcess::Log() {

@@ -15,6 +15,10 @@ class ServerProcess {
   // SIGKILL from a thread that does not own the process object (the owner's thread may be
   // serving its events meanwhile); the owner reaps it.
   void Signal() const;
+  // SIGSTOP, returning once every thread of the server is stopped (the signal reaches each on
+  // its own time); Thaw lets it go on.
+  void Freeze() const;
+  void Thaw() const;
   const QString& Address() const { return address_; }
   qint64 Pid() const { return process_.processId(); }
   // What the server wrote on standard error so far.

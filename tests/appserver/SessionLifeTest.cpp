@@ -61,19 +61,6 @@ Holdings Measure(qint64 pid, const TestDatabase& db) {
   return h;
 }
 
-// SIGSTOP, returning once the process is stopped (the signal arrives on its own time).
-void Stop(qint64 pid) {
-  ::kill(static_cast<pid_t>(pid), SIGSTOP);
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 10000) {
-    QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (status.open(QIODevice::ReadOnly) && status.readAll().split(' ').value(2) == "T") return;
-    QThread::msleep(10);
-  }
-  ADD_FAILURE() << "the server did not stop";
-}
-
 std::string Show(const Holdings& h) {
   return QStringLiteral("%1 hilos, %2 MiB, %3 conexiones de PostgreSQL")
       .arg(h.threads)
@@ -291,12 +278,12 @@ TEST_F(SessionLife, AStoppedServerIsReportedWithinTheStatementLimitAndAMargin) {
   QVariantList none;
   ASSERT_EQ(ProgramLogin(*client, "LUIS", "clave-LUIS", 0), 0);
 
-  Stop(server.Pid());
+  server.Freeze();
   QElapsedTimer t;
   t.start();
   const QString message = ErrorOf([&] { Call(*client, "BuscarFechaServidor", none); });
   const qint64 took = t.elapsed();
-  ::kill(static_cast<pid_t>(server.Pid()), SIGCONT);
+  server.Thaw();
   EXPECT_TRUE(message.startsWith(
       QStringLiteral("El servidor de aplicaciones en %1 no respondió en ").arg(server.Address())))
       << message.toStdString();

@@ -1,8 +1,6 @@
 // The application server stopped and started again under an open screen: while it is away a
 // command says so and keeps the screen's changes; once it is back the next command opens a new
 // session by itself and works, the kept changes applying whole.
-#include <signal.h>
-
 #include <QAbstractItemModel>
 #include <QElapsedTimer>
 #include <QSqlDatabase>
@@ -163,7 +161,7 @@ TEST_F(ServerRestart, AFrozenServerLeavesTheScreenServingEventsAndRestored) {
   auto* connection = Child<TDCOMConnection>("DCOMCnction");
   std::unique_ptr<SClientDataSet> tree = EditableDataSet();
 
-  ::kill(static_cast<pid_t>(server_->Pid()), SIGSTOP);
+  server_->Freeze();
   struct Case {
     const char* name;
     std::function<void()> call;
@@ -194,7 +192,7 @@ TEST_F(ServerRestart, AFrozenServerLeavesTheScreenServingEventsAndRestored) {
     EXPECT_EQ(log->RecordCount(), 2);
     EXPECT_EQ(GridModel()->rowCount(), 2);
   }
-  ::kill(static_cast<pid_t>(server_->Pid()), SIGCONT);
+  server_->Thaw();
   EXPECT_EQ(Message([&] { tree->Open(); }), QStringLiteral("<sin error>"));
   EXPECT_EQ(tree->RecordCount(), 2);
   QueryLog(QStringLiteral("WHERE COD_EMPR = 1"));
