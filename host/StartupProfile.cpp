@@ -6,6 +6,7 @@
 #include <QTextStream>
 #include <map>
 
+#include "host/ModuleLocation.h"
 #include "host/StartupChecks.h"
 #include "rtl/Exceptions.h"
 #include "rtl/IniFile.h"
@@ -82,8 +83,8 @@ void ApplyProfile(const QString& file, HostOptions& options) {
     const QString key = QString::fromLatin1(setting.key);
     if (ini.ValueExists(kSection, key)) Field(options, setting) = ini.ReadString(kSection, key);
   }
-  // A relative module path in a profile is relative to the profile.
-  if (!options.modulePath.isEmpty() && QFileInfo(options.modulePath).isRelative())
+  // A relative module path in a profile is relative to the profile; a bare name is looked up.
+  if (IsModulePath(options.modulePath) && QFileInfo(options.modulePath).isRelative())
     options.modulePath = QFileInfo(file).absoluteDir().filePath(options.modulePath);
 }
 
@@ -111,16 +112,13 @@ void CheckValues(const HostOptions& options, const std::map<const Setting*, QStr
             .arg(profile, kSection));
 }
 
-QString DefaultModulePath() {
-  return QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/libKGnLgpav.so");
-}
-
 }  // namespace
 
 QString HostUsage() {
   return QStringLiteral(
-      "Uso: brivel [--profile ARCHIVO] [--module RUTA] [--protocol P] [--session S] [--server EQUIPO]\n"
-      "            [--user U] [--user-type T] [--criteria C] [--client-version V] [--client-date FECHA]\n"
+      "Uso: brivel [--profile ARCHIVO] [--module RUTA|NOMBRE] [--protocol P] [--session S]\n"
+      "            [--server EQUIPO] [--user U] [--user-type T] [--criteria C] [--client-version V] "
+      "[--client-date FECHA]\n"
       "            [--screenshot ARCHIVO.png]\n"
       "La clave se toma del perfil (Clave) o de la variable BRIVEL_PASSWORD.\n");
 }
@@ -152,7 +150,8 @@ HostOptions ParseHostOptions(const QStringList& arguments) {
     options.values.versionAndDate += u';' + options.clientDate;
   if (qEnvironmentVariableIsSet("BRIVEL_PASSWORD"))
     options.values.password = qEnvironmentVariable("BRIVEL_PASSWORD");
-  if (options.modulePath.isEmpty()) options.modulePath = DefaultModulePath();
+  if (options.modulePath.isEmpty()) options.modulePath = QStringLiteral("KGnLgpav");
+  options.modulePath = LocateModule(options.modulePath, QCoreApplication::applicationDirPath());
   return options;
 }
 
