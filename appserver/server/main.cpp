@@ -3,16 +3,20 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSqlQuery>
 #include <QTextStream>
 #include <algorithm>
 #include <csignal>
 #include <thread>
 
 #include "appserver/admin/AdminCommands.h"
+#include "appserver/admin/ServerStatusFile.h"
 #include "appserver/core/PostgresSecurity.h"
+#include "appserver/server/AppServerService.h"
 #include "appserver/server/ConfigFile.h"
 #include "appserver/server/DemoData.h"
 #include "appserver/server/ServerHost.h"
+#include "appserver/server/StatusPublisher.h"
 #include "rtl/Exceptions.h"
 
 using namespace brivel::appserver;
@@ -42,6 +46,8 @@ const char* kUsage =
     "  --key-file        llave de los secretos guardados (por omisión RUTA.key junto al SQLite)\n"
     "  --date-format     formato en que la base compara fechas escritas como texto (yyyy-mm-dd)\n"
     "  --log-statements  escribe cada sentencia (texto y nombres de parámetros) en el registro\n"
+    "  --status-file     archivo donde el servidor anota cada 5 s sus sesiones para admin status\n"
+    "                    (por omisión RUTA.status junto al SQLite; en PostgreSQL, ninguno)\n"
     "  --test-no-sql-text-checks  solo para pruebas: omite los rechazos del lector de SQL; el motor\n"
     "                    decide solo (las reglas deben cumplirse igual)\n"
     "\n"
@@ -74,6 +80,7 @@ struct Options {
   ServerSettings settings;
   ListenOptions listen;
   QString demoDir;
+  QString statusFile;
   bool databaseGiven = false;
   QString docsimUrl = QStringLiteral("http://127.0.0.1:52057/SHTTPRIOServiceManager.svc");
   bool help = false;
@@ -159,6 +166,8 @@ void ParseInto(Options& o, const QStringList& args) {
       o.docsimUrl = value();
     } else if (a == "init-demo") {
       o.demoDir = value();
+    } else if (a == "--status-file") {
+      o.statusFile = value();
     } else if (a == "--config") {
       value();  // read before the flags (ApplyConfigFile)
     } else {
@@ -217,6 +226,24 @@ void RequireServingRole(const QString& databaseUrl) {
   CloseConnection(db);
 }
 
+// On SQLite a running server keeps one connection open for its whole run, also without sessions:
+// in WAL mode it holds a shared lock on the file, so `admin restore` cannot replace the file
+// under it.
+class SqliteHold final {
+ public:
+  explicit SqliteHold(const DatabaseUrl& url) {
+    if (url.engine != Engine::Sqlite) return;
+    db_ = OpenConnection(url, 10000);
+    QSqlQuery(QStringLiteral("SELECT COUNT(*) FROM GN_MIGRA"), db_);
+  }
+  ~SqliteHold() {
+    if (db_.isValid()) CloseConnection(db_);
+  }
+
+ private:
+  QSqlDatabase db_;
+};
+
 // Waits for SIGINT or SIGTERM and shuts the server down.
 void WatchSignals() {
   sigset_t set;
@@ -262,7 +289,12 @@ int main(int argc, char** argv) {
     WatchSignals();
     RequireServingRole(options.settings.databaseUrl);
     ServerCore core(options.settings);
+    const SqliteHold hold(core.Url());
     ServerHost host(core, options.listen);
+    const StatusPublisher status(
+        admin::StatusFilePath(options.settings.databaseUrl, options.statusFile),
+        [&host] { return static_cast<int>(host.Service().SessionCount()); },
+        [&core](const QString& line) { core.Log(line); });
     gHost = &host;
     QTextStream(stdout) << "escuchando en " << host.Address() << Qt::endl;
     host.Wait();
