@@ -65,9 +65,9 @@ struct CommandLine {
   bool Flag(const char* name) const { return flags.count(QLatin1String(name)) != 0; }
 };
 
-const std::set<QString> kValueOptions = {"--db",   "--key-file", "--nit",        "--logo",
-                                         "--type", "--letters",  "--address",    "--new-key-file",
-                                         "--url",  "--company",  "--status-file"};
+const std::set<QString> kValueOptions = {"--db",   "--key-file", "--nit",          "--logo",    "--type",
+                                         "--letters", "--address", "--new-key-file", "--url", "--company",
+                                         "--status-file"};
 const std::set<QString> kFlags = {"--password-stdin"};
 
 CommandLine Parse(const QStringList& args) {
@@ -103,11 +103,9 @@ QByteArray ReadLogo(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     throw rtl::EInOutError(QStringLiteral("No se pudo leer el logo %1: %2").arg(path, file.errorString()));
-  if (file.size() > 4 * 1024 * 1024)
-    throw rtl::Exception(QStringLiteral("El logo %1 excede 4 MiB").arg(path));
+  if (file.size() > 4 * 1024 * 1024) throw rtl::Exception(QStringLiteral("El logo %1 excede 4 MiB").arg(path));
   const QByteArray bytes = file.readAll();
-  if (!bytes.startsWith("BM"))
-    throw rtl::Exception(QStringLiteral("El logo %1 no es un mapa de bits (.bmp)").arg(path));
+  if (!bytes.startsWith("BM")) throw rtl::Exception(QStringLiteral("El logo %1 no es un mapa de bits (.bmp)").arg(path));
   return bytes;
 }
 
@@ -132,8 +130,7 @@ struct Command {
 
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
-      {{"init"},
-       0,
+      {{"init"}, 0,
        [](Context& c) {
          if (!c.core.IsNewDatabase())
            throw rtl::Exception(
@@ -143,8 +140,7 @@ const std::vector<Command>& Commands() {
        }},
       // Opening the store already migrated the schema and laid out the PostgreSQL rights.
       {{"migrate"}, 0, [](Context& c) { c.out << QStringLiteral("Esquema al día") << Qt::endl; }},
-      {{"company", "add"},
-       2,
+      {{"company", "add"}, 2,
        [](Context& c) {
          const int code = Number(c.Word(2), QStringLiteral("El código de empresa"));
          const QString nit = c.line.Option("--nit");
@@ -154,8 +150,7 @@ const std::vector<Command>& Commands() {
          c.store.AddCompany(code, c.Word(3), nitValue, ReadLogo(c.line.Option("--logo")));
          c.out << QStringLiteral("Empresa %1 agregada: %2").arg(code).arg(c.Word(3)) << Qt::endl;
        }},
-      {{"company", "list"},
-       0,
+      {{"company", "list"}, 0,
        [](Context& c) {
          c.out << "EMPRESA\tSIGLA\tNIT\tLOGO\tNOMBRE" << Qt::endl;
          for (const CompanyRow& r : c.store.Companies()) {
@@ -163,17 +158,14 @@ const std::vector<Command>& Commands() {
                  << (r.hasLogo ? "S" : "N") << '\t' << r.name << Qt::endl;
          }
        }},
-      {{"user", "add"},
-       2,
+      {{"user", "add"}, 2,
        [](Context& c) {
          c.store.AddUser(c.Word(2), c.Word(3), c.line.Required("--type"));
-         c.out << QStringLiteral(
-                      "Usuario %1 agregado; asígnele una clave con 'user passwd' y empresas con 'grant'")
+         c.out << QStringLiteral("Usuario %1 agregado; asígnele una clave con 'user passwd' y empresas con 'grant'")
                       .arg(c.Word(2).toUpper())
                << Qt::endl;
        }},
-      {{"user", "list"},
-       0,
+      {{"user", "list"}, 0,
        [](Context& c) {
          c.out << "USUARIO\tTIPO\tACTIVO\tCLAVE\tBUZON\tEMPRESAS\tNOMBRE" << Qt::endl;
          for (const UserRow& r : c.store.Users()) {
@@ -182,76 +174,62 @@ const std::vector<Command>& Commands() {
                  << r.name << Qt::endl;
          }
        }},
-      {{"user", "disable"},
-       1,
+      {{"user", "disable"}, 1,
        [](Context& c) {
          c.store.SetUserActive(c.Word(2), false);
          c.out << QStringLiteral("Usuario %1 inactivo").arg(c.Word(2).toUpper()) << Qt::endl;
        }},
-      {{"user", "enable"},
-       1,
+      {{"user", "enable"}, 1,
        [](Context& c) {
          c.store.SetUserActive(c.Word(2), true);
          c.out << QStringLiteral("Usuario %1 activo").arg(c.Word(2).toUpper()) << Qt::endl;
        }},
-      {{"user", "passwd"},
-       1,
+      {{"user", "passwd"}, 1,
        [](Context& c) {
          const QString password = ReadPassword(QStringLiteral("Clave nueva de %1").arg(c.Word(2).toUpper()),
                                                c.line.Flag("--password-stdin"));
          c.store.SetPassword(c.Word(2), password);
          c.out << QStringLiteral("Clave de %1 cambiada").arg(c.Word(2).toUpper()) << Qt::endl;
        }},
-      {{"grant"},
-       2,
+      {{"grant"}, 2,
        [](Context& c) {
          const int company = Number(c.Word(2), QStringLiteral("La empresa"));
          c.store.Grant(c.Word(1), company, c.line.Required("--letters"));
-         c.out
-             << QStringLiteral("Usuario %1 con acceso a la empresa %2").arg(c.Word(1).toUpper()).arg(company)
-             << Qt::endl;
+         c.out << QStringLiteral("Usuario %1 con acceso a la empresa %2").arg(c.Word(1).toUpper()).arg(company)
+               << Qt::endl;
        }},
-      {{"revoke"},
-       2,
+      {{"revoke"}, 2,
        [](Context& c) {
          const int company = Number(c.Word(2), QStringLiteral("La empresa"));
          c.store.Revoke(c.Word(1), company);
-         c.out
-             << QStringLiteral("Usuario %1 sin acceso a la empresa %2").arg(c.Word(1).toUpper()).arg(company)
-             << Qt::endl;
+         c.out << QStringLiteral("Usuario %1 sin acceso a la empresa %2").arg(c.Word(1).toUpper()).arg(company)
+               << Qt::endl;
        }},
-      {{"mailbox"},
-       1,
+      {{"mailbox"}, 1,
        [](Context& c) {
          const QString address = c.line.Required("--address");
-         const QString password =
-             ReadPassword(QStringLiteral("Clave del buzón %1").arg(address), c.line.Flag("--password-stdin"));
+         const QString password = ReadPassword(QStringLiteral("Clave del buzón %1").arg(address),
+                                               c.line.Flag("--password-stdin"));
          c.store.SetMailbox(c.Word(1), address, password);
          c.out << QStringLiteral("Buzón de %1: %2").arg(c.Word(1).toUpper(), address) << Qt::endl;
        }},
-      {{"key", "rotate"},
-       0,
+      {{"key", "rotate"}, 0,
        [](Context& c) {
          const QString file = c.line.Required("--new-key-file");
          const int count = c.store.RotateKey(file);
-         c.out << QStringLiteral(
-                      "%1 secretos sellados con la llave nueva %2; inicie el servidor con --key-file %2")
+         c.out << QStringLiteral("%1 secretos sellados con la llave nueva %2; inicie el servidor con --key-file %2")
                       .arg(count)
                       .arg(file)
                << Qt::endl;
        }},
-      {{"service", "set"},
-       1,
+      {{"service", "set"}, 1,
        [](Context& c) {
          const int company = Number(c.Word(2), QStringLiteral("La empresa"));
          c.store.SetServiceUrl(company, c.line.Required("--url"));
-         c.out << QStringLiteral("Servicio de integración de la empresa %1: %2")
-                      .arg(company)
-                      .arg(c.line.Option("--url"))
+         c.out << QStringLiteral("Servicio de integración de la empresa %1: %2").arg(company).arg(c.line.Option("--url"))
                << Qt::endl;
        }},
-      {{"import-log"},
-       1,
+      {{"import-log"}, 1,
        [](Context& c) {
          std::optional<int> company;
          if (!c.line.Option("--company").isEmpty())
