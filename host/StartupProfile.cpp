@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <map>
 
@@ -114,13 +115,19 @@ void CheckValues(const HostOptions& options, const std::map<const Setting*, QStr
 
 }  // namespace
 
+QString DefaultProfile() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         QStringLiteral("/Brivel/perfil.ini");
+}
+
 QString HostUsage() {
   return QStringLiteral(
       "Uso: brivel [--profile ARCHIVO] [--module RUTA|NOMBRE] [--protocol P] [--session S]\n"
       "            [--server EQUIPO] [--user U] [--user-type T] [--criteria C] [--client-version V] "
       "[--client-date FECHA]\n"
       "            [--screenshot ARCHIVO.png]\n"
-      "La clave se toma del perfil (Clave) o de la variable BRIVEL_PASSWORD.\n");
+      "La clave se toma del perfil (Clave) o de la variable BRIVEL_PASSWORD.\n"
+      "Sin --profile se usa $XDG_CONFIG_HOME/Brivel/perfil.ini cuando existe.\n");
 }
 
 HostOptions ParseHostOptions(const QStringList& arguments) {
@@ -142,6 +149,8 @@ HostOptions ParseHostOptions(const QStringList& arguments) {
       profile = value;
     }
   }
+  // Started from the desktop menu: the user's own profile, when there is one.
+  if (profile.isEmpty() && QFileInfo::exists(DefaultProfile())) profile = DefaultProfile();
   if (!profile.isEmpty()) ApplyProfile(profile, options);
   for (const auto& [setting, value] : flags) Field(options, *setting) = value;
   CheckValues(options, flags, profile);

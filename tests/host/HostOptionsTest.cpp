@@ -185,6 +185,24 @@ TEST(HostOptions, HandshakeNumbersAndProgramNames) {
         << c.path;
 }
 
+// Without --profile the user's own profile is read when there is one.
+TEST(HostOptions, TheUsersOwnProfileIsReadWhenNoneIsGiven) {
+  PasswordEnv env;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+  EXPECT_TRUE(ParseHostOptions({"brivel"}).values.user.isEmpty());
+  ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("Brivel"))));
+  QFile profile(brivel::host::DefaultProfile());
+  ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+  profile.write("[Inicio]\nUsuario=ANA\nTipoUsuario=1CSSSSSSSSS\n");
+  profile.close();
+  EXPECT_EQ(ParseHostOptions({"brivel", "--module", "KGnLgpav"}).values.user, QStringLiteral("ANA"));
+  EXPECT_EQ(ParseHostOptions({"brivel", "--user", "LUIS"}).values.user, QStringLiteral("LUIS"));
+  saved.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", saved);
+}
+
 // A module named without a path is found beside the program, installed layout first; a path
 // is taken as given.
 TEST(HostOptions, ModuleByNameIsFoundFromTheProgramsFolder) {
