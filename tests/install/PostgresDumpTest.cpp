@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <algorithm>
@@ -86,4 +87,13 @@ TEST(PostgresBackup, ADumpRestoredIntoANewDatabaseIsServedAndLoggedInto) {
       0)
       << err.toStdString() << server.Log().toStdString();
   EXPECT_TRUE(out.contains(QStringLiteral("empresas\t1\n"))) << out.toStdString();
+
+  // Its status, read as the owner: the schema restored whole; backups are PostgreSQL's own.
+  const ProgramExit status = RunAppServer({"admin", "--db", OnDatabase(owner, restoredName), "status"});
+  ASSERT_EQ(status.code, 0) << status.err.toStdString();
+  EXPECT_TRUE(
+      status.out.contains(QRegularExpression(QStringLiteral("esquema: (\\d+) \\(este servidor: \\1\\)"))))
+      << status.out.toStdString();
+  EXPECT_TRUE(status.out.contains(QStringLiteral("última copia: no se registra en PostgreSQL")))
+      << status.out.toStdString();
 }
