@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 DEMO_SCREENSHOT ?=
 
-.PHONY: all deps configure build test demo demo-build demo-tls clean bench fuzz test-asan
+.PHONY: all deps configure build test demo demo-build demo-tls clean bench fuzz test-asan package
 
 all: build
 
@@ -44,3 +44,7 @@ test-asan: deps
 
 clean:
 	rm -rf $(BUILD)
+
+# The Debian packages (brivel-appserver, brivel-desktop, brivel-tools, brivel-common) in $(BUILD)/.
+package: build
+	@cmake --build $(BUILD) --target package

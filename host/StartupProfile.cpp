@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <map>
 
+#include "host/ModuleLocation.h"
 #include "host/StartupChecks.h"
 #include "rtl/Exceptions.h"
 #include "rtl/IniFile.h"
@@ -82,8 +84,8 @@ void ApplyProfile(const QString& file, HostOptions& options) {
     const QString key = QString::fromLatin1(setting.key);
     if (ini.ValueExists(kSection, key)) Field(options, setting) = ini.ReadString(kSection, key);
   }
-  // A relative module path in a profile is relative to the profile.
-  if (!options.modulePath.isEmpty() && QFileInfo(options.modulePath).isRelative())
+  // A relative module path in a profile is relative to the profile; a bare name is looked up.
+  if (IsModulePath(options.modulePath) && QFileInfo(options.modulePath).isRelative())
     options.modulePath = QFileInfo(file).absoluteDir().filePath(options.modulePath);
 }
 
@@ -111,18 +113,21 @@ void CheckValues(const HostOptions& options, const std::map<const Setting*, QStr
             .arg(profile, kSection));
 }
 
-QString DefaultModulePath() {
-  return QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/libKGnLgpav.so");
-}
-
 }  // namespace
+
+QString DefaultProfile() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         QStringLiteral("/Brivel/perfil.ini");
+}
 
 QString HostUsage() {
   return QStringLiteral(
-      "Uso: brivel [--profile ARCHIVO] [--module RUTA] [--protocol P] [--session S] [--server EQUIPO]\n"
-      "            [--user U] [--user-type T] [--criteria C] [--client-version V] [--client-date FECHA]\n"
+      "Uso: brivel [--profile ARCHIVO] [--module RUTA|NOMBRE] [--protocol P] [--session S]\n"
+      "            [--server EQUIPO] [--user U] [--user-type T] [--criteria C] [--client-version V] "
+      "[--client-date FECHA]\n"
       "            [--screenshot ARCHIVO.png]\n"
-      "La clave se toma del perfil (Clave) o de la variable BRIVEL_PASSWORD.\n");
+      "La clave se toma del perfil (Clave) o de la variable BRIVEL_PASSWORD.\n"
+      "Sin --profile se usa $XDG_CONFIG_HOME/Brivel/perfil.ini cuando existe.\n");
 }
 
 HostOptions ParseHostOptions(const QStringList& arguments) {
@@ -144,6 +149,8 @@ HostOptions ParseHostOptions(const QStringList& arguments) {
       profile = value;
     }
   }
+  // Started from the desktop menu: the user's own profile, when there is one.
+  if (profile.isEmpty() && QFileInfo::exists(DefaultProfile())) profile = DefaultProfile();
   if (!profile.isEmpty()) ApplyProfile(profile, options);
   for (const auto& [setting, value] : flags) Field(options, *setting) = value;
   CheckValues(options, flags, profile);
@@ -152,7 +159,8 @@ HostOptions ParseHostOptions(const QStringList& arguments) {
     options.values.versionAndDate += u';' + options.clientDate;
   if (qEnvironmentVariableIsSet("BRIVEL_PASSWORD"))
     options.values.password = qEnvironmentVariable("BRIVEL_PASSWORD");
-  if (options.modulePath.isEmpty()) options.modulePath = DefaultModulePath();
+  if (options.modulePath.isEmpty()) options.modulePath = QStringLiteral("KGnLgpav");
+  options.modulePath = LocateModule(options.modulePath, QCoreApplication::applicationDirPath());
   return options;
 }
 

@@ -47,6 +47,10 @@ struct HostOptions {
 // does not know are named on standard error and skipped.
 HostOptions ParseHostOptions(const QStringList& arguments);
 
+// The profile used when none is given: $XDG_CONFIG_HOME/Brivel/perfil.ini (the desktop menu's
+// entry starts the host without options of its own).
+QString DefaultProfile();
+
 // The usage text printed for --help.
 QString HostUsage();
 

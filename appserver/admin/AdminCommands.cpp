@@ -6,9 +6,12 @@
 #include <optional>
 #include <set>
 
+#include "appserver/admin/AdminStatus.h"
 #include "appserver/admin/AdminStore.h"
 #include "appserver/admin/LogImport.h"
 #include "appserver/admin/PasswordInput.h"
+#include "appserver/admin/ServerStatusFile.h"
+#include "appserver/admin/SqliteBackup.h"
 #include "rtl/Exceptions.h"
 
 namespace brivel::appserver::admin {
@@ -30,6 +33,9 @@ const char* const kAdminUsage =
     "  key rotate --new-key-file ARCHIVO\n"
     "  service set EMPRESA --url URL\n"
     "  import-log ARCHIVO.csv [--company N]\n"
+    "  status [--status-file ARCHIVO]   (versiones, sesiones del servidor en marcha, tamaño, última copia)\n"
+    "  backup DESTINO                   (solo SQLite; con el servidor en marcha; PostgreSQL: pg_dump)\n"
+    "  restore COPIA                    (solo SQLite; rechazada mientras un servidor tiene abierta la base)\n"
     "Las claves se escriben en la terminal sin eco, o llegan en la primera línea de la entrada\n"
     "estándar con --password-stdin; nunca en la línea de órdenes.\n";
 
@@ -61,7 +67,7 @@ struct CommandLine {
 
 const std::set<QString> kValueOptions = {"--db",   "--key-file", "--nit",          "--logo",    "--type",
                                          "--letters", "--address", "--new-key-file", "--url", "--company",
-                                         "--min-password-length"};
+                                         "--min-password-length", "--status-file"};
 const std::set<QString> kFlags = {"--password-stdin"};
 
 CommandLine Parse(const QStringList& args) {
@@ -236,16 +242,67 @@ const std::vector<Command>& Commands() {
   return commands;
 }
 
-const Command& Find(const QStringList& words) {
-  for (const Command& c : Commands()) {
+// Commands that work on the database without opening it as a server does (no migration, no
+// connection left open while a restore replaces the file).
+struct FileCommand {
+  QStringList words;
+  int arguments;
+  std::function<void(const CommandLine&, QTextStream&)> run;
+};
+
+QString SqlitePathOf(const CommandLine& line, const QString& command) {
+  const DatabaseUrl url = DatabaseUrl::Parse(line.db);
+  if (url.engine != Engine::Sqlite)
+    throw rtl::Exception(
+        QStringLiteral("'%1' es para bases SQLite; en PostgreSQL use pg_dump y pg_restore (README)")
+            .arg(command));
+  return url.path;
+}
+
+const std::vector<FileCommand>& FileCommands() {
+  static const std::vector<FileCommand> commands = {
+      {{"status"},
+       0,
+       [](const CommandLine& line, QTextStream& out) {
+         PrintStatus(line.db, StatusFilePath(line.db, line.Option("--status-file")), out);
+       }},
+      {{"backup"},
+       1,
+       [](const CommandLine& line, QTextStream& out) {
+         const BackupRecord copy = BackupSqlite(SqlitePathOf(line, QStringLiteral("backup")), line.words[1]);
+         out << QStringLiteral("Copia de %1 escrita en %2 (%3 bytes, integrity_check ok)")
+                    .arg(line.db, copy.destination)
+                    .arg(copy.bytes)
+             << Qt::endl;
+       }},
+      {{"restore"},
+       1,
+       [](const CommandLine& line, QTextStream& out) {
+         RestoreSqlite(line.words[1], SqlitePathOf(line, QStringLiteral("restore")));
+         out << QStringLiteral("Base de datos %1 restaurada de %2").arg(line.db, line.words[1]) << Qt::endl;
+       }},
+  };
+  return commands;
+}
+
+// The command of `commands` that `words` name; null when none does (throws when one does with
+// the wrong number of arguments).
+template <typename CommandType>
+const CommandType* Match(const std::vector<CommandType>& commands, const QStringList& words) {
+  for (const CommandType& c : commands) {
     if (words.size() < c.words.size()) continue;
     bool same = true;
     for (int i = 0; i < c.words.size(); ++i) same = same && words[i] == c.words[i];
     if (!same) continue;
     if (words.size() != c.words.size() + c.arguments)
       throw UsageError(QStringLiteral("'%1' espera %2 argumentos").arg(c.words.join(' ')).arg(c.arguments));
-    return c;
+    return &c;
   }
+  return nullptr;
+}
+
+const Command& Find(const QStringList& words) {
+  if (const Command* command = Match(Commands(), words)) return *command;
   throw UsageError(words.isEmpty() ? QStringLiteral("Falta la orden")
                                    : QStringLiteral("Orden desconocida: %1").arg(words.join(' ')));
 }
@@ -255,6 +312,10 @@ const Command& Find(const QStringList& words) {
 int AdminMain(const QStringList& args, QTextStream& out, QTextStream& err) {
   try {
     const CommandLine line = Parse(args);
+    if (const FileCommand* direct = Match(FileCommands(), line.words)) {
+      direct->run(line, out);
+      return 0;
+    }
     const Command& command = Find(line.words);
     ServerSettings settings;
     settings.databaseUrl = line.db;

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "appserver/server/AppServerService.h"
+#include "appserver/server/HealthService.h"
 #include "appserver/server/ListenFailure.h"
 #include "rtl/Exceptions.h"
 
@@ -58,6 +59,8 @@ ServerHost::ServerHost(ServerCore& core, const ListenOptions& options) : core_(c
   // A taken port is an error: with reuse, a second server would share it and take logins at random.
   builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
   builder.RegisterService(service_.get());
+  health_ = std::make_unique<HealthService>(core_);
+  builder.RegisterService(health_.get());
   builder.SetMaxReceiveMessageSize(core_.Settings().maxMessageBytes);
   builder.SetMaxSendMessageSize(-1);
   // gRPC buffers a whole message before it checks its size: the service reads no message of a

@@ -14,6 +14,7 @@ class Server;
 namespace brivel::appserver {
 
 class AppServerService;
+class HealthService;
 
 struct ListenOptions {
   QString listen = QStringLiteral("127.0.0.1:21100");
@@ -41,6 +42,7 @@ class ServerHost final {
   QString host_;
   int port_ = 0;
   std::unique_ptr<AppServerService> service_;
+  std::unique_ptr<HealthService> health_;
   std::unique_ptr<grpc::Server> server_;
 };
 

@@ -3,14 +3,20 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSqlQuery>
 #include <QTextStream>
+#include <algorithm>
 #include <csignal>
 #include <thread>
 
 #include "appserver/admin/AdminCommands.h"
+#include "appserver/admin/ServerStatusFile.h"
 #include "appserver/core/PostgresSecurity.h"
+#include "appserver/server/AppServerService.h"
+#include "appserver/server/ConfigFile.h"
 #include "appserver/server/DemoData.h"
 #include "appserver/server/ServerHost.h"
+#include "appserver/server/StatusPublisher.h"
 #include "rtl/Exceptions.h"
 
 using namespace brivel::appserver;
@@ -21,10 +27,12 @@ const char* kUsage =
     "uso: brivel-appserver [--listen HOST:PUERTO] [--db sqlite:RUTA|postgresql://USUARIO@HOST:PUERTO/BASE]\n"
     "                      [--tls-cert ARCHIVO --tls-key ARCHIVO] [--key-file ARCHIVO]\n"
     "                      [--date-format FORMATO] [--log-statements] [LÍMITES]\n"
-    "                      [--create] [--skip-quick-check]\n"
+    "                      [--create] [--skip-quick-check] [--config ARCHIVO]\n"
     "       brivel-appserver init-demo DIR [--db URL] [--listen HOST:PUERTO] [--docsim URL]\n"
     "       brivel-appserver admin --db URL [--key-file ARCHIVO] ORDEN ...   (admin --help)\n"
     "\n"
+    "  --config          archivo INI con una clave por opción (listen = 127.0.0.1:21100,\n"
+    "                    create = no ...), en la sección [appserver]; las opciones ganan\n"
     "  --listen          dirección de escucha (127.0.0.1:21100)\n"
     "  --db              base de datos (sqlite:brivel.db); se migra al iniciar. Un archivo SQLite\n"
     "                    que falta, vacío o sin el esquema del servidor se rechaza, salvo con --create.\n"
@@ -38,6 +46,8 @@ const char* kUsage =
     "  --key-file        llave de los secretos guardados (por omisión RUTA.key junto al SQLite)\n"
     "  --date-format     formato en que la base compara fechas escritas como texto (yyyy-mm-dd)\n"
     "  --log-statements  escribe cada sentencia (texto y nombres de parámetros) en el registro\n"
+    "  --status-file     archivo donde el servidor anota cada 5 s sus sesiones para admin status\n"
+    "                    (por omisión RUTA.status junto al SQLite; en PostgreSQL, ninguno)\n"
     "  --test-no-sql-text-checks  solo para pruebas: omite los rechazos del lector de SQL; el motor\n"
     "                    decide solo (las reglas deben cumplirse igual)\n"
     "\n"
@@ -70,6 +80,7 @@ struct Options {
   ServerSettings settings;
   ListenOptions listen;
   QString demoDir;
+  QString statusFile;
   bool databaseGiven = false;
   QString docsimUrl = QStringLiteral("http://127.0.0.1:52057/SHTTPRIOServiceManager.svc");
   bool help = false;
@@ -84,8 +95,12 @@ int Positive(const QString& option, const QString& text, int max = 1000000) {
   return n;
 }
 
-Options Parse(const QStringList& args) {
-  Options o;
+// The flags that take no value; in a configuration file their keys take "sí" or "no".
+const char* const kSwitches[] = {"--log-statements", "--create", "--skip-quick-check"};
+// Flags a configuration file cannot set: they are not settings of a running server.
+const char* const kCommandOnly[] = {"--help", "-h", "--config", "--test-no-sql-text-checks", "--docsim"};
+
+void ParseInto(Options& o, const QStringList& args) {
   for (int i = 0; i < args.size(); ++i) {
     const QString& a = args[i];
     auto value = [&]() -> QString {
@@ -151,10 +166,47 @@ Options Parse(const QStringList& args) {
       o.docsimUrl = value();
     } else if (a == "init-demo") {
       o.demoDir = value();
+    } else if (a == "--status-file") {
+      o.statusFile = value();
+    } else if (a == "--config") {
+      value();  // read before the flags (ApplyConfigFile)
     } else {
       throw rtl::Exception(QStringLiteral("Opción desconocida: %1").arg(a));
     }
   }
+}
+
+// Each key of the file as its flag would set it; a bad value names the file and its line.
+void ApplyConfigFile(Options& o, const QString& path) {
+  for (const ConfigEntry& entry : ReadConfigFile(path)) {
+    const QString flag = QStringLiteral("--") + entry.key;
+    const auto named = [&](const char* other) { return flag == QLatin1String(other); };
+    if (std::any_of(std::begin(kCommandOnly), std::end(kCommandOnly), named))
+      throw rtl::Exception(ConfigLocation(
+          path, entry.line, QStringLiteral("%1 no se puede poner en el archivo").arg(entry.key)));
+    QStringList args{flag};
+    if (std::any_of(std::begin(kSwitches), std::end(kSwitches), named)) {
+      if (!ConfigSwitch(path, entry)) continue;
+    } else {
+      args << entry.value;
+    }
+    try {
+      ParseInto(o, args);
+    } catch (const rtl::Exception& e) {
+      throw rtl::Exception(ConfigLocation(path, entry.line, e.Message()));
+    }
+  }
+}
+
+// The configuration file first (--config FILE), then the flags, which win.
+Options Parse(const QStringList& args) {
+  Options o;
+  const qsizetype config = args.indexOf(QLatin1String("--config"));
+  if (config >= 0) {
+    if (config + 1 >= args.size()) throw rtl::Exception(QStringLiteral("Falta el valor de --config"));
+    ApplyConfigFile(o, args[config + 1]);
+  }
+  ParseInto(o, args);
   return o;
 }
 
@@ -173,6 +225,24 @@ void RequireServingRole(const QString& databaseUrl) {
   }
   CloseConnection(db);
 }
+
+// On SQLite a running server keeps one connection open for its whole run, also without sessions:
+// in WAL mode it holds a shared lock on the file, so `admin restore` cannot replace the file
+// under it.
+class SqliteHold final {
+ public:
+  explicit SqliteHold(const DatabaseUrl& url) {
+    if (url.engine != Engine::Sqlite) return;
+    db_ = OpenConnection(url, 10000);
+    QSqlQuery(QStringLiteral("SELECT COUNT(*) FROM GN_MIGRA"), db_);
+  }
+  ~SqliteHold() {
+    if (db_.isValid()) CloseConnection(db_);
+  }
+
+ private:
+  QSqlDatabase db_;
+};
 
 // Waits for SIGINT or SIGTERM and shuts the server down.
 void WatchSignals() {
@@ -219,7 +289,12 @@ int main(int argc, char** argv) {
     WatchSignals();
     RequireServingRole(options.settings.databaseUrl);
     ServerCore core(options.settings);
+    const SqliteHold hold(core.Url());
     ServerHost host(core, options.listen);
+    const StatusPublisher status(
+        admin::StatusFilePath(options.settings.databaseUrl, options.statusFile),
+        [&host] { return static_cast<int>(host.Service().SessionCount()); },
+        [&core](const QString& line) { core.Log(line); });
     gHost = &host;
     QTextStream(stdout) << "escuchando en " << host.Address() << Qt::endl;
     host.Wait();

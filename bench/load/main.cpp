@@ -7,6 +7,8 @@
 // killed halfway. Prints p50/p99 latency per kind, errors, lost updates (accepted increments the
 // counters do not hold) and the server's resident memory after warm-up and at the end.
 // Last line: "ratios: memory=..." (end over warm-up, per run).
+// `--seed URL KEYFILE` only makes such a database; `--attach HOST:PORT [--acks FILE]` runs only the
+// clients against a server already on one, writing a line per accepted apply to FILE.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -47,6 +49,27 @@ struct Options {
   int clients = 50;
   int seconds = 60;
   QString pgUrl;
+  QString seedUrl;  // --seed URL KEYFILE: only make the run's database there
+  QString seedKey;
+  QString attach;  // --attach HOST:PORT: the clients only, against a server already running
+  QString acks;    // --acks FILE: one line per accepted apply, written as its reply arrives
+};
+
+// The accepted applies as they are acknowledged, for a check made from outside while they run.
+class AckLog {
+ public:
+  explicit AckLog(const QString& path) : file_(path) {
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+      throw rtl::EInOutError(QStringLiteral("No se pudo escribir %1").arg(path));
+  }
+  void Accepted(int counter) {
+    std::lock_guard lock(mutex_);
+    file_.write(QByteArray::number(counter) + '\n');
+  }
+
+ private:
+  std::mutex mutex_;
+  QFile file_;
 };
 
 // bin/brivel-appserver on 127.0.0.1 and a free port.
@@ -148,7 +171,7 @@ struct Tally {
 
 // One client's loop until `end`; stops early once `gone` says its server was killed.
 void Client(const QString& address, int seed, qint64 endMs, const QElapsedTimer& clock,
-            const std::atomic<bool>* gone, Tally& tally) {
+            const std::atomic<bool>* gone, Tally& tally, AckLog* acks) {
   std::mt19937 random(seed);
   std::unique_ptr<wire::IAppServer> server;
   const QString counterSql = QStringLiteral("SELECT * FROM GN_ARBOL WHERE COD_EMPR = 1 AND COD_ARBO = :K");
@@ -184,9 +207,10 @@ void Client(const QString& address, int seed, qint64 endMs, const QElapsedTimer&
         const wire::ApplyReply reply = server->ApplyUpdates(
             MakeApply(r, "DtsPTemporal", counterSql, {Modify(r, 0, {{"CAN_NIVE", value + 1}})}, 0));
         applying = false;
-        if (reply.error_count() == 0)
+        if (reply.error_count() == 0) {
           ++tally.accepted;
-        else
+          if (acks) acks->Accepted(counter);
+        } else
           ++tally.conflicts;
       } else {
         QVariantList none;
@@ -233,7 +257,7 @@ RunResult Run(const QString& name, const DatabaseUrl& url, std::vector<Server*> 
     const size_t at = i % servers.size();
     const bool onLast = killLast && at == servers.size() - 1;
     threads.emplace_back(Client, servers[at]->Address(), 1000 + i, endMs, std::cref(clock),
-                         onLast ? &lastGone : nullptr, std::ref(tallies[i]));
+                         onLast ? &lastGone : nullptr, std::ref(tallies[i]), nullptr);
   }
   QThread::msleep(kWarmUpSeconds * 1000);
   std::vector<long> warm;
@@ -301,6 +325,30 @@ RunResult Run(const QString& name, const DatabaseUrl& url, std::vector<Server*> 
   return result;
 }
 
+// The clients alone against a running server (a database made by --seed), for `o.seconds`;
+// returns the number of errors.
+long Attach(const Options& o) {
+  AckLog acks(o.acks.isEmpty() ? QStringLiteral("/dev/null") : o.acks);
+  QElapsedTimer clock;
+  clock.start();
+  std::vector<Tally> tallies(o.clients);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < o.clients; ++i)
+    threads.emplace_back(Client, o.attach, 1000 + i, o.seconds * 1000LL, std::cref(clock), nullptr,
+                         std::ref(tallies[i]), &acks);
+  for (std::thread& t : threads) t.join();
+  Tally all;
+  for (const Tally& t : tallies) {
+    all.accepted += t.accepted;
+    all.conflicts += t.conflicts;
+    all.errors += t.errors;
+    if (all.firstError.isEmpty()) all.firstError = t.firstError;
+  }
+  std::printf("aplicadas=%ld conflictos=%ld errores=%ld\n", all.accepted, all.conflicts, all.errors);
+  if (!all.firstError.isEmpty()) std::printf("primer error: %s\n", all.firstError.toUtf8().constData());
+  return all.errors;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -312,6 +360,22 @@ int main(int argc, char** argv) {
     if (args[i] == "--clients") o.clients = std::clamp(args[i + 1].toInt(), 1, 200);
     if (args[i] == "--seconds") o.seconds = std::clamp(args[i + 1].toInt(), 1, 600);
     if (args[i] == "--pg") o.pgUrl = args[i + 1];
+    if (args[i] == "--attach") o.attach = args[i + 1];
+    if (args[i] == "--acks") o.acks = args[i + 1];
+    if (args[i] == "--seed" && i + 2 < args.size()) {
+      o.seedUrl = args[i + 1];
+      o.seedKey = args[++i + 1];
+    }
+  }
+  try {
+    if (!o.seedUrl.isEmpty()) {
+      Seed(o.seedUrl, o.seedKey);
+      return 0;
+    }
+    if (!o.attach.isEmpty()) return Attach(o) == 0 ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "brivel-load: %s\n", e.what());
+    return 1;
   }
   std::vector<RunResult> results;
   try {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "host/ModuleHost.h"
+#include "host/ModuleLocation.h"
 #include "host/StartupProfile.h"
 #include "rtl/Exceptions.h"
 
@@ -69,7 +72,8 @@ TEST(HostOptions, ProfileFlagsAndThePasswordVariable) {
   // Without a profile the module is looked for beside the program.
   options = ParseHostOptions({"brivel", "--protocol", "DCOM"});
   EXPECT_EQ(options.values.protocol, QStringLiteral("DCOM"));
-  EXPECT_TRUE(options.modulePath.endsWith(QStringLiteral("/../lib/libKGnLgpav.so")));
+  EXPECT_TRUE(options.modulePath.endsWith(QStringLiteral("/lib/libKGnLgpav.so")))
+      << options.modulePath.toStdString();
 }
 
 TEST(HostOptions, BadArgumentsAreRefusedWithAReason) {
@@ -179,6 +183,53 @@ TEST(HostOptions, HandshakeNumbersAndProgramNames) {
   for (const NameCase& c : names)
     EXPECT_EQ(ModuleHost::ProgramNameOf(QString::fromLatin1(c.path)), QString::fromLatin1(c.program))
         << c.path;
+}
+
+// Without --profile the user's own profile is read when there is one.
+TEST(HostOptions, TheUsersOwnProfileIsReadWhenNoneIsGiven) {
+  PasswordEnv env;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+  EXPECT_TRUE(ParseHostOptions({"brivel"}).values.user.isEmpty());
+  ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("Brivel"))));
+  QFile profile(brivel::host::DefaultProfile());
+  ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+  profile.write("[Inicio]\nUsuario=ANA\nTipoUsuario=1CSSSSSSSSS\n");
+  profile.close();
+  EXPECT_EQ(ParseHostOptions({"brivel", "--module", "KGnLgpav"}).values.user, QStringLiteral("ANA"));
+  EXPECT_EQ(ParseHostOptions({"brivel", "--user", "LUIS"}).values.user, QStringLiteral("LUIS"));
+  saved.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", saved);
+}
+
+// A module named without a path is found beside the program, installed layout first; a path
+// is taken as given.
+TEST(HostOptions, ModuleByNameIsFoundFromTheProgramsFolder) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString bin = dir.filePath(QStringLiteral("bin"));
+  const auto place = [&](const QString& relative) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(dir.filePath(relative)).absolutePath()));
+    QFile file(dir.filePath(relative));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  };
+  place(QStringLiteral("lib/libKGnWebse.so"));
+  place(QStringLiteral("lib/brivel/libKGnLgpav.so"));
+  place(QStringLiteral("lib/libKGnLgpav.so"));
+  struct Case {
+    const char* value;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"KGnLgpav", dir.filePath(QStringLiteral("lib/brivel/libKGnLgpav.so"))},
+      {"libKGnLgpav.so", dir.filePath(QStringLiteral("lib/brivel/libKGnLgpav.so"))},
+      {"KGnWebse", dir.filePath(QStringLiteral("lib/libKGnWebse.so"))},
+      {"KGnNoHay", dir.filePath(QStringLiteral("lib/brivel/libKGnNoHay.so"))},
+      {"otra/libKGnLgpav.so", QStringLiteral("otra/libKGnLgpav.so")},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(brivel::host::LocateModule(QString::fromLatin1(c.value), bin), c.expected) << c.value;
 }
 
 }  // namespace
