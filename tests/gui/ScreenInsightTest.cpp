@@ -43,6 +43,29 @@ QByteArray TwoPagePdf() {
   return bytes;
 }
 
+// One page, dark all over but its margins: a blank view has no dark pixel.
+QByteArray DarkPdf() {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  {
+    QPdfWriter writer(&buffer);
+    QPainter painter(&writer);
+    painter.fillRect(QRect(QPoint(0, 0), QSize(writer.width(), writer.height())), Qt::black);
+  }
+  return bytes;
+}
+
+// Dark pixels of what `w` paints now.
+int DarkPixels(QWidget* w) {
+  const QImage image = w->grab().toImage();
+  int dark = 0;
+  for (int y = 0; y < image.height(); y += 2)
+    for (int x = 0; x < image.width(); x += 2)
+      if (qGray(image.pixel(x, y)) < 40) ++dark;
+  return dark;
+}
+
 QByteArray Png() {
   QImage image(40, 30, QImage::Format_RGB32);
   image.fill(Qt::darkCyan);
@@ -214,6 +237,27 @@ TEST_F(ScreenInsight, PreviewPaneShowsEachKindOfDocumentAndKeepsTheLastOnes) {
   QFile ini(Path("root/kdblocal/KGnLgpav.ini"));
   ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
   EXPECT_TRUE(ini.readAll().contains("DIANA=N"));
+}
+
+TEST_F(ScreenInsight, PreviewPaneKeepsShowingThePageWhileTheWindowIsResized) {
+  AddLogRow(1, 1, QStringLiteral("oscuro.pdf"), DarkPdf());
+  ShowAs(QString());
+  screen_->resize(1000, 700);
+  QueryLog(QStringLiteral("WHERE COD_EMPR = 1"));
+  QTest::mouseClick(Child<QToolButton>("SpdBttnVistaPrevia"), Qt::LeftButton);
+  GoTo(1);
+  ASSERT_EQ(Page(), QStringLiteral("PagPrvPdf")) << PaneMessage().toStdString();
+  auto* view = Child<QWidget>("PdfPrvVista");
+  ASSERT_TRUE(WaitFor([view] { return DarkPixels(view) > 0; }));
+  // A drag of the window's edge: each step repaints before the next one comes.
+  for (int step = 1; step <= 12; ++step) {
+    screen_->resize(1000 + 15 * step, 700 + 5 * step);
+    QApplication::processEvents();
+    ASSERT_GT(DarkPixels(view), 0) << "blank after step " << step;
+  }
+  // Once the drag ends the view's own picture of the new width shows.
+  ASSERT_TRUE(WaitFor([this] { return !Shown("PdfPrvVistaQuieta"); }));
+  EXPECT_GT(DarkPixels(view), 0);
 }
 
 TEST_F(ScreenInsight, FailureSummaryGroupsCausesAndFiltersTheGridToOne) {
