@@ -16,6 +16,7 @@
 #include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -492,6 +493,7 @@ TEST_F(ScreenInsight, DocumentCheckSurvivesAStandInThatStopsAndStopsOnRequest) {
   // The stand-in stops while the first checks are in flight: the check ends anyway, every row has
   // a result, the ones after the stop are errors, and the progress window counted them.
   int errors = -1;
+  QString lastTime;  // "Ultimo tiempo Registrado" once the first check ended
   // It stops once the progress window counts the first eight (or after five seconds at the latest,
   // stretched on slow builds).
   QTimer watch;
@@ -505,6 +507,8 @@ TEST_F(ScreenInsight, DocumentCheckSurvivesAStandInThatStopsAndStopsOnRequest) {
                                        .section(QStringLiteral(" de "), 0, 0)
                                        .toInt()
                                  : 0;
+    if (progress && counted > 1 && lastTime.isEmpty())  // the first one has ended by then
+      lastTime = progress->findChild<QLabel*>(QStringLiteral("LUltimoTiempo"))->text();
     if (counted < 8 && since.elapsed() < brivel::testing::BoundMs(5000)) return;
     if (progress)
       errors = progress->findChild<QLabel*>(QStringLiteral("LNumeroDeErroresProducidos")) ? 0 : -2;
@@ -517,6 +521,13 @@ TEST_F(ScreenInsight, DocumentCheckSurvivesAStandInThatStopsAndStopsOnRequest) {
   Child<QAction>("MnuVerificarDocumentos")->trigger();
   EXPECT_LT(clock.elapsed(), brivel::testing::BoundMs(15000));  // a hang bound
   EXPECT_EQ(errors, 0);  // the progress window was up while the check ran
+  // Each check waited 400 ms for its answer on another thread: that is the time the window shows.
+  const QRegularExpressionMatch time =
+      QRegularExpression(QStringLiteral("^(\\d+)m:(\\d+)s:(\\d+)ms$")).match(lastTime);
+  ASSERT_TRUE(time.hasMatch()) << lastTime.toStdString();
+  EXPECT_GE(time.captured(1).toInt() * 60000 + time.captured(2).toInt() * 1000 + time.captured(3).toInt(),
+            400)
+      << lastTime.toStdString();
   QWidget* window = Child("FrmVerificarDocumentos");
   ASSERT_NE(window, nullptr);
   auto* table = window->findChild<QTableWidget*>(QStringLiteral("TblResultados"));
