@@ -678,6 +678,7 @@ void TfrmFormaMaestro::AplicarPermisos() {
         button->setEnabled(false);
       Imprimir3->setEnabled(false);
       Imprimir1->setEnabled(false);
+      PrepararPgina1->setEnabled(false);
     }
     AplicarPermisosControles(ScBFrm, p.modificar, p.insertar, p.borrar, p.consultar);
     BorradoenGrupo1->menuAction()->setVisible(p.delRegistro == kSi || p.delGeneral == kSi);

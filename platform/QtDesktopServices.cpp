@@ -273,6 +273,15 @@ bool QtDesktopServices::AskPrinter(QPrinter& printer, QWidget* parent) {
   return dialog.exec() == QDialog::Accepted;
 }
 
+bool QtDesktopServices::AskPrinterSetup(QPrinter& printer, QWidget* parent) {
+  if (Unattended()) return false;
+  QPrintDialog dialog(&printer, parent ? parent : DialogParent());
+  dialog.setWindowTitle(QStringLiteral("Preparar Página"));
+  // What to print is asked when printing; here only the printer and its paper.
+  dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
+  return dialog.exec() == QDialog::Accepted;
+}
+
 bool QtDesktopServices::OpenDocument(const QString& pathOrUrl) {
   const QUrl url = QUrl::fromUserInput(pathOrUrl, QDir::currentPath(), QUrl::AssumeLocalFile);
   return url.isValid() && QDesktopServices::openUrl(url);
