@@ -358,6 +358,34 @@ TEST_F(SettingsScreen, CopyAndPasteStampTheAuditFields) {
   EXPECT_EQ(Count(QStringLiteral("TIP_SERV = 'C' AND WES_URLU = 'http://uno/a' AND ACT_USUA = 'WEB'")), 1);
 }
 
+TEST_F(SettingsScreen, APasteRefusedForItsKeyAndCorrectedLogsNoChangeOfARecordThatNeverExisted) {
+  Show(QStringLiteral("WEB"), kAll);
+  Query();
+  TClientDataSet* ds = DataSet();
+  ASSERT_TRUE(ds->Locate(QStringLiteral("TIP_SERV"), QStringLiteral("A")));
+  Click("SpeedButton2");
+  Click("SpeedButton4");  // the copy keeps company 1 and type A: a key the table has
+  ASSERT_EQ(ds->State(), TDataSetState::dsInsert);
+  bool asked = false;
+  (*desktop_)->QueueModal([&asked](QWidget& form) {
+    asked = form.objectName() == QLatin1String("ReconcileErrorForm");
+    form.findChild<QAbstractButton*>(QStringLiteral("RBCorrect"))->click();
+    return brivel::mrOk;
+  });
+  Click("nbPost");
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(Count(QStringLiteral("COD_EMPR = 1 AND TIP_SERV = 'A'")), 1);
+  // The refused record comes back for editing; the user corrects its key and posts it again.
+  ASSERT_EQ(ds->State(), TDataSetState::dsEdit);
+  Click("SpeedButton1");  // the detail area
+  Type("DBEdtTIP_SERV", QStringLiteral("Z"));
+  Click("nbPost");
+  EXPECT_EQ(Count(QStringLiteral("COD_EMPR = 1 AND TIP_SERV = 'Z' AND ACT_ESTA = 'A'")), 1);
+  EXPECT_EQ(Count(QStringLiteral("COD_EMPR = 1 AND TIP_SERV = 'A'")), 1);
+  // The record never existed on the server: there is no change of it to log.
+  EXPECT_TRUE(LogRows().isEmpty()) << LogRows().value(0).value(3).toString().toStdString();
+}
+
 TEST_F(SettingsScreen, PermissionLettersHideOrRefuse) {
   struct Case {
     const char* letters;
