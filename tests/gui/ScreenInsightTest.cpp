@@ -26,6 +26,7 @@
 
 #include "ScreenFixture.h"
 #include "platform/db/TClientDataSet.h"
+#include "rtl/DateTimeFormat.h"
 #include "tests/support/TimeBounds.h"
 
 namespace {
@@ -289,7 +290,13 @@ TEST_F(ScreenInsight, FailureSummaryGroupsCausesAndFiltersTheGridToOne) {
   EXPECT_EQ(cell(1, 0), QStringLiteral("El expediente '…' no existe; no se pudo DELETE"));
   EXPECT_EQ(cell(1, 1), QStringLiteral("2"));
   EXPECT_EQ(cell(2, 0), QStringLiteral("Timeout after <n> s on host pavik-<n>"));
-  EXPECT_FALSE(cell(0, 4).isEmpty());
+  // First and last times in the session's format, the one the grid shows.
+  for (int c : {4, 5}) {
+    QDateTime time;
+    ASSERT_TRUE(rtl::TryStrToDateTime(cell(0, c), time)) << cell(0, c).toStdString();
+    EXPECT_EQ(rtl::DateTimeToStr(time), cell(0, c));
+    EXPECT_TRUE(cell(0, c).startsWith(rtl::DateToStr(time.date()))) << cell(0, c).toStdString();
+  }
   EXPECT_NE(window->findChild<QWidget*>(QStringLiteral("ChrtCausas")), nullptr);
   EXPECT_NE(window->findChild<QWidget*>(QStringLiteral("ChrtMeses")), nullptr);
   Picture(window, "resumen-fallos");
