@@ -204,8 +204,8 @@ void TFrmInfoP50::ActualizarTiempoTranscurrido() {
     LTiempoTranscurrido->setText(FormatoTiempoTranscurrido(FHoraDeInicioTrans.msecsTo(rtl::Now())));
 }
 
-void TFrmInfoP50::TerminarItem(int progress) {
-  LUltimoTiempo->setText(FormatoUltimoTiempo(FHoraDeInicioItem.msecsTo(rtl::Now())));
+void TFrmInfoP50::TerminarItem(int progress, qint64 milliseconds) {
+  LUltimoTiempo->setText(FormatoUltimoTiempo(milliseconds));
   ActualizarTiempoTranscurrido();
   GBarraDeAvance->setValue(std::min(progress, GBarraDeAvance->maximum()));
   if (static_cast<double>(progress) / GBarraDeAvance->maximum() <= 0.5)
@@ -217,7 +217,11 @@ void TFrmInfoP50::TerminarItem(int progress) {
 }
 
 void TFrmInfoP50::ItemActualTerminado() {
-  TerminarItem(GBarraDeAvance->value() + 1);
+  ItemActualTerminado(FHoraDeInicioItem.msecsTo(rtl::Now()));
+}
+
+void TFrmInfoP50::ItemActualTerminado(qint64 milliseconds) {
+  TerminarItem(GBarraDeAvance->value() + 1, milliseconds);
 }
 
 void TFrmInfoP50::EmpleadoActualTerminado() {
@@ -225,7 +229,7 @@ void TFrmInfoP50::EmpleadoActualTerminado() {
 }
 
 void TFrmInfoP50::EmpleadoActualTerminado(int pInRegActu) {
-  TerminarItem(pInRegActu);
+  TerminarItem(pInRegActu, FHoraDeInicioItem.msecsTo(rtl::Now()));
 }
 
 void TFrmInfoP50::Finalizar() {

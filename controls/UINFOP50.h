@@ -43,6 +43,9 @@ class TFrmInfoP50 : public QDialog {
   void UltimoError(const QString& Value);
   // Ends the current item: times, progress + 1 and the bar colour.
   void ItemActualTerminado();
+  // The same for an item that ran elsewhere (another thread) and took `milliseconds`: the window
+  // saw only its end.
+  void ItemActualTerminado(qint64 milliseconds);
   void EmpleadoActualTerminado();
   // Ends the current item with the progress set to `pInRegActu`.
   void EmpleadoActualTerminado(int pInRegActu);
@@ -68,7 +71,7 @@ class TFrmInfoP50 : public QDialog {
 
  private:
   void IniciarItem(const QString& name, int number);
-  void TerminarItem(int progress);
+  void TerminarItem(int progress, qint64 milliseconds);
   void AplicarColor(int colour);
   void DetenerProceso();
   void CambiarDetalles();

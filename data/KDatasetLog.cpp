@@ -240,6 +240,11 @@ void TKDatasetLog::DataSetBeforeEdit(TDataSet& dataSet) {
 void TKDatasetLog::DataSetBeforePost(TDataSet& dataSet) {
   if (FDatasetBeforePost) FDatasetBeforePost(dataSet);
   if (!FEnabled || dataSet.State() != TDataSetState::dsEdit) return;
+  // A record still waiting to be inserted (refused and being corrected) never existed on the
+  // server: its edit is part of the insert, which is not logged either.
+  if (const auto* cds = dynamic_cast<const TClientDataSet*>(&dataSet);
+      cds && cds->UpdateStatus() == TUpdateStatus::usInserted)
+    return;
   ComenzarFila();
   BuscarLlaves();
   const QString reportados = FFieldsToReportOnEdit.toUpper();

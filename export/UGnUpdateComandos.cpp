@@ -21,6 +21,13 @@ QString MensajeDe(const std::exception& e) {
   return QString::fromUtf8(e.what());
 }
 
+// The rows read again as the server now has them: a closed data set left the grid empty, its
+// columns gone, and hid what the update did.
+void MostrarDeNuevo(TDataSet& ds) {
+  ds.Close();
+  ds.Open();
+}
+
 }  // namespace
 
 bool TActualizacionEnGrupo::SinPermiso(const QString& letra) const {
@@ -61,7 +68,7 @@ void TActualizacionEnGrupo::LogRegistro2Click() {
       ds->Next();
     }
   }
-  ds->Close();
+  MostrarDeNuevo(*ds);
 }
 
 void TActualizacionEnGrupo::LogGeneral2Click() {
@@ -91,7 +98,7 @@ void TActualizacionEnGrupo::LogGeneral2Click() {
     throw rtl::EDatabaseError(QStringLiteral("No fue posible actualizar la selección: ") + u'\r' +
                               resultado.motivo + u'\r' + MensajeDe(e));
   }
-  cds->Close();
+  MostrarDeNuevo(*cds);
   if (!motivoLog.isEmpty())
     Desktop().MessageBox(
         QStringLiteral("Los registros se actualizaron, pero no fue posible escribir el log general: ") +

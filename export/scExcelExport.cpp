@@ -266,10 +266,13 @@ void TscExcelExport::ExportDataSet() {
   FArchivoGenerado = target;
   if (!temporal && !ShowExcelAfterExport) return;
   if (!brivel::office::OpenInSpreadsheetProgram(*program, target)) {
-    // The program would not start: the workbook of the other path, where the user says.
+    // The program would not start: the user hears why, then gets the workbook of the other path
+    // where they say. Nothing is opened.
     if (temporal) QFile::remove(target);
     FArchivoGenerado.clear();
     gBoExcelInstalled = false;
+    brivel::Desktop().MessageBox(brivel::office::StartFailureMessage(program->program), Application().Title(),
+                                 brivel::MsgIcon::Warning);
     ExportarSinExcel();
   }
 }

@@ -83,9 +83,11 @@ void TOperacionesRegistro::SellarAuditoria(TDataSet& dataSet) const {
   if (!cds || !cds->SAuditFields()) return;
   if (TField* usuario = dataSet.FindField(QStringLiteral("ACT_USUA")); usuario && s_.user)
     usuario->SetAsString(s_.user());
+  // A refused insert being corrected is still an addition.
+  const bool added =
+      dataSet.State() == TDataSetState::dsInsert || cds->UpdateStatus() == TUpdateStatus::usInserted;
   if (TField* estado = dataSet.FindField(QStringLiteral("ACT_ESTA")))
-    estado->SetAsString(dataSet.State() == TDataSetState::dsInsert ? QStringLiteral("A")
-                                                                   : QStringLiteral("M"));
+    estado->SetAsString(added ? QStringLiteral("A") : QStringLiteral("M"));
 }
 
 void TOperacionesRegistro::Olvidar() {

@@ -16,6 +16,8 @@ constexpr int kMinimumHeight = 65;
 ToolbarFlow::ToolbarFlow(QWidget& band, QWidget& logo, std::vector<Group> groups)
     : QObject(&band), band_(band), logo_(logo), groups_(std::move(groups)) {
   band_.installEventFilter(this);
+  for (const Group& group : groups_)
+    for (QWidget* item : group.items) item->installEventFilter(this);
   band_.setMinimumWidth(MinimumWidth());
   Reflow();
 }
@@ -46,6 +48,7 @@ int ToolbarFlow::Layout(int width, bool place) const {
 
 void ToolbarFlow::Add(std::size_t group, QWidget* item) {
   groups_.at(group).items.push_back(item);
+  item->installEventFilter(this);
   band_.setMinimumWidth(MinimumWidth());
   Reflow();
 }
@@ -67,7 +70,10 @@ int ToolbarFlow::HeightAt(int width) const {
 }
 
 bool ToolbarFlow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == &band_ && event->type() == QEvent::Resize) Reflow();
+  // An item shown or hidden (the date panel) takes or gives back its place in the rows.
+  const bool shownOrHidden = event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent;
+  if ((watched == &band_ && event->type() == QEvent::Resize) || (watched != &band_ && shownOrHidden))
+    Reflow();
   return QObject::eventFilter(watched, event);
 }
 

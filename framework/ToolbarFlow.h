@@ -2,6 +2,7 @@
 // The master form's tool band: its buttons and boxes laid out in rows from the left, wrapping to a
 // new row before one would pass under the logo at the right, and the band growing to hold the
 // rows. Each group starts a row of its own (the command buttons, then the company and filters).
+// Hidden items take no place; showing or hiding one reflows the band.
 
 #include <QObject>
 #include <vector>

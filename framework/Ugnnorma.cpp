@@ -4,12 +4,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -324,7 +326,7 @@ void TfrmFormaMaestro::CrearBarra() {
   PnlFecFilt = new QFrame(PnlFiltQbe);
   PnlFecFilt->setObjectName(QStringLiteral("PnlFecFilt"));
   PnlFecFilt->setFrameShape(QFrame::StyledPanel);
-  PnlFecFilt->setGeometry(0, 0, 210, 26);
+  PnlFecFilt->setGeometry(0, 0, 292, 26);
   PnlFecFilt->hide();
   SBReglas = new QToolButton(PnlMenu);
   SBReglas->setObjectName(QStringLiteral("SBReglas"));
@@ -338,7 +340,8 @@ void TfrmFormaMaestro::CrearBarra() {
   const brivel::ToolbarFlow::Group commands{
       {SpdBttnCorreo, SpeedButton2, SpeedButton4, spbReporte, spbPreview, KNvgdrFrm, DBQbe1, SpeedButton1,
        SpdBttnGraph, NotasBrivel, SpdBttnReportes, SpBAyuda, SpExportaExcel, spAccessExport}};
-  const brivel::ToolbarFlow::Group company{{cmbEmpresa, PnlFiltQbe}, 11, 4, 3};
+  // The date panel, while shown, follows the filters on their row or the next: never over a button.
+  const brivel::ToolbarFlow::Group company{{cmbEmpresa, PnlFiltQbe, PnlFecFilt}, 11, 4, 3};
   FToolbar = new brivel::ToolbarFlow(*GridPanel1, *PnlBriveL, {commands, company});
 }
 
@@ -355,7 +358,6 @@ void TfrmFormaMaestro::CrearArea() {
   inner->setContentsMargins(0, 0, 0, 0);
   PnlGrdFrm = new QFrame(Panel2);
   PnlGrdFrm->setObjectName(QStringLiteral("PnlGrdFrm"));
-  PnlGrdFrm->setMinimumHeight(120);
   inner->addWidget(PnlGrdFrm, 1);
   auto* grid = new QVBoxLayout(PnlGrdFrm);
   grid->setContentsMargins(4, 4, 4, 4);
@@ -369,6 +371,12 @@ void TfrmFormaMaestro::CrearArea() {
   connect(DBGFrm, &TBrivelDBgrid::ColorsChanged, this, [this] { FColoresCambiados = true; });
   connect(DBGFrm, &QAbstractItemView::doubleClicked, this, [this] { DBGFrmDblClick(); });
   grid->addWidget(DBGFrm);
+  // The smallest window still shows a few rows under the titles and the scroll bar.
+  constexpr int kRowsAtMinimum = 6;
+  // (the titles' size is known only once they have a model: they are taken as two text lines)
+  PnlGrdFrm->setMinimumHeight(
+      2 * DBGFrm->fontMetrics().height() + kRowsAtMinimum * DBGFrm->verticalHeader()->defaultSectionSize() +
+      DBGFrm->horizontalScrollBar()->sizeHint().height() + 2 * DBGFrm->frameWidth() + 8);
   ScBFrm = new QScrollArea(PnlGrdFrm);
   ScBFrm->setObjectName(QStringLiteral("ScBFrm"));
   ScBFrm->setWidgetResizable(true);
@@ -672,6 +680,7 @@ void TfrmFormaMaestro::AplicarPermisos() {
         button->setEnabled(false);
       Imprimir3->setEnabled(false);
       Imprimir1->setEnabled(false);
+      PrepararPgina1->setEnabled(false);
     }
     AplicarPermisosControles(ScBFrm, p.modificar, p.insertar, p.borrar, p.consultar);
     BorradoenGrupo1->menuAction()->setVisible(p.delRegistro == kSi || p.delGeneral == kSi);

@@ -100,16 +100,30 @@ void ModuleHost::Load(const QString& modulePath, const StartupValues& values) {
   screen_ = screen;
   screen->setParent(&clientArea_, Qt::Widget);
   clientArea_.layout()->addWidget(screen);
+  screen->installEventFilter(this);
   PassSize();
   screen->show();
+  KeepScreenMinimum();
+}
+
+void ModuleHost::KeepScreenMinimum() {
+  // The screen's limits follow the area (CambiarTamano), so its own minimum would shrink with the
+  // window: the area holds it, with the 18 and 2 pixels the screen gives back.
+  if (!screen_) {
+    clientArea_.setMinimumSize(0, 0);
+    return;
+  }
+  clientArea_.setMinimumSize(screen_->minimumSizeHint().expandedTo(screen_->minimumSize()) + QSize(2, 18));
 }
 
 void ModuleHost::Unload() {
   if (!loaded_) return;
   loaded_ = false;
   if (screen_ && clientArea_.layout()) clientArea_.layout()->removeWidget(screen_);
+  if (screen_) screen_->removeEventFilter(this);
   unload_();
   screen_.clear();
+  KeepScreenMinimum();
   screenHandle_ = nullptr;
   resize_ = nullptr;
   unload_ = nullptr;
@@ -121,6 +135,7 @@ void ModuleHost::PassSize() {
 
 bool ModuleHost::eventFilter(QObject* watched, QEvent* event) {
   if (watched == &clientArea_ && event->type() == QEvent::Resize) PassSize();
+  if (watched == screen_ && event->type() == QEvent::LayoutRequest) KeepScreenMinimum();
   return QObject::eventFilter(watched, event);
 }
 

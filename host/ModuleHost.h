@@ -44,6 +44,8 @@ class ModuleHost final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The area never smaller than what the screen needs to show every control.
+  void KeepScreenMinimum();
   using LoadW = HWND (*)(const char16_t*, const char16_t*, const char16_t*, const char16_t*, const char16_t*,
                          const char16_t*, const char16_t*, const char16_t*, const char16_t*);
   using Resize = void (*)(int, int);

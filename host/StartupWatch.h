@@ -28,6 +28,9 @@ class RecordingDesktopServices final : public DesktopServices {
   std::optional<QColor> ChooseColor(const QColor& initial) override { return inner_->ChooseColor(initial); }
   int ShowModal(QWidget& form) override { return inner_->ShowModal(form); }
   bool AskPrinter(QPrinter& printer, QWidget* parent) override { return inner_->AskPrinter(printer, parent); }
+  bool AskPrinterSetup(QPrinter& printer, QWidget* parent) override {
+    return inner_->AskPrinterSetup(printer, parent);
+  }
   bool OpenDocument(const QString& pathOrUrl) override { return inner_->OpenDocument(pathOrUrl); }
   bool StartProgram(const QString& program, const QStringList& arguments) override {
     return inner_->StartProgram(program, arguments);

@@ -20,6 +20,7 @@ struct DocumentCheckBatch::State {
   mutable std::condition_variable ended;
   std::vector<CheckedDocument> results;  // guarded by mutex
   std::vector<bool> done;                // guarded by mutex
+  std::vector<qint64> elapsedMs;         // guarded by mutex
   std::vector<int> finished;             // ended since the last TakeFinished; guarded by mutex
   int doneCount = 0;                     // guarded by mutex
 };
@@ -43,6 +44,7 @@ DocumentCheckBatch::DocumentCheckBatch(std::shared_ptr<DocumentService> service,
   state_->keys = std::move(keys);
   state_->results.resize(state_->keys.size());
   state_->done.assign(state_->keys.size(), false);
+  state_->elapsedMs.assign(state_->keys.size(), 0);
   const int workers = std::min<int>(std::max(1, parallel), std::max(1, count_));
   for (int w = 0; w < workers && count_ > 0; ++w) {
     // Detached: a cancelled batch's requests may still wait on the network; they end on their
@@ -53,6 +55,7 @@ DocumentCheckBatch::DocumentCheckBatch(std::shared_ptr<DocumentService> service,
         const int i = state->next++;
         if (i >= static_cast<int>(state->keys.size())) return;
         CheckedDocument result;
+        const auto started = std::chrono::steady_clock::now();
         try {
           result = state->service->Check(state->keys[static_cast<std::size_t>(i)], state->cancelled);
         } catch (const std::exception& e) {
@@ -64,6 +67,10 @@ DocumentCheckBatch::DocumentCheckBatch(std::shared_ptr<DocumentService> service,
           const std::lock_guard lock(state->mutex);
           state->results[static_cast<std::size_t>(i)] = std::move(result);
           state->done[static_cast<std::size_t>(i)] = true;
+          state->elapsedMs[static_cast<std::size_t>(i)] =
+              std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                    started)
+                  .count();
           state->finished.push_back(i);
           ++state->doneCount;
         }
@@ -114,4 +121,9 @@ bool DocumentCheckBatch::Wait(int ms) const {
   return state_->ended.wait_for(lock, std::chrono::milliseconds(ms), [this] {
     return !state_->finished.empty() || state_->doneCount == count_ || state_->cancelled;
   });
+}
+
+qint64 DocumentCheckBatch::ElapsedMs(int i) const {
+  const std::lock_guard lock(state_->mutex);
+  return state_->elapsedMs.at(static_cast<std::size_t>(i));
 }

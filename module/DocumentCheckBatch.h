@@ -7,6 +7,7 @@
 //   DocumentCheckBatch batch(CurrentDocumentService(), keys);
 //   while (!batch.Finished()) { for (int i : batch.TakeFinished()) ...batch.Result(i)...; wait a bit }
 
+#include <QtGlobal>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,8 @@ class DocumentCheckBatch final {
   std::vector<int> TakeFinished();
   // The outcome of check i: what came back, or kCancelled when it did not end before Cancel.
   brivel::docservice::CheckedDocument Result(int i) const;
+  // How long check i took, from its request to its answer; 0 until it ended.
+  qint64 ElapsedMs(int i) const;
   // Waits up to `ms` milliseconds for a check to end; true when one did (or all are done).
   bool Wait(int ms) const;
 

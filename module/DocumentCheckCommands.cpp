@@ -138,7 +138,7 @@ void DocumentCheckCommands::Verificar() {
           ++errores;
           info.UltimoError(r.resultado);
         }
-        info.ItemActualTerminado();
+        info.ItemActualTerminado(batch.ElapsedMs(i));
       }
     };
     while (!batch.Finished()) {

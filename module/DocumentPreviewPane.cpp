@@ -22,6 +22,7 @@
 
 #include "docservice/DocumentFetchJob.h"
 #include "module/DocumentFetchMessages.h"
+#include "module/ResizeStill.h"
 
 using brivel::docservice::DocumentFetchJob;
 using brivel::docservice::DocumentKey;
@@ -153,6 +154,7 @@ QWidget* DocumentPreviewPane::CrearPaginaPdf() {
   PdfPrvVista->setPageMode(QPdfView::PageMode::SinglePage);
   PdfPrvVista->setZoomMode(QPdfView::ZoomMode::FitToWidth);
   layout->addWidget(PdfPrvVista, 1);
+  new ResizeStill(*PdfPrvVista);
   FPdf = new QPdfDocument(this);
   PdfPrvVista->setDocument(FPdf);
   connect(BtnPrvAnterior, &QToolButton::clicked, this, [this] { IrAPagina(PaginaActual() - 1); });

@@ -169,7 +169,11 @@ void TRptGnLgpav::ShowReport(QWidget* parent) {
 void TRptGnLgpav::Print(QWidget* parent) {
   brivel::reports::DataSetPositionGuard keep(FLog);
   brivel::BusyCursor busy;
-  printReport(ReportRenderer::prepare(FReport), false, parent, FReport.name);
+  printReport(ReportRenderer::prepare(FReport), false, parent, FReport.name, &PrinterSetupDialog);
+}
+
+void TRptGnLgpav::PrepararPagina(QWidget* parent) {
+  PrinterSetupDialog.Execute(parent);
 }
 
 void TRptGnLgpav::spbPreviewClick(const QObject* Sender, QWidget* parent) {

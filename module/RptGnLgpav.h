@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <functional>
 
+#include "platform/report/PrinterSetup.h"
 #include "platform/report/ReportModel.h"
 #include "reports/ReportDataSetAdapter.h"
 
@@ -35,8 +36,11 @@ class TRptGnLgpav final {
 
   // Prepares the report and shows it in the preview window.
   void ShowReport(QWidget* parent = nullptr);
-  // Prepares the report and prints it on the default printer without the printer dialog.
+  // Prepares the report and prints it without the printer dialog, on the printer of the set-up
+  // (the default printer until one is chosen).
   void Print(QWidget* parent = nullptr);
+  // "Preparar Página ...": the printer set-up dialog; its choices serve the prints that follow.
+  void PrepararPagina(QWidget* parent = nullptr);
   // spbPreview and Imprimir3 preview, spbReporte and Imprimir1 print; other senders do nothing.
   void spbPreviewClick(const QObject* Sender, QWidget* parent = nullptr);
 
@@ -48,4 +52,5 @@ class TRptGnLgpav final {
   brivel::reports::ReportDataSetAdapter FrxDBDGnEmpre;
   Valores FValores;
   brivel::report::Report FReport;
+  brivel::report::PrinterSetup PrinterSetupDialog;
 };

@@ -168,6 +168,9 @@ void TFrmGnLgpav::CrearReporte() {
     connect(item, &QAction::triggered, this,
             [this, item] { Application().Run([this, item] { spbPreviewClick(item); }); });
   }
+  PrepararPgina1->setEnabled(true);
+  connect(PrepararPgina1, &QAction::triggered, this,
+          [this] { Application().Run([this] { FRptGnLgpav->PrepararPagina(this); }); });
 }
 
 void TFrmGnLgpav::CrearVistaPrevia() {

@@ -19,6 +19,7 @@
 
 #include "platform/Application.h"
 #include "platform/db/CivilTime.h"
+#include "rtl/DateTimeFormat.h"
 
 using brivel::failures::CauseStats;
 using brivel::failures::FailureSummary;
@@ -30,7 +31,8 @@ constexpr int kBarras = 12;
 
 QString Fecha(std::int64_t ms) {
   if (ms == 0) return QString();
-  return brivel::db::FromCivilMs(ms).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+  // The session's format, as the grid and the detail show the same times.
+  return rtl::DateTimeToStr(brivel::db::FromCivilMs(ms));
 }
 
 QString Lista(const QList<int>& values) {

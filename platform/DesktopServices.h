@@ -98,6 +98,10 @@ class DesktopServices {
   // Shows the printer dialog for `printer` (over `parent`, else the active window); true iff the
   // user chose to print, with the choices stored in `printer`.
   virtual bool AskPrinter(QPrinter& printer, QWidget* parent) = 0;
+  // Shows the printer set-up dialog for `printer`: the printer and its properties, without the pages
+  // to print; true iff the user accepted, with the choices stored in `printer`. By default the
+  // printer dialog serves.
+  virtual bool AskPrinterSetup(QPrinter& printer, QWidget* parent) { return AskPrinter(printer, parent); }
 
   // Opens a file or address with the desktop's default program; true iff it was handed over.
   virtual bool OpenDocument(const QString& pathOrUrl) = 0;

@@ -10,6 +10,7 @@
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QSysInfo>
@@ -270,6 +272,18 @@ int QtDesktopServices::ShowModal(QWidget& form) {
 bool QtDesktopServices::AskPrinter(QPrinter& printer, QWidget* parent) {
   if (Unattended()) return false;
   QPrintDialog dialog(&printer, parent ? parent : DialogParent());
+  return dialog.exec() == QDialog::Accepted;
+}
+
+bool QtDesktopServices::AskPrinterSetup(QPrinter& printer, QWidget* parent) {
+  if (Unattended()) return false;
+  QPrintDialog dialog(&printer, parent ? parent : DialogParent());
+  dialog.setWindowTitle(QStringLiteral("Preparar Página"));
+  // What to print is asked when printing; here only the printer and its paper.
+  dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
+  // Accepting keeps the choice; nothing is printed yet.
+  for (auto* buttons : dialog.findChildren<QDialogButtonBox*>())
+    if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("&Aceptar"));
   return dialog.exec() == QDialog::Accepted;
 }
 

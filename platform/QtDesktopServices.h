@@ -25,6 +25,7 @@ class QtDesktopServices final : public DesktopServices {
   std::optional<QColor> ChooseColor(const QColor& initial) override;
   int ShowModal(QWidget& form) override;
   bool AskPrinter(QPrinter& printer, QWidget* parent) override;
+  bool AskPrinterSetup(QPrinter& printer, QWidget* parent) override;
   bool OpenDocument(const QString& pathOrUrl) override;
   bool StartProgram(const QString& program, const QStringList& arguments) override;
   QString TempPath() override;

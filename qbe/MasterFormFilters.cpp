@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -209,9 +210,18 @@ QString MasterFormFilters::CarpetaConsultas() const {
 void MasterFormFilters::CrearControles() {
   if (P.filterButton) P.filterButton->setIcon(BitmapIcon(QStringLiteral("EJECFILTRO")));
   QWidget* parent = P.datePanel ? P.datePanel : P.form;
+  // "Desde" [initial] "Hasta" [final] [filter]: the labels say which edit is which end.
+  auto label = [parent](const char* name, const QString& caption, QWidget* buddy, int left) {
+    auto* l = new QLabel(caption, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setGeometry(left, 2, 38, 22);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setBuddy(buddy);
+    return l;
+  };
   FSpFecFiltr = new QToolButton(parent);
   FSpFecFiltr->setObjectName(QStringLiteral("SpFecFiltr"));
-  FSpFecFiltr->setGeometry(182, 2, 23, 22);
+  FSpFecFiltr->setGeometry(266, 2, 23, 22);
   connect(FSpFecFiltr, &QToolButton::clicked, this,
           [this] { Application().Run([this] { SpFecFiltrClick(); }); });
   auto edit = [this, parent](const char* name, int left) {
@@ -230,9 +240,14 @@ void MasterFormFilters::CrearControles() {
     // The date button toggles the panel on its own.
     if (!inside(P.datePanel) && !inside(P.dateButton)) CerrarPanelFecha();
   });
-  FEdtFecIfil = edit("EdtFecIfil", 2);
-  FEdtFecFfil = edit("EdtFecFfil", 92);
-  if (P.datePanel) P.datePanel->hide();
+  FEdtFecIfil = edit("EdtFecIfil", 42);
+  FEdtFecFfil = edit("EdtFecFfil", 174);
+  label("LblFecIfil", QStringLiteral("&Desde"), FEdtFecIfil, 2);
+  label("LblFecFfil", QStringLiteral("&Hasta"), FEdtFecFfil, 133);
+  if (P.datePanel) {
+    P.datePanel->resize(292, 26);
+    P.datePanel->hide();
+  }
 }
 
 bool MasterFormFilters::EdtFecFiltKeyPress(QChar key) {

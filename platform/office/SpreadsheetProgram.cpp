@@ -123,4 +123,14 @@ bool OpenInSpreadsheetProgram(const ProgramLaunch& launch, const QString& file) 
   return Desktop().StartProgram(launch.program, LaunchArguments(launch, file));
 }
 
+QString StartFailureMessage(const QString& program) {
+  const QString cause = QStandardPaths::findExecutable(program).isEmpty()
+                            ? QStringLiteral("no se encontró el programa o no es ejecutable")
+                            : QStringLiteral("el programa no se pudo iniciar");
+  return QStringLiteral(
+             "No se pudo abrir el libro en el programa de hojas de cálculo \"%1\": %2.\rEl libro se "
+             "guardará en el archivo que indique.")
+      .arg(program, cause);
+}
+
 }  // namespace brivel::office

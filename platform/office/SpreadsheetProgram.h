@@ -29,4 +29,7 @@ std::optional<ProgramLaunch> ParseDesktopExec(const QString& exec);
 // Starts `launch` on `file` through the desktop services; true iff it started.
 bool OpenInSpreadsheetProgram(const ProgramLaunch& launch, const QString& file);
 
+// Why the workbook did not open in `program`, for the user.
+QString StartFailureMessage(const QString& program);
+
 }  // namespace brivel::office

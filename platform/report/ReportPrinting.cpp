@@ -5,6 +5,7 @@
 
 #include "platform/DesktopServices.h"
 #include "platform/report/PreparedReport.h"
+#include "platform/report/PrinterSetup.h"
 
 namespace brivel::report {
 namespace {
@@ -38,13 +39,15 @@ PrinterChooser setPrinterChooser(PrinterChooser next) {
   return previous;
 }
 
-bool printReport(const PreparedReport& prepared, bool askUser, QWidget* parent, const QString& title) {
+bool printReport(const PreparedReport& prepared, bool askUser, QWidget* parent, const QString& title,
+                 const PrinterSetup* setup) {
   if (prepared.pageCount() == 0)
     throw EReportError(QStringLiteral("El reporte no tiene páginas para imprimir."));
   QPrinter printer(QPrinter::HighResolution);
   printer.setFullPage(true);  // the layout carries its own margins
   printer.setDocName(title);
   printer.setFromTo(0, 0);
+  if (setup) setup->ApplyTo(printer);
   const bool go = chooser() ? chooser()(printer, askUser, parent) : systemChooser(printer, askUser, parent);
   if (!go) return false;
   requireUsablePrinter(printer);

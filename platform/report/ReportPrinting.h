@@ -12,6 +12,7 @@ class QWidget;
 namespace brivel::report {
 
 class PreparedReport;
+class PrinterSetup;
 
 // Sets up `printer`; `askUser` false means "print on the default printer without a dialog".
 // Returns false when the user cancels.
@@ -22,7 +23,8 @@ PrinterChooser setPrinterChooser(PrinterChooser chooser);
 
 // Prints every page; returns false when the user cancelled the printer dialog. Throws
 // rtl::EInOutError when the printer cannot be used.
+// `setup`, when given, starts the printer from the screen's printer set-up.
 bool printReport(const PreparedReport& prepared, bool askUser, QWidget* parent = nullptr,
-                 const QString& title = {});
+                 const QString& title = {}, const PrinterSetup* setup = nullptr);
 
 }  // namespace brivel::report

@@ -138,22 +138,37 @@ TEST_F(Export, WithoutSpreadsheetProgramTheChosenFileGetsTextCells) {
     const char* why;
     const char* program;
     bool starts;
+    QStringList before;  // what the user is told before the save dialog's file is written
   };
   for (const Case& c :
-       {Case{"no program", "", true}, Case{"program fails to start", "/usr/bin/true", false}}) {
+       {Case{"no program", "", true, {}},
+        Case{"program fails to start",
+             "/usr/bin/true",
+             false,
+             {QStringLiteral(
+                 "No se pudo abrir el libro en el programa de hojas de cálculo \"/usr/bin/true\": el "
+                 "programa no se pudo iniciar.\rEl libro se guardará en el archivo que indique.")}},
+        Case{"program missing",
+             "/no/existe/hoja",
+             false,
+             {QStringLiteral(
+                 "No se pudo abrir el libro en el programa de hojas de cálculo \"/no/existe/hoja\": no "
+                 "se encontró el programa o no es ejecutable.\rEl libro se guardará en el archivo que "
+                 "indique.")}}}) {
     SCOPED_TRACE(c.why);
     qputenv("BRIVEL_SPREADSHEET", c.program);
     desktop_->SetStartSucceeds(c.starts);
     desktop_->ClearRecords();
-    const QString file = Path(QStringLiteral("texto-%1.xlsx").arg(c.starts));
+    const QString file = Path(QStringLiteral("texto-%1.xlsx").arg(QString::fromLatin1(c.why)));
     desktop_->QueueSaveFile(file);
     export_.ExportDataSet();
     ASSERT_EQ(desktop_->FileDialogs().size(), 1u);
     EXPECT_EQ(desktop_->FileDialogs()[0].title, QStringLiteral("Guardar Como"));
     EXPECT_EQ(desktop_->FileDialogs()[0].filter, QStringLiteral("Libro de Excel (*.xlsx)|*.xlsx"));
-    EXPECT_EQ(
-        desktop_->MessageTexts(),
-        QStringList{QStringLiteral("Se ha generado el archivo Excel correctamente.\rValide por favor.")});
+    EXPECT_EQ(desktop_->MessageTexts(),
+              c.before + QStringList{QStringLiteral(
+                             "Se ha generado el archivo Excel correctamente.\rValide por favor.")});
+    EXPECT_TRUE(desktop_->OpenedDocuments().isEmpty());  // nothing is opened after a failed start
     const QJsonObject book = brivel::testing::ReadWorkbook(file);
     EXPECT_EQ(book[QStringLiteral("sheets")].toArray()[0].toString(), QStringLiteral("Cds"));
     const QJsonArray values = book[QStringLiteral("values")].toArray();

@@ -16,6 +16,7 @@
 #include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -25,6 +26,7 @@
 
 #include "ScreenFixture.h"
 #include "platform/db/TClientDataSet.h"
+#include "rtl/DateTimeFormat.h"
 #include "tests/support/TimeBounds.h"
 
 namespace {
@@ -41,6 +43,29 @@ QByteArray TwoPagePdf() {
     painter.drawText(200, 200, QStringLiteral("Segunda"));
   }
   return bytes;
+}
+
+// One page, dark all over but its margins: a blank view has no dark pixel.
+QByteArray DarkPdf() {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  {
+    QPdfWriter writer(&buffer);
+    QPainter painter(&writer);
+    painter.fillRect(QRect(QPoint(0, 0), QSize(writer.width(), writer.height())), Qt::black);
+  }
+  return bytes;
+}
+
+// Dark pixels of what `w` paints now.
+int DarkPixels(QWidget* w) {
+  const QImage image = w->grab().toImage();
+  int dark = 0;
+  for (int y = 0; y < image.height(); y += 2)
+    for (int x = 0; x < image.width(); x += 2)
+      if (qGray(image.pixel(x, y)) < 40) ++dark;
+  return dark;
 }
 
 QByteArray Png() {
@@ -216,6 +241,27 @@ TEST_F(ScreenInsight, PreviewPaneShowsEachKindOfDocumentAndKeepsTheLastOnes) {
   EXPECT_TRUE(ini.readAll().contains("DIANA=N"));
 }
 
+TEST_F(ScreenInsight, PreviewPaneKeepsShowingThePageWhileTheWindowIsResized) {
+  AddLogRow(1, 1, QStringLiteral("oscuro.pdf"), DarkPdf());
+  ShowAs(QString());
+  screen_->resize(1000, 700);
+  QueryLog(QStringLiteral("WHERE COD_EMPR = 1"));
+  QTest::mouseClick(Child<QToolButton>("SpdBttnVistaPrevia"), Qt::LeftButton);
+  GoTo(1);
+  ASSERT_EQ(Page(), QStringLiteral("PagPrvPdf")) << PaneMessage().toStdString();
+  auto* view = Child<QWidget>("PdfPrvVista");
+  ASSERT_TRUE(WaitFor([view] { return DarkPixels(view) > 0; }));
+  // A drag of the window's edge: each step repaints before the next one comes.
+  for (int step = 1; step <= 12; ++step) {
+    screen_->resize(1000 + 15 * step, 700 + 5 * step);
+    QApplication::processEvents();
+    ASSERT_GT(DarkPixels(view), 0) << "blank after step " << step;
+  }
+  // Once the drag ends the view's own picture of the new width shows.
+  ASSERT_TRUE(WaitFor([this] { return !Shown("PdfPrvVistaQuieta"); }));
+  EXPECT_GT(DarkPixels(view), 0);
+}
+
 TEST_F(ScreenInsight, FailureSummaryGroupsCausesAndFiltersTheGridToOne) {
   for (int s = 1; s <= 9; ++s) AddLogRow(1, s, QStringLiteral("d%1.pdf").arg(s), "%PDF-1.4");
   Fail(1, 504, QStringLiteral("Timeout after 30 s on 10.1.2.3"));
@@ -244,7 +290,13 @@ TEST_F(ScreenInsight, FailureSummaryGroupsCausesAndFiltersTheGridToOne) {
   EXPECT_EQ(cell(1, 0), QStringLiteral("El expediente '…' no existe; no se pudo DELETE"));
   EXPECT_EQ(cell(1, 1), QStringLiteral("2"));
   EXPECT_EQ(cell(2, 0), QStringLiteral("Timeout after <n> s on host pavik-<n>"));
-  EXPECT_FALSE(cell(0, 4).isEmpty());
+  // First and last times in the session's format, the one the grid shows.
+  for (int c : {4, 5}) {
+    QDateTime time;
+    ASSERT_TRUE(rtl::TryStrToDateTime(cell(0, c), time)) << cell(0, c).toStdString();
+    EXPECT_EQ(rtl::DateTimeToStr(time), cell(0, c));
+    EXPECT_TRUE(cell(0, c).startsWith(rtl::DateToStr(time.date()))) << cell(0, c).toStdString();
+  }
   EXPECT_NE(window->findChild<QWidget*>(QStringLiteral("ChrtCausas")), nullptr);
   EXPECT_NE(window->findChild<QWidget*>(QStringLiteral("ChrtMeses")), nullptr);
   Picture(window, "resumen-fallos");
@@ -448,6 +500,7 @@ TEST_F(ScreenInsight, DocumentCheckSurvivesAStandInThatStopsAndStopsOnRequest) {
   // The stand-in stops while the first checks are in flight: the check ends anyway, every row has
   // a result, the ones after the stop are errors, and the progress window counted them.
   int errors = -1;
+  QString lastTime;  // "Ultimo tiempo Registrado" once the first check ended
   // It stops once the progress window counts the first eight (or after five seconds at the latest,
   // stretched on slow builds).
   QTimer watch;
@@ -461,6 +514,8 @@ TEST_F(ScreenInsight, DocumentCheckSurvivesAStandInThatStopsAndStopsOnRequest) {
                                        .section(QStringLiteral(" de "), 0, 0)
                                        .toInt()
                                  : 0;
+    if (progress && counted > 1 && lastTime.isEmpty())  // the first one has ended by then
+      lastTime = progress->findChild<QLabel*>(QStringLiteral("LUltimoTiempo"))->text();
     if (counted < 8 && since.elapsed() < brivel::testing::BoundMs(5000)) return;
     if (progress)
       errors = progress->findChild<QLabel*>(QStringLiteral("LNumeroDeErroresProducidos")) ? 0 : -2;
@@ -473,6 +528,13 @@ TEST_F(ScreenInsight, DocumentCheckSurvivesAStandInThatStopsAndStopsOnRequest) {
   Child<QAction>("MnuVerificarDocumentos")->trigger();
   EXPECT_LT(clock.elapsed(), brivel::testing::BoundMs(15000));  // a hang bound
   EXPECT_EQ(errors, 0);  // the progress window was up while the check ran
+  // Each check waited 400 ms for its answer on another thread: that is the time the window shows.
+  const QRegularExpressionMatch time =
+      QRegularExpression(QStringLiteral("^(\\d+)m:(\\d+)s:(\\d+)ms$")).match(lastTime);
+  ASSERT_TRUE(time.hasMatch()) << lastTime.toStdString();
+  EXPECT_GE(time.captured(1).toInt() * 60000 + time.captured(2).toInt() * 1000 + time.captured(3).toInt(),
+            400)
+      << lastTime.toStdString();
   QWidget* window = Child("FrmVerificarDocumentos");
   ASSERT_NE(window, nullptr);
   auto* table = window->findChild<QTableWidget*>(QStringLiteral("TblResultados"));

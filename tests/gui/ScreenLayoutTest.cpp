@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTableView>
 #include <QTest>
 #include <QWidget>
@@ -80,6 +81,70 @@ TEST_F(ScreenLayout, TheBandWrapsAndEveryControlStaysVisibleDownToTheMinimumSize
     }
     EXPECT_GE(InForm("DBGFrm").top(), band.bottom());
   }
+}
+
+TEST_F(ScreenLayout, AtTheMinimumSizeTheGridShowsSeveralRows) {
+  AddUser(QStringLiteral("DIANA"), QStringLiteral("clave"), QStringLiteral("D"), QStringLiteral("SSSSSNNNN"),
+          {1});
+  for (int i = 1; i <= 12; ++i) AddLogRow(1, i, QStringLiteral("f%1.pdf").arg(i), "x");
+  ASSERT_NE(Show(Texts(QStringLiteral("DIANA"))), nullptr);
+  QueryLog(QString());
+  screen_->resize(100, 100);
+  Pump();
+  Snapshot(QStringLiteral("pantalla-minima"));
+  auto* grid = Child<QTableView>("DBGFrm");
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(grid->model()->rowCount(), 12);
+  int whole = 0;  // rows shown from top to bottom
+  for (int row = 0; row < grid->model()->rowCount(); ++row) {
+    const int top = grid->rowViewportPosition(row);
+    if (top >= 0 && top + grid->rowHeight(row) <= grid->viewport()->height()) ++whole;
+  }
+  EXPECT_GE(whole, 5) << screen_->width() << "x" << screen_->height();
+}
+
+TEST_F(ScreenLayout, TheDatePanelSaysWhichDateIsWhichAndCoversNoButton) {
+  AddUser(QStringLiteral("DIANA"), QStringLiteral("clave"), QStringLiteral("D"), QStringLiteral("SSSSSNNNN"),
+          {1});
+  ASSERT_NE(Show(Texts(QStringLiteral("DIANA"))), nullptr);
+  for (const QSize asked : {QSize(1000, 700), QSize(760, 560), QSize(200, 150)}) {
+    SCOPED_TRACE(asked.width());
+    screen_->resize(asked);
+    Pump();
+    const int closedBand = InForm("GridPanel1").height();
+    Child<QWidget>("SpFiltroFecha")->setFocus();
+    QTest::mouseClick(Child<QWidget>("SpFiltroFecha"), Qt::LeftButton);
+    Pump();
+    ASSERT_TRUE(Shown("PnlFecFilt"));
+    Snapshot(QStringLiteral("panel-fechas-%1").arg(asked.width()));
+    const QRect panel = InForm("PnlFecFilt");
+    EXPECT_TRUE(InForm("GridPanel1").contains(panel));
+    EXPECT_FALSE(panel.intersects(InForm("PnlBriveL")));
+    for (const char* name : kBand) {
+      if (QString::fromLatin1(name) == QLatin1String("TBtnFiltro") ||
+          QString::fromLatin1(name) == QLatin1String("SpFiltroFecha"))
+        continue;  // inside PnlFiltQbe
+      EXPECT_FALSE(panel.intersects(InForm(name))) << name;
+    }
+    const struct {
+      const char* label;
+      const char* text;
+      const char* edit;
+    } ends[] = {{"LblFecIfil", "&Desde", "EdtFecIfil"}, {"LblFecFfil", "&Hasta", "EdtFecFfil"}};
+    for (const auto& end : ends) {
+      auto* label = Child<QLabel>(end.label);
+      ASSERT_NE(label, nullptr) << end.label;
+      EXPECT_TRUE(label->isVisibleTo(screen_));
+      EXPECT_EQ(label->text(), QString::fromLatin1(end.text));
+      EXPECT_EQ(label->buddy(), Child(end.edit));
+      EXPECT_LT(InForm(end.label).right(), InForm(end.edit).left());  // the label before its edit
+    }
+    QTest::keyClick(Child<QWidget>("EdtFecIfil"), Qt::Key_Escape);
+    Pump();
+    EXPECT_FALSE(Shown("PnlFecFilt"));
+    EXPECT_EQ(InForm("GridPanel1").height(), closedBand);  // the row it took is given back
+  }
+  EXPECT_TRUE((*desktop_)->MessageTexts().isEmpty()) << (*desktop_)->MessageTexts().join(u'|').toStdString();
 }
 
 TEST_F(ScreenLayout, SizePositionAndColumnWidthsComeBackForTheSameUser) {

@@ -26,6 +26,7 @@
 #include "platform/report/ReportModel.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/report/ReportTemplate.h"
+#include "rtl/DateTimeFormat.h"
 #include "tests/support/MenuItems.h"
 
 using brivel::testing::Captions;
@@ -423,4 +424,14 @@ TEST_F(ScreenOutside, TheNotesPrintButtonPreviewsTheScreensNotes) {
   for (const char* expected : {"Revisar remesa", "Alta", "llamar a Pavik", "Alerta: ", "FrmGnLgpav"})
     EXPECT_TRUE(all.contains(QString::fromUtf8(expected))) << expected << "\n" << all.toStdString();
   EXPECT_EQ(title, Application().Title());
+
+  // The window shows the alert's date as the grid shows dates: the session's one format.
+  QString alertDate;
+  (*desktop_)->QueueModal([&](QWidget& notes) {
+    if (auto* edit = notes.findChild<QLineEdit*>(QStringLiteral("DBEFecha"))) alertDate = edit->text();
+    return brivel::mrOk;
+  });
+  Child<QToolButton>("NotasBrivel")->click();
+  Pump();
+  EXPECT_TRUE(alertDate.startsWith(rtl::DateToStr(QDate(2026, 12, 20)))) << alertDate.toStdString();
 }

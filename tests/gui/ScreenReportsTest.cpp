@@ -3,6 +3,7 @@
 // stored on the server and run again by a later screen.
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -16,8 +17,8 @@
 #include "platform/report/ReportPrinting.h"
 #include "rtl/Exceptions.h"
 #include "tests/report/PdfText.h"
-#include "tests/support/WithoutLibraries.h"
 #include "tests/support/MenuItems.h"
+#include "tests/support/WithoutLibraries.h"
 
 using brivel::testing::Captions;
 using brivel::testing::Item;
@@ -151,9 +152,34 @@ TEST_F(ScreenReports, FailingCommandsAreShownAndLeaveCursorAndRowAsTheyWere) {
   }
 }
 
+TEST_F(ScreenReports, ThePrinterChosenInPageSetUpIsTheOneThePrintCommandsUse) {
+  ShowClerk(QStringLiteral("S"));
+  const QString pdf = Path(QStringLiteral("elegida.pdf"));
+  ASSERT_TRUE(Enabled("PrepararPgina1"));
+  (*desktop_)->QueuePrinter(pdf);  // the set-up dialog's choice: a PDF file as the printer
+  Run("PrepararPgina1");
+  EXPECT_EQ((*desktop_)->PendingAnswers(), 0u);
+  EXPECT_FALSE(QFile::exists(pdf));  // setting up prints nothing
+  // A cancelled set-up keeps the earlier choice.
+  (*desktop_)->QueuePrinter(std::nullopt);
+  Run("PrepararPgina1");
+  for (const char* name : {"spbReporte", "Imprimir1"}) {
+    SCOPED_TRACE(name);
+    QFile::remove(pdf);
+    Run(name);  // no dialog: nothing more is queued
+    EXPECT_TRUE((*desktop_)->MessageTexts().isEmpty())
+        << (*desktop_)->MessageTexts().join(u'|').toStdString();
+    const QString text = brivel::test::PdfPages(pdf).join(u'\n');
+    EXPECT_TRUE(text.contains(QStringLiteral("Log Servicio de Interface Miravel/Pavik")))
+        << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Secuencial Transacción :")), 3);
+  }
+}
+
 TEST_F(ScreenReports, WithoutThePrintRightEveryReportCommandIsOff) {
   ShowClerk(QStringLiteral("N"));
   for (const char* name : kPrintCommands) EXPECT_FALSE(Enabled(name)) << name;
+  EXPECT_FALSE(Enabled("PrepararPgina1"));
   for (const char* name : {"SpdBttnReportes", "SpdBttnGraph", "MnuReportes", "MnuGraficas"})
     EXPECT_FALSE(Enabled(name)) << name;
 }

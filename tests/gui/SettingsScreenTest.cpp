@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -147,6 +148,19 @@ class SettingsScreen : public ::testing::Test {
         "SELECT LOG_TIPO, LOG_USUA, LOG_TABL, LOG_REGI, LOG_IPCL, LOG_MAQU FROM GN_LOGBO ORDER BY LOG_FECH, "
         "LOG_TIPO DESC"));
   }
+  // After a group update the grid shows the same rows, as stored now, with its columns as they were.
+  void ExpectGridShowsTheUpdate(const QString& field, const QString& value) {
+    TClientDataSet* ds = DataSet();
+    ASSERT_TRUE(ds->Active());
+    EXPECT_EQ(ds->RecordCount(), 2);
+    for (ds->First(); !ds->Eof(); ds->Next()) EXPECT_EQ(ds->FieldByName(field)->AsString().trimmed(), value);
+    auto* grid = Child<QTableView>("DBGFrm");
+    ASSERT_NE(grid, nullptr);
+    ASSERT_GT(grid->model()->columnCount(), 3);
+    EXPECT_EQ(grid->model()->rowCount(), 2);
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+      if (!grid->isColumnHidden(c)) EXPECT_GE(grid->columnWidth(c), 20) << c;
+  }
   int Count(const QString& where) {
     return db_->Scalar(QStringLiteral("SELECT COUNT(*) FROM GN_WEBSE WHERE ") + where).toInt();
   }
@@ -211,7 +225,7 @@ TEST_F(SettingsScreen, GroupUpdateAndDeleteByStatement) {
                                  "ACT_ESTA = 'M' AND ACT_HORA IS NOT NULL")),
             2);
   EXPECT_EQ(Count(QStringLiteral("COD_EMPR = 2 AND WES_URLU = 'http://dos/g'")), 1);
-  EXPECT_FALSE(DataSet()->Active());
+  ExpectGridShowsTheUpdate(QStringLiteral("WES_URLU"), QStringLiteral("http://o'neil/g"));
 
   Query();
   (*desktop_)->QueueAnswer(brivel::MsgResult::Yes);
@@ -322,6 +336,7 @@ TEST_F(SettingsScreen, GroupUpdateAndDeleteRowByRow) {
   EXPECT_EQ(
       Count(QStringLiteral("COD_EMPR = 1 AND WES_SERV = 'nuevo' AND ACT_ESTA = 'M' AND ACT_USUA = 'WEB'")),
       2);
+  ExpectGridShowsTheUpdate(QStringLiteral("WES_SERV"), QStringLiteral("nuevo"));
   Query();
   for (int i = 0; i < 3; ++i)
     (*desktop_)->QueueAnswer(brivel::MsgResult::Ok);  // the selection, then each row
@@ -356,6 +371,34 @@ TEST_F(SettingsScreen, CopyAndPasteStampTheAuditFields) {
   ds->FieldByName(QStringLiteral("TIP_SERV"))->SetAsString(QStringLiteral("C"));
   Click("nbPost");
   EXPECT_EQ(Count(QStringLiteral("TIP_SERV = 'C' AND WES_URLU = 'http://uno/a' AND ACT_USUA = 'WEB'")), 1);
+}
+
+TEST_F(SettingsScreen, APasteRefusedForItsKeyAndCorrectedLogsNoChangeOfARecordThatNeverExisted) {
+  Show(QStringLiteral("WEB"), kAll);
+  Query();
+  TClientDataSet* ds = DataSet();
+  ASSERT_TRUE(ds->Locate(QStringLiteral("TIP_SERV"), QStringLiteral("A")));
+  Click("SpeedButton2");
+  Click("SpeedButton4");  // the copy keeps company 1 and type A: a key the table has
+  ASSERT_EQ(ds->State(), TDataSetState::dsInsert);
+  bool asked = false;
+  (*desktop_)->QueueModal([&asked](QWidget& form) {
+    asked = form.objectName() == QLatin1String("ReconcileErrorForm");
+    form.findChild<QAbstractButton*>(QStringLiteral("RBCorrect"))->click();
+    return brivel::mrOk;
+  });
+  Click("nbPost");
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(Count(QStringLiteral("COD_EMPR = 1 AND TIP_SERV = 'A'")), 1);
+  // The refused record comes back for editing; the user corrects its key and posts it again.
+  ASSERT_EQ(ds->State(), TDataSetState::dsEdit);
+  Click("SpeedButton1");  // the detail area
+  Type("DBEdtTIP_SERV", QStringLiteral("Z"));
+  Click("nbPost");
+  EXPECT_EQ(Count(QStringLiteral("COD_EMPR = 1 AND TIP_SERV = 'Z' AND ACT_ESTA = 'A'")), 1);
+  EXPECT_EQ(Count(QStringLiteral("COD_EMPR = 1 AND TIP_SERV = 'A'")), 1);
+  // The record never existed on the server: there is no change of it to log.
+  EXPECT_TRUE(LogRows().isEmpty()) << LogRows().value(0).value(3).toString().toStdString();
 }
 
 TEST_F(SettingsScreen, PermissionLettersHideOrRefuse) {

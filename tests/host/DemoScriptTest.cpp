@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
@@ -22,7 +23,9 @@ struct DemoRun {
 };
 
 // Starts scripts/demo on the build of this test with `demoDir` and a screenshot file.
-void StartDemo(DemoRun& run, const QString& demoDir, const QString& shot, const QString& password = {}) {
+// `build` is the build folder the script runs (this test's by default).
+void StartDemo(DemoRun& run, const QString& demoDir, const QString& shot, const QString& password = {},
+               QString build = {}) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("BRIVEL_DEMO_DIR"), demoDir);
   env.insert(QStringLiteral("DEMO_SCREENSHOT"), shot);
@@ -35,7 +38,7 @@ void StartDemo(DemoRun& run, const QString& demoDir, const QString& shot, const 
   run.shot = shot;
   run.process->setProcessEnvironment(env);
   run.process->setProcessChannelMode(QProcess::MergedChannels);
-  const QString build = QFileInfo(qEnvironmentVariable("BRIVEL_BIN_DIR")).absolutePath();
+  if (build.isEmpty()) build = QFileInfo(qEnvironmentVariable("BRIVEL_BIN_DIR")).absolutePath();
   run.process->start(QStringLiteral("bash"),
                      {qEnvironmentVariable("BRIVEL_SOURCE_DIR") + QStringLiteral("/scripts/demo"), build});
 }
@@ -98,4 +101,31 @@ TEST(Demo, AUserWhoCannotLogInEndsTheDemoWithTheReason) {
   EXPECT_TRUE(run.output.contains(QStringLiteral("demo: la pantalla no se inició")))
       << run.output.toStdString();
   EXPECT_FALSE(run.output.contains(QStringLiteral("captura escrita"))) << run.output.toStdString();
+}
+
+TEST(Demo, AScreenThatCrashesIsToldAsACrashNotAsAStartThatFailed) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // The build's servers and libraries with a host that dies of a segmentation fault once started.
+  const QString build = dir.filePath(QStringLiteral("build"));
+  ASSERT_TRUE(QDir().mkpath(build + QStringLiteral("/bin")));
+  const QString real = qEnvironmentVariable("BRIVEL_BIN_DIR");
+  for (const char* program : {"brivel-appserver", "brivel-docsim"})
+    ASSERT_TRUE(QFile::link(real + u'/' + QLatin1String(program), build + QStringLiteral("/bin/") + program));
+  ASSERT_TRUE(
+      QFile::link(QFileInfo(real).absolutePath() + QStringLiteral("/lib"), build + QStringLiteral("/lib")));
+  QFile host(build + QStringLiteral("/bin/brivel"));
+  ASSERT_TRUE(host.open(QIODevice::WriteOnly));
+  host.write("#!/bin/sh\nkill -SEGV $$\n");
+  host.close();
+  host.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+  DemoRun run;
+  StartDemo(run, dir.filePath(QStringLiteral("demo")), dir.filePath(QStringLiteral("x.png")), {}, build);
+  Finish(run);
+  EXPECT_EQ(run.status, 139) << run.output.toStdString();
+  EXPECT_TRUE(
+      run.output.contains(QStringLiteral("demo: la pantalla terminó de forma anormal (señal 11, SIGSEGV)")))
+      << run.output.toStdString();
+  EXPECT_FALSE(run.output.contains(QStringLiteral("no se inició"))) << run.output.toStdString();
 }

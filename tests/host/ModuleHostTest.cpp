@@ -74,6 +74,17 @@ TEST_F(ModuleHostTest, LoadsShowsResizesAndUnloadsTheModuleTwice) {
     EXPECT_EQ(screen->maximumWidth(), area.width() - 2);
     EXPECT_EQ(screen->width(), area.width() - 2) << "the screen fills the area up to its limits";
 
+    // Made as small as the desktop allows, the window still holds the screen's own minimum.
+    const QSize needed = screen->minimumSizeHint();
+    ASSERT_GT(needed.width(), 400);
+    ASSERT_GT(needed.height(), 250);
+    window.resize(100, 100);
+    QApplication::processEvents();
+    EXPECT_GE(window.minimumSizeHint().width(), needed.width() + 2);
+    EXPECT_GE(window.minimumSizeHint().height(), needed.height() + 18);
+    EXPECT_GE(screen->width(), needed.width());
+    EXPECT_GE(screen->height(), needed.height());
+
     // The module's notifications reach the task administrator.
     const std::size_t before = administrator.Notifications().size();
     EXPECT_EQ(SendMessage(FindWindow(QStringLiteral("TFrmAdmon")), 1029,
