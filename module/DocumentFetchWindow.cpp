@@ -40,8 +40,9 @@ DocumentFetchWindow::DocumentFetchWindow(QWidget* owner, const QString& text) : 
 
 FetchedDocument DocumentFetchWindow::Fetch(QWidget* owner,
                                            std::shared_ptr<brivel::docservice::DocumentService> service,
-                                           const brivel::docservice::DocumentKey& key, const QString& text) {
-  DocumentFetchJob job(std::move(service), key);
+                                           const brivel::docservice::DocumentKey& key, const QString& text,
+                                           const QString& fileName) {
+  DocumentFetchJob job(std::move(service), key, fileName);
   DocumentFetchWindow window(owner, text);
   QTimer poll;
   poll.setInterval(kPollMs);

@@ -17,10 +17,11 @@ class DocumentFetchWindow final : public QDialog {
 
  public:
   // Runs the fetch of `key` through `service` behind the window (owned by `owner`) and returns
-  // its outcome, kCancelled when the user gave up.
+  // its outcome, kCancelled when the user gave up. With a fileName the document is written there
+  // as it arrives (nothing is left there unless it came whole) and the outcome holds no bytes.
   static brivel::docservice::FetchedDocument Fetch(
       QWidget* owner, std::shared_ptr<brivel::docservice::DocumentService> service,
-      const brivel::docservice::DocumentKey& key, const QString& text);
+      const brivel::docservice::DocumentKey& key, const QString& text, const QString& fileName = QString());
 
  private:
   DocumentFetchWindow(QWidget* owner, const QString& text);

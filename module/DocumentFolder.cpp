@@ -46,8 +46,12 @@ QString PrivateDocumentFolder() {
   return folder;
 }
 
+QString PrivateDocumentPath(const QString& storedName) {
+  return PrivateDocumentFolder() + u'/' + SafeTempFileName(storedName);
+}
+
 QString SavePrivateDocument(const QString& storedName, const QByteArray& bytes) {
-  const QString path = PrivateDocumentFolder() + u'/' + SafeTempFileName(storedName);
+  const QString path = PrivateDocumentPath(storedName);
   QSaveFile file(path);
   if (file.open(QIODevice::WriteOnly) && file.setPermissions(kOwnerOnlyFile) &&
       file.write(bytes) == bytes.size() && rtl::CommitWhole(file)) {

@@ -18,6 +18,8 @@ QString PrivateDocumentFolder();
 // file: either the whole document is there, readable by the user alone, or nothing is. Returns the
 // file written. Throws rtl::EInOutError with the reason.
 QString SavePrivateDocument(const QString& storedName, const QByteArray& bytes);
+// Where a document stored under storedName goes in the private folder (made as above).
+QString PrivateDocumentPath(const QString& storedName);
 
 // Removes the documents of the folder whose last change is older than `age`; returns how many.
 // Failures are ignored: a file that cannot be removed now is tried again next time.

@@ -301,15 +301,16 @@ void TFrmGnLgpav::SpdBttnPreviewClick() {
         "El registro no tiene radicado, expediente e identificador del documento: no hay documento "
         "para visualizar"));
   const QString storedName = dtsFrm->DataSet()->FieldByName(QStringLiteral("NOM_FILE"))->AsString();
+  // The document goes to its private file as it arrives: only a whole one takes the name.
+  const QString file = brivel::PrivateDocumentPath(storedName);
   const brivel::docservice::FetchedDocument document =
       DocumentFetchWindow::Fetch(this, brivel::docservice::CurrentDocumentService(), *key,
                                  QStringLiteral("Obteniendo el documento %1 del servicio de documentos...")
-                                     .arg(brivel::SafeTempFileName(storedName)));
+                                     .arg(brivel::SafeTempFileName(storedName)),
+                                 file);
   FServiceOnline = document.status != FetchStatus::kUnreachable && document.status != FetchStatus::kOffline;
   if (document.status == FetchStatus::kCancelled) return;
   if (document.status != FetchStatus::kOk) throw rtl::Exception(brivel::FetchFailureMessage(document, *key));
-  brivel::BusyCursor busy;
-  const QString file = brivel::SavePrivateDocument(storedName, document.bytes);
   FUltimoDocumento = file;
   if (!brivel::Desktop().OpenDocument(file)) {
     const QString suffix = QFileInfo(file).suffix();

@@ -1,11 +1,9 @@
 // doc online URL | doc fetch URL RADICADO EXPEDIENTE IDENTIFICADOR OUTFILE
-#include <QSaveFile>
 #include <QTextStream>
 
 #include "docservice/DocumentService.h"
 #include "docservice/MTOMClientLibrary.h"
 #include "rtl/Exceptions.h"
-#include "rtl/SaveFile.h"
 #include "tools/client/ClientCommands.h"
 
 namespace {
@@ -62,19 +60,14 @@ int Fetch(const QStringList& a, QTextStream& out, QTextStream& err) {
   key.expediente = a[2];
   key.identificador = a[3];
   const brivel::docservice::CancelFlag never{false};
+  // Written as it arrives, whole or not at all: a failure leaves no file under the name.
   const brivel::docservice::FetchedDocument d =
-      brivel::docservice::NewIntegrationDocumentService()->Fetch(key, never);
+      brivel::docservice::NewIntegrationDocumentService()->FetchToFile(key, a[4], never);
   if (d.status != brivel::docservice::FetchStatus::kOk) {
     err << "brivel-client: " << FailureText(d).replace(u'\r', u'\n') << "\n";
     return 1;
   }
-  // Whole or not at all: a failed write leaves no half file under the name.
-  QSaveFile file(a[4]);
-  if (!file.open(QIODevice::WriteOnly) || file.write(d.bytes) != d.bytes.size() || !rtl::CommitWhole(file)) {
-    err << "brivel-client: no se pudo escribir " << a[4] << ": " << file.errorString() << "\n";
-    return 1;
-  }
-  out << d.bytes.size() << " bytes escritos en " << a[4] << "\n";
+  out << d.size << " bytes escritos en " << a[4] << "\n";
   return 0;
 }
 
