@@ -136,7 +136,18 @@ std::vector<Migration> BuildMigrations() {
       "BI_EMPLE TIP_DOCU CHAR(2)",     "BI_EMPLE COD_INTE VARCHAR(20)", "BI_EMPLE SEX_EMPL CHAR(1)",
       "BI_EMPLE NAC_IONA VARCHAR(30)", "BI_EMPLE FEC_NACI DATE",        "BI_EMPLE EST_CIVI CHAR(1)",
   };
-  return {v1, v2, v3};
+  // Watchers of the log learn of new rows from the engine: one notification per inserting
+  // statement (SQLite needs nothing: its data version moves on every commit).
+  Migration v4;
+  v4.version = 4;
+  v4.description = QStringLiteral("Aviso de registros nuevos del log");
+  v4.postgresStatements = {
+      "CREATE OR REPLACE FUNCTION brivel_aviso_lgpav() RETURNS trigger LANGUAGE plpgsql AS "
+      "$$ BEGIN PERFORM pg_notify('brivel_lgpav', ''); RETURN NULL; END $$",
+      "CREATE TRIGGER GN_LGPAV_AVISO AFTER INSERT ON GN_LGPAV FOR EACH STATEMENT "
+      "EXECUTE FUNCTION brivel_aviso_lgpav()",
+  };
+  return {v1, v2, v3, v4};
 }
 
 void Exec(QSqlDatabase& db, const QString& sql) {
@@ -180,6 +191,8 @@ void Schema::Migrate(QSqlDatabase& db, Engine engine) {
         Exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, column.Sql(engine)));
       }
       for (const QString& statement : m.statements) Exec(db, statement);
+      if (engine == Engine::Postgres)
+        for (const QString& statement : m.postgresStatements) Exec(db, statement);
       QSqlQuery q(db);
       q.prepare(QStringLiteral("INSERT INTO GN_MIGRA (VER_MIGR, DES_MIGR, FEC_MIGR) VALUES (?, ?, ?)"));
       q.addBindValue(m.version);

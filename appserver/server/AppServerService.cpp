@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "appserver/core/EngineGuard.h"
+#include "appserver/core/LogWatch.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Variants.h"
 #include "wire/Conversions.h"
@@ -272,6 +273,7 @@ void AppServerService::Forget(const HeldSession& held) {
   const auto it = sessions_.find(held.session->Id().toStdString());
   if (it == sessions_.end()) return;
   last = std::move(it->second);
+  last->closed = true;
   sessions_.erase(it);
 }
 
@@ -288,6 +290,7 @@ void AppServerService::CloseIdle() {
       const qint64 idleLimit = held.user.isEmpty() ? settings.pendingIdleMs : settings.loggedInIdleMs;
       if (held.running == 0 && (silent || held.session->IdleMs() > idleLimit)) {
         quiet += silent;
+        it->second->closed = true;
         closed.push_back(std::move(it->second));
         it = sessions_.erase(it);
       } else {
@@ -385,6 +388,7 @@ void AppServerService::MakeRoomForPending(const QString& peer) {
       throw rtl::EDatabaseError(
           QStringLiteral("Demasiadas conexiones sin iniciar sesión; intente de nuevo en un momento"));
     }
+    evicted->closed = true;
     sessions_.erase(evicted->session->Id().toStdString());
   }
   core_.Log(QStringLiteral("sesión sin iniciar de %1 cerrada para dar lugar a una nueva conexión")
@@ -468,6 +472,55 @@ grpc::Status AppServerService::Invoke(grpc::ServerContext* context, const wire::
   }
   return Guard(context, "Invoke", held.get(),
                [&] { *reply = held->session->Invoke(*request, ControlOf(context)); });
+}
+
+ChangeSignal& AppServerService::Signal() {
+  std::lock_guard lock(mutex_);
+  if (!signal_) {
+    signal_ = std::make_unique<ChangeSignal>(core_.Url(), core_.Settings().busyTimeoutMs,
+                                             [this](const QString& line) { core_.Log(line); });
+    if (watchesStopping_) signal_->Stop();
+  }
+  return *signal_;
+}
+
+void AppServerService::StopWatches() {
+  watchesStopping_ = true;
+  std::lock_guard lock(mutex_);
+  if (signal_) signal_->Stop();
+}
+
+grpc::Status AppServerService::WatchRecords(grpc::ServerContext* context, const wire::WatchRequest* request,
+                                            grpc::ServerWriter<wire::WatchPacket>* writer) {
+  std::shared_ptr<HeldSession> held = Find(context);
+  if (!held) return UnknownSession();
+  const Running running(*held);
+  ChangeSignal& signal = Signal();
+  bool stopped = false;
+  grpc::Status status = Guard(context, "WatchRecords", held.get(), [&] {
+    LogWatch watch(*held->session, *request);
+    qint64 sentMs = 0;
+    for (bool first = true;; first = false) {
+      if (watchesStopping_) {
+        stopped = true;
+        return;
+      }
+      if (held->closed) throw rtl::EDatabaseError(QStringLiteral("La sesión terminó"));
+      if (context->IsCancelled()) return;
+      const quint64 seen = signal.Count();
+      const wire::WatchPacket packet = watch.Next(ControlOf(context));
+      const qint64 now = EngineGuard::SteadyMs();
+      if (first || packet.records().rows_size() > 0 || now - sentMs >= kWatchBeatMs) {
+        if (!writer->Write(packet)) return;
+        sentMs = now;
+      }
+      if (!watch.More()) signal.Wait(seen, std::chrono::milliseconds(kWatchBeatMs));
+    }
+  });
+  if (stopped)
+    return grpc::Status(grpc::StatusCode::ABORTED,
+                        "El servidor de aplicaciones se detuvo; el seguimiento en vivo terminó");
+  return status;
 }
 
 }  // namespace brivel::appserver
