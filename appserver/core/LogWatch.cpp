@@ -1,5 +1,6 @@
 #include "appserver/core/LogWatch.h"
 
+#include <QStringList>
 #include <algorithm>
 
 #include "appserver/core/SqlText.h"
@@ -55,7 +56,8 @@ LogWatch::LogWatch(Session& session, const wire::WatchRequest& request)
   const TableDef* table = provider && !provider->mainTable.isEmpty()
                               ? session.Core().Tables().Table(provider->mainTable)
                               : nullptr;
-  if (!table || !table->CompanyScoped() || !table->HasColumn(QStringLiteral("RMT_LOGE")))
+  if (!table || !table->CompanyScoped() || !table->HasColumn(QStringLiteral("RMT_LOGE")) ||
+      !table->HasColumn(QStringLiteral("ACT_HORA")))
     throw rtl::EDatabaseError(
         QStringLiteral("El proveedor %1 no admite el seguimiento en vivo").arg(provider_));
   table_ = table->name;
@@ -101,15 +103,6 @@ qint64 LogWatch::LastSequence(int company, const CallControl& control) {
   return rows.rows_size() > 0 ? IntValue(rows.rows(0).values(0)) : 0;
 }
 
-void LogWatch::SortByTime(wire::RecordPacket& rows) const {
-  const int at = FieldIndex(rows, "ACT_HORA");
-  if (at < 0) return;
-  std::stable_sort(rows.mutable_rows()->begin(), rows.mutable_rows()->end(),
-                   [at](const wire::Row& a, const wire::Row& b) {
-                     return a.values(at).datetime_ms() < b.values(at).datetime_ms();
-                   });
-}
-
 wire::WatchPacket LogWatch::Next(const CallControl& control) {
   QList<int> companies = Companies(control);
   for (int company : companies) {
@@ -117,32 +110,35 @@ wire::WatchPacket LogWatch::Next(const CallControl& control) {
   }
   // A company no longer granted is no longer read.
   std::erase_if(marks_, [&](const auto& mark) { return !companies.contains(mark.first); });
-  // Without a company the fields still come from the text.
-  if (first_ && companies.isEmpty()) companies << -1;
-  const QString sql =
-      select_ + QStringLiteral(
-                    "\nWHERE COD_EMPR = :WATCH_EMPR AND RMT_LOGE > :WATCH_MARK ORDER BY RMT_LOGE "
-                    "LIMIT %1")
-                    .arg(kMaxRows);
-  wire::WatchPacket packet;
-  wire::RecordPacket& all = *packet.mutable_records();
-  more_ = false;
-  for (int company : companies) {
-    wire::RecordPacket rows =
-        Read(sql, {{QStringLiteral("WATCH_EMPR"), company}, {QStringLiteral("WATCH_MARK"), marks_[company]}},
-             control);
-    if (company < 0) marks_.erase(company);
-    if (all.fields_size() == 0) *all.mutable_fields() = rows.fields();
-    if (rows.rows_size() == 0) continue;
-    const int sequence = FieldIndex(rows, "RMT_LOGE");
-    if (sequence < 0)
-      throw rtl::EDatabaseError(QStringLiteral("La consulta del seguimiento en vivo debe incluir RMT_LOGE"));
-    marks_[company] = IntValue(rows.rows(rows.rows_size() - 1).values(sequence));
-    more_ = more_ || rows.rows_size() >= kMaxRows;
-    for (wire::Row& row : *rows.mutable_rows()) *all.add_rows() = std::move(row);
+  // One statement for every company, each by its key's range, in the order the rows were
+  // written; without a company the fields still come from the text.
+  QStringList ranges;
+  std::map<QString, qint64> params;
+  for (const auto& [company, sequence] : marks_) {
+    const int n = static_cast<int>(ranges.size());
+    ranges << QStringLiteral("(COD_EMPR = :WATCH_E%1 AND RMT_LOGE > :WATCH_M%1)").arg(n);
+    params[QStringLiteral("WATCH_E%1").arg(n)] = company;
+    params[QStringLiteral("WATCH_M%1").arg(n)] = sequence;
   }
-  SortByTime(all);
-  if (!first_) all.clear_fields();
+  if (ranges.isEmpty()) ranges << QStringLiteral("1 = 0");
+  wire::WatchPacket packet;
+  wire::RecordPacket& rows = *packet.mutable_records();
+  rows = Read(
+      select_ + QStringLiteral("\nWHERE %1 ORDER BY ACT_HORA, COD_EMPR, RMT_LOGE").arg(ranges.join(" OR ")),
+      params, control);
+  if (rows.rows_size() > 0) {
+    const int company = FieldIndex(rows, "COD_EMPR");
+    const int sequence = FieldIndex(rows, "RMT_LOGE");
+    if (company < 0 || sequence < 0) {
+      throw rtl::EDatabaseError(
+          QStringLiteral("La consulta del seguimiento en vivo debe incluir COD_EMPR y RMT_LOGE"));
+    }
+    for (const wire::Row& row : rows.rows()) {
+      qint64& mark = marks_[static_cast<int>(IntValue(row.values(company)))];
+      mark = std::max(mark, IntValue(row.values(sequence)));
+    }
+  }
+  if (!first_) rows.clear_fields();
   first_ = false;
   for (const auto& [company, sequence] : marks_) {
     wire::WatchMark* mark = packet.add_marks();

@@ -2,7 +2,7 @@
 // The live watch of the log for one session: each call to Next reads, through the session's own
 // reads (its scope, columns and rules, as GetRecords), the rows after the marks of every company
 // the session sees, by the key's range (company, then sequence), so a poll costs as much as what
-// is new, not the log's size.
+// is new, not the log's size. What one read may return is bounded as for GetRecords.
 
 #include <map>
 
@@ -13,9 +13,6 @@ namespace brivel::appserver {
 
 class LogWatch final {
  public:
-  // Rows one Next reads for a company at most; more wait for the following call.
-  static constexpr int kMaxRows = 2000;
-
   // Throws rtl::EDatabaseError for a provider whose main table has no log sequence, and for a
   // command text that is not "SELECT columns FROM main table".
   LogWatch(Session& session, const wire::WatchRequest& request);
@@ -23,15 +20,12 @@ class LogWatch final {
   // The new rows, oldest first, and the marks after them; the first call's packet carries the
   // field definitions. Throws rtl::EDatabaseError as the session's reads do (an ended session).
   wire::WatchPacket Next(const CallControl& control);
-  // True when the last Next stopped at kMaxRows for some company.
-  bool More() const { return more_; }
 
  private:
   wire::RecordPacket Read(const QString& sql, const std::map<QString, qint64>& params,
                           const CallControl& control);
   QList<int> Companies(const CallControl& control);
   qint64 LastSequence(int company, const CallControl& control);
-  void SortByTime(wire::RecordPacket& rows) const;
 
   Session& session_;
   QString provider_;
@@ -39,7 +33,6 @@ class LogWatch final {
   QString select_;
   std::map<int, qint64> marks_;
   bool first_ = true;
-  bool more_ = false;
 };
 
 }  // namespace brivel::appserver

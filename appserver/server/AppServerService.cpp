@@ -514,7 +514,7 @@ grpc::Status AppServerService::WatchRecords(grpc::ServerContext* context, const 
         if (!writer->Write(packet)) return;
         sentMs = now;
       }
-      if (!watch.More()) signal.Wait(seen, std::chrono::milliseconds(kWatchBeatMs));
+      signal.Wait(seen, std::chrono::milliseconds(kWatchBeatMs));
     }
   });
   if (stopped)
