@@ -93,6 +93,12 @@ class LiveWatchScreen : public ScreenFixture {
   std::unique_ptr<brivel::appserver::ServerHost> host_;
 };
 
+// With BRIVEL_SCREENSHOTS set, `w` goes to a PNG there.
+void Picture(QWidget* w, const char* name) {
+  if (const QString folder = qEnvironmentVariable("BRIVEL_SCREENSHOTS"); !folder.isEmpty() && w)
+    w->grab().save(folder + u'/' + QLatin1String(name) + QStringLiteral(".png"));
+}
+
 TEST_F(LiveWatchScreen, NewRowsArriveBelowWithoutMovingTheUserAndAreCounted) {
   Transfer(1, 1, 0, QStringLiteral("Transferido"));
   Transfer(1, 2, 504, QStringLiteral("Timeout after 30 s on 10.1.2.3"), 2);  // a known cause
@@ -122,6 +128,7 @@ TEST_F(LiveWatchScreen, NewRowsArriveBelowWithoutMovingTheUserAndAreCounted) {
   ASSERT_TRUE(Until([&] { return Rows() >= 8; }));
   Pump();
 
+  Picture(screen_, "en-vivo");
   EXPECT_EQ(Sequences(), (QList<int>{1, 2, 3, 4, 5, 7, 8, 9}));
   EXPECT_EQ(ds->RecNo(), 3);
   EXPECT_EQ(ds->FieldByName(QStringLiteral("RMT_LOGE"))->AsInteger(), 3);
