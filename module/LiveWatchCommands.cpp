@@ -186,7 +186,9 @@ void LiveWatchCommands::Recibir(const wire::WatchPacket& packet, int generation)
     if (!FCausas.contains(cause)) NuevaCausa(cause);
   }
   Application().Run([&] {
-    if (FDataSet.Active() && !shown.empty()) FDataSet.AppendFetched(FFields, shown);
+    if (!FDataSet.Active() || shown.empty()) return;
+    FDataSet.AppendFetched(FFields, shown);
+    if (AlAgregar) AlAgregar();
   });
   MostrarEstado();
 }

@@ -45,6 +45,8 @@ class LiveWatchCommands final : public QObject {
   bool Activo() const { return FWorker.joinable(); }
   int NuevosRegistros() const { return FRegistros; }
   int NuevosFallos() const { return FFallos; }
+  // Called after new rows were added to the dataset.
+  std::function<void()> AlAgregar;
 
  private:
   void Iniciar();

@@ -211,6 +211,10 @@ void TFrmGnLgpav::CrearComandos() {
   SpdBttnResumenFallos = button("SpdBttnResumenFallos", MnuResumenFallos, QStyle::SP_FileDialogListView);
   FEnVivo = std::make_unique<LiveWatchCommands>(
       this, *DtmGnLgpav->SClntDtStGnLgpav, TDtmGnLgpav::SqlGnLgpav(), [] { return Application().Tag(); });
+  FEnVivo->Accion()->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+  FEnVivo->AlAgregar = [this] {
+    Panel4->setText(QStringLiteral("Registros: %1").arg(DtmGnLgpav->SClntDtStGnLgpav->RecordCount()));
+  };
   SpdBttnEnVivo = button("SpdBttnEnVivo", FEnVivo->Accion(), QStyle::SP_MediaPlay);
   if (auto* status = findChild<QWidget*>(QStringLiteral("PnlEstado")))
     static_cast<QBoxLayout*>(status->layout())->insertWidget(2, FEnVivo->Estado());

@@ -122,7 +122,8 @@ TEST_F(LiveWatchScreen, NewRowsArriveBelowWithoutMovingTheUserAndAreCounted) {
   Transfer(1, 5, 0, QStringLiteral("Transferido"));
   Transfer(2, 6, 500, QStringLiteral("Otra empresa"));  // not the company on the screen
   Transfer(1, 7, 500, QStringLiteral("Disco lleno en /srv/pavik/a"));
-  ASSERT_TRUE(Until([&] { return Rows() >= 6; })) << (*desktop_)->MessageTexts().join(" / ").toStdString() << Status().toStdString();
+  ASSERT_TRUE(Until([&] { return Rows() >= 6; }))
+      << (*desktop_)->MessageTexts().join(" / ").toStdString() << Status().toStdString();
   Transfer(1, 8, 504, QStringLiteral("Timeout after 45 s on 10.1.2.9"));
   Transfer(1, 9, 500, QStringLiteral("Disco lleno en /srv/pavik/b"));
   ASSERT_TRUE(Until([&] { return Rows() >= 8; }));
@@ -131,6 +132,7 @@ TEST_F(LiveWatchScreen, NewRowsArriveBelowWithoutMovingTheUserAndAreCounted) {
   Picture(screen_, "en-vivo");
   EXPECT_EQ(Sequences(), (QList<int>{1, 2, 3, 4, 5, 7, 8, 9}));
   EXPECT_EQ(ds->RecNo(), 3);
+  EXPECT_EQ(Child<QLabel>("Panel4")->text(), QStringLiteral("Registros: 8"));
   EXPECT_EQ(ds->FieldByName(QStringLiteral("RMT_LOGE"))->AsInteger(), 3);
   EXPECT_EQ(grid->selectionModel()->selectedRows(), selected);
   // One new cause, told once; the known one and the repeated one are not.
