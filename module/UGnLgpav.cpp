@@ -27,6 +27,7 @@
 #include "module/DocumentFolder.h"
 #include "module/DocumentPreviewCommands.h"
 #include "module/FailureSummaryCommands.h"
+#include "module/LiveWatchCommands.h"
 #include "module/RptGnLgpav.h"
 #include "notes/KNotas.h"
 #include "platform/Application.h"
@@ -211,12 +212,22 @@ void TFrmGnLgpav::CrearComandos() {
   };
   SpdBttnVistaPrevia = button("SpdBttnVistaPrevia", MnuVistaPrevia, QStyle::SP_FileDialogContentsView);
   SpdBttnResumenFallos = button("SpdBttnResumenFallos", MnuResumenFallos, QStyle::SP_FileDialogListView);
+  FEnVivo = std::make_unique<LiveWatchCommands>(
+      this, *DtmGnLgpav->SClntDtStGnLgpav, TDtmGnLgpav::SqlGnLgpav(), [] { return Application().Tag(); });
+  FEnVivo->Accion()->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+  FEnVivo->AlAgregar = [this] {
+    Panel4->setText(QStringLiteral("Registros: %1").arg(DtmGnLgpav->SClntDtStGnLgpav->RecordCount()));
+  };
+  SpdBttnEnVivo = button("SpdBttnEnVivo", FEnVivo->Accion(), QStyle::SP_MediaPlay);
+  if (auto* status = findChild<QWidget*>(QStringLiteral("PnlEstado")))
+    static_cast<QBoxLayout*>(status->layout())->insertWidget(2, FEnVivo->Estado());
 }
 
 void TFrmGnLgpav::AgregarComandos() {
   Correo1->addSeparator();
   Correo1->addAction(MnuResumenFallos);
   Correo1->addAction(MnuVerificarDocumentos);
+  Correo1->addAction(FEnVivo->Accion());
   FVistaPrevia->Iniciar(gStCodUsua);
 }
 

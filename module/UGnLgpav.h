@@ -17,6 +17,7 @@ class DocumentCheckCommands;
 class DocumentPreviewCommands;
 class DocumentPreviewPane;
 class FailureSummaryCommands;
+class LiveWatchCommands;
 class QAction;
 class QGroupBox;
 class QPlainTextEdit;
@@ -62,6 +63,8 @@ class TFrmGnLgpav : public TfrmFormaMaestro {
   void MnuResumenFallosClick();
   void MnuVerificarDocumentosClick();
   FailureSummaryCommands& ResumenFallos() { return *FResumenFallos; }
+  // "En vivo" (its commands live in their own unit).
+  LiveWatchCommands& EnVivo() { return *FEnVivo; }
   DocumentCheckCommands& VerificarDocumentos() { return *FVerificarDocumentos; }
 
   QPushButton* SpdBttnPreview = nullptr;
@@ -73,6 +76,7 @@ class TFrmGnLgpav : public TfrmFormaMaestro {
   QAction* MnuVerificarDocumentos = nullptr;
   QToolButton* SpdBttnVistaPrevia = nullptr;
   QToolButton* SpdBttnResumenFallos = nullptr;
+  QToolButton* SpdBttnEnVivo = nullptr;
 
  protected:
   void FormCreate() override;
@@ -93,6 +97,7 @@ class TFrmGnLgpav : public TfrmFormaMaestro {
   std::unique_ptr<FailureSummaryCommands> FResumenFallos;
   std::unique_ptr<DocumentCheckCommands> FVerificarDocumentos;
   std::unique_ptr<DocumentPreviewCommands> FVistaPrevia;
+  std::unique_ptr<LiveWatchCommands> FEnVivo;
 };
 
 // The live screen, or nullptr outside a load.

@@ -235,6 +235,41 @@ class GrpcAppServer final : public IAppServer {
     return Call(&AppServer::Stub::Invoke, request);
   }
 
+  // No deadline: the server sends a packet every few seconds, and the channel's pings find a
+  // server that stopped answering.
+  void WatchRecords(const WatchRequest& request, const std::function<void(const WatchPacket&)>& onPacket,
+                    WatchCancel& cancel) override {
+    const qint64 started = SteadyMs();
+    grpc::ClientContext context;
+    {
+      std::lock_guard lock(mutex_);
+      if (!session_.empty()) context.AddMetadata(kSessionMetadata, session_);
+    }
+    std::unique_ptr<grpc::ClientReader<WatchPacket>> reader = stub_->WatchRecords(&context, Body(context, request));
+    cancel.Bind([&context] { context.TryCancel(); });
+    WatchPacket packet;
+    std::exception_ptr failure;
+    while (reader->Read(&packet)) {
+      if (failure) continue;
+      try {
+        onPacket(packet);
+      } catch (...) {
+        failure = std::current_exception();
+        context.TryCancel();
+      }
+    }
+    const grpc::Status status = reader->Finish();
+    cancel.Bind({});
+    if (failure) std::rethrow_exception(failure);
+    if (cancel.Cancelled()) return;
+    if (status.ok())
+      throw EServerUnreachable(QStringLiteral("El servidor de aplicaciones terminó el seguimiento"));
+    // The server stopping says so.
+    if (status.error_code() == grpc::StatusCode::ABORTED)
+      throw EServerUnreachable(QString::fromStdString(status.error_message()));
+    Fail(status, target_, options_, started);
+  }
+
  private:
   // A new channel to the target and the calls on it.
   void Open() {

@@ -6,11 +6,39 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string_view>
 
+#include "rtl/Exceptions.h"
 #include "wire/brivel.pb.h"
 
 namespace brivel::wire {
+
+// Lets another thread end a watch: once Cancel() is called, WatchRecords returns soon after.
+class WatchCancel final {
+ public:
+  void Cancel() {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    if (cancel_) cancel_();
+  }
+  bool Cancelled() const {
+    std::lock_guard lock(mutex_);
+    return cancelled_;
+  }
+  // The implementation's way to stop its call (empty: none); called at once when already
+  // cancelled.
+  void Bind(std::function<void()> cancel) {
+    std::lock_guard lock(mutex_);
+    cancel_ = std::move(cancel);
+    if (cancelled_ && cancel_) cancel_();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  bool cancelled_ = false;
+  std::function<void()> cancel_;
+};
 
 class IAppServer {
  public:
@@ -36,6 +64,16 @@ class IAppServer {
 
   // A late-bound method call; the reply carries the result and every argument back.
   virtual InvokeReply Invoke(const InvokeRequest& request) = 0;
+
+  // Watches the provider's new rows after the request's mark, calling onPacket for each packet
+  // (the first carries the field definitions), until `cancel` is cancelled (then it returns) or
+  // the stream ends (then it throws with the server's reason). By default the connection has no
+  // watch: it throws rtl::EDatabaseError.
+  virtual void WatchRecords(const WatchRequest& request,
+                            const std::function<void(const WatchPacket&)>& onPacket, WatchCancel& cancel) {
+    (void)request, (void)onPacket, (void)cancel;
+    throw rtl::EDatabaseError(QStringLiteral("Esta conexión no permite seguir el registro en vivo"));
+  }
 };
 
 }  // namespace brivel::wire

@@ -110,20 +110,16 @@ void CloseConnection(QSqlDatabase& db) {
   if (!name.isEmpty()) QSqlDatabase::removeDatabase(name);
 }
 
-namespace {
-
 // Qt names the handle's type after libpq's struct.
-PGconn* PostgresHandle(QSqlDatabase& db) {
+PGconn* PostgresConnection(QSqlDatabase& db) {
   if (!db.isValid() || !db.driver()) return nullptr;
   const QVariant handle = db.driver()->handle();
   if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0) return nullptr;
   return *static_cast<PGconn* const*>(handle.constData());
 }
 
-}  // namespace
-
 bool ConnectionLost(QSqlDatabase& db, QString* reason) {
-  PGconn* conn = PostgresHandle(db);
+  PGconn* conn = PostgresConnection(db);
   if (!conn) return false;
   if (PQstatus(conn) == CONNECTION_OK) {
     // Idle, nothing is due from the server: whatever the socket holds is the server ending the
@@ -138,7 +134,7 @@ bool ConnectionLost(QSqlDatabase& db, QString* reason) {
 }
 
 void EndOpenTransaction(QSqlDatabase& db) {
-  PGconn* conn = PostgresHandle(db);
+  PGconn* conn = PostgresConnection(db);
   if (!conn) return;
   const PGTransactionStatusType status = PQtransactionStatus(conn);
   if (status == PQTRANS_INTRANS || status == PQTRANS_INERROR) QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));

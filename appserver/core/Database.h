@@ -8,6 +8,8 @@
 
 #include "appserver/core/Catalog.h"
 
+struct pg_conn;
+
 namespace brivel::appserver {
 
 struct DatabaseUrl {
@@ -41,6 +43,8 @@ void CloseConnection(QSqlDatabase& db);
 // True when an idle PostgreSQL connection can no longer be used (its server ended it or went
 // away), with libpq's reason in `reason`; always false on SQLite.
 bool ConnectionLost(QSqlDatabase& db, QString* reason);
+// libpq's handle of a PostgreSQL connection; null on SQLite.
+pg_conn* PostgresConnection(QSqlDatabase& db);
 // Rolls back a transaction left open on a PostgreSQL connection, so it goes back clean.
 void EndOpenTransaction(QSqlDatabase& db);
 // What every call answers while the database does not: the engine's reason after it.

@@ -33,6 +33,13 @@ QString WithAudit(const char* text) {
   return s.replace(QLatin1String("@AUDIT@"), QLatin1String(kAudit));
 }
 
+Migration Numbered(int version, const QString& description) {
+  Migration m;
+  m.version = version;
+  m.description = description;
+  return m;
+}
+
 std::vector<Migration> BuildMigrations() {
   Migration v1;
   v1.version = 1;
@@ -115,17 +122,14 @@ std::vector<Migration> BuildMigrations() {
       "CREATE INDEX GN_LGPAV_FECHA ON GN_LGPAV (COD_EMPR, ACT_HORA)",
       "CREATE INDEX GN_LOGBO_FECHA ON GN_LOGBO (LOG_FECH)",
   };
-  Migration v2;
-  v2.version = 2;
-  v2.description = QStringLiteral("Contador de cambios de los usuarios");
+  Migration v2 = Numbered(2, QStringLiteral("Contador de cambios de los usuarios"));
   v2.createTables = {
       "CREATE TABLE GN_CUSUA (COD_USUA VARCHAR(8) NOT NULL, NUM_CAMB INTEGER NOT NULL DEFAULT 0, "
       "PRIMARY KEY (COD_USUA))",
   };
   // The contract and employee columns the personnel criteria of the query by example name.
-  Migration v3;
-  v3.version = 3;
-  v3.description = QStringLiteral("Columnas de contratos y empleados de los criterios de personal");
+  Migration v3 =
+      Numbered(3, QStringLiteral("Columnas de contratos y empleados de los criterios de personal"));
   v3.addColumns = {
       "NM_CONTR COD_CARG VARCHAR(10)", "NM_CONTR COD_CCOS INTEGER",     "NM_CONTR COD_CENP VARCHAR(10)",
       "NM_CONTR COD_AREA VARCHAR(10)", "NM_CONTR COD_GPRO VARCHAR(10)", "NM_CONTR COD_TNOM VARCHAR(10)",
@@ -136,7 +140,16 @@ std::vector<Migration> BuildMigrations() {
       "BI_EMPLE TIP_DOCU CHAR(2)",     "BI_EMPLE COD_INTE VARCHAR(20)", "BI_EMPLE SEX_EMPL CHAR(1)",
       "BI_EMPLE NAC_IONA VARCHAR(30)", "BI_EMPLE FEC_NACI DATE",        "BI_EMPLE EST_CIVI CHAR(1)",
   };
-  return {v1, v2, v3};
+  // Watchers of the log learn of new rows from the engine: one notification per inserting
+  // statement (SQLite needs nothing: its data version moves on every commit).
+  Migration v4 = Numbered(4, QStringLiteral("Aviso de registros nuevos del log"));
+  v4.postgresStatements = {
+      "CREATE OR REPLACE FUNCTION brivel_aviso_lgpav() RETURNS trigger LANGUAGE plpgsql AS "
+      "$$ BEGIN PERFORM pg_notify('brivel_lgpav', ''); RETURN NULL; END $$",
+      "CREATE TRIGGER GN_LGPAV_AVISO AFTER INSERT ON GN_LGPAV FOR EACH STATEMENT "
+      "EXECUTE FUNCTION brivel_aviso_lgpav()",
+  };
+  return {v1, v2, v3, v4};
 }
 
 void Exec(QSqlDatabase& db, const QString& sql) {
@@ -180,6 +193,8 @@ void Schema::Migrate(QSqlDatabase& db, Engine engine) {
         Exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, column.Sql(engine)));
       }
       for (const QString& statement : m.statements) Exec(db, statement);
+      if (engine == Engine::Postgres)
+        for (const QString& statement : m.postgresStatements) Exec(db, statement);
       QSqlQuery q(db);
       q.prepare(QStringLiteral("INSERT INTO GN_MIGRA (VER_MIGR, DES_MIGR, FEC_MIGR) VALUES (?, ?, ?)"));
       q.addBindValue(m.version);

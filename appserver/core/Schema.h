@@ -14,9 +14,10 @@ namespace brivel::appserver {
 struct Migration {
   int version = 0;
   QString description;
-  QStringList createTables;  // neutral CREATE TABLE texts
-  QStringList addColumns;    // "TABLE COL TYPE [NOT NULL] [DEFAULT x]": columns added to a table
-  QStringList statements;    // other neutral statements (indexes)
+  QStringList createTables;        // neutral CREATE TABLE texts
+  QStringList addColumns;          // "TABLE COL TYPE [NOT NULL] [DEFAULT x]": columns added to a table
+  QStringList statements;          // other neutral statements (indexes)
+  QStringList postgresStatements;  // PostgreSQL only (functions, triggers)
 };
 
 class Schema final {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "appserver/core/EngineGuard.h"
+#include "appserver/core/LogWatch.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Variants.h"
 #include "wire/Conversions.h"
@@ -236,6 +237,8 @@ AppServerService::AppServerService(ServerCore& core) : core_(core), reaper_([thi
                       [this](grpc::ServerContext* c, auto* s) { return StreamInvoke(c, s); }));
   Route("KeepAlive", new TemplatedBidiStreamingHandler<Streamer<wire::Empty, wire::Empty>, false>(
                          [this](grpc::ServerContext* c, auto* s) { return StreamKeepAlive(c, s); }));
+  Route("WatchRecords", new TemplatedBidiStreamingHandler<Streamer<wire::WatchRequest, wire::WatchPacket>, false>(
+                            [this](grpc::ServerContext* c, auto* s) { return StreamWatch(c, s); }));
 }
 
 // The service's calls are in the order of their declaration, as the descriptor numbers them.
@@ -293,6 +296,7 @@ void AppServerService::Forget(const HeldSession& held) {
   const auto it = sessions_.find(held.session->Id().toStdString());
   if (it == sessions_.end()) return;
   last = std::move(it->second);
+  last->closed = true;
   sessions_.erase(it);
 }
 
@@ -309,6 +313,7 @@ void AppServerService::CloseIdle() {
       const qint64 idleLimit = held.user.isEmpty() ? settings.pendingIdleMs : settings.loggedInIdleMs;
       if (held.running == 0 && (silent || held.session->IdleMs() > idleLimit)) {
         quiet += silent;
+        it->second->closed = true;
         closed.push_back(std::move(it->second));
         it = sessions_.erase(it);
       } else {
@@ -430,6 +435,7 @@ void AppServerService::MakeRoomForPending(const QString& peer) {
       throw rtl::EDatabaseError(
           QStringLiteral("Demasiadas conexiones sin iniciar sesión; intente de nuevo en un momento"));
     }
+    evicted->closed = true;
     sessions_.erase(evicted->session->Id().toStdString());
   }
   core_.Log(QStringLiteral("sesión sin iniciar de %1 cerrada para dar lugar a una nueva conexión")
@@ -535,6 +541,57 @@ grpc::Status AppServerService::Run(grpc::ServerContext* context, HeldSession& he
     }
   }
   return Guard(context, "Invoke", &held, [&] { *reply = held.session->Invoke(request, ControlOf(context)); });
+}
+
+ChangeSignal& AppServerService::Signal() {
+  std::lock_guard lock(mutex_);
+  if (!signal_) {
+    signal_ = std::make_unique<ChangeSignal>(core_.Url(), core_.Settings().busyTimeoutMs,
+                                             [this](const QString& line) { core_.Log(line); });
+    if (watchesStopping_) signal_->Stop();
+  }
+  return *signal_;
+}
+
+void AppServerService::StopWatches() {
+  watchesStopping_ = true;
+  std::lock_guard lock(mutex_);
+  if (signal_) signal_->Stop();
+}
+
+grpc::Status AppServerService::StreamWatch(grpc::ServerContext* context,
+                                           Streamer<wire::WatchRequest, wire::WatchPacket>* stream) {
+  std::shared_ptr<HeldSession> held = Find(context);
+  if (!held) return UnknownSession();
+  wire::WatchRequest request;
+  if (grpc::Status taken = TakeRequest(context, stream, held.get(), &request); !taken.ok()) return taken;
+  const Running running(*held);
+  ChangeSignal& signal = Signal();
+  bool stopped = false;
+  grpc::Status status = Guard(context, "WatchRecords", held.get(), [&] {
+    LogWatch watch(*held->session, request);
+    qint64 sentMs = 0;
+    for (bool first = true;; first = false) {
+      if (watchesStopping_) {
+        stopped = true;
+        return;
+      }
+      if (held->closed) throw rtl::EDatabaseError(QStringLiteral("La sesión terminó"));
+      if (context->IsCancelled()) return;
+      const quint64 seen = signal.Count();
+      const wire::WatchPacket packet = watch.Next(ControlOf(context));
+      const qint64 now = EngineGuard::SteadyMs();
+      if (first || packet.records().rows_size() > 0 || now - sentMs >= kWatchBeatMs) {
+        if (!stream->Write(packet)) return;
+        sentMs = now;
+      }
+      signal.Wait(seen, std::chrono::milliseconds(kWatchBeatMs));
+    }
+  });
+  if (stopped)
+    return grpc::Status(grpc::StatusCode::ABORTED,
+                        "El servidor de aplicaciones se detuvo; el seguimiento en vivo terminó");
+  return status;
 }
 
 }  // namespace brivel::appserver

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+#include "appserver/core/ChangeSignal.h"
 #include "appserver/core/ServerCore.h"
 #include "appserver/core/Session.h"
 #include "wire/brivel.grpc.pb.h"
@@ -26,10 +27,11 @@ namespace brivel::appserver {
 // A session as the service holds it.
 struct HeldSession {
   std::shared_ptr<Session> session;
-  std::atomic<qint64> heardMs{0};  // steady ms of the client's last call or keepalive
-  std::atomic<int> running{0};     // calls in progress
-  QString user;                    // upper case once logged in (REQUIRES: the service's mutex)
-  quint64 order = 0;               // when it connected, among the server's sessions
+  std::atomic<qint64> heardMs{0};   // steady ms of the client's last call or keepalive
+  std::atomic<int> running{0};      // calls in progress
+  QString user;                     // upper case once logged in (REQUIRES: the service's mutex)
+  quint64 order = 0;                // when it connected, among the server's sessions
+  std::atomic<bool> closed{false};  // the server forgot it: a watch of it ends
 };
 
 // Every call is taken as a stream, so that its message is read only once the call is known to
@@ -53,6 +55,12 @@ class AppServerService final : public wire::AppServer::Service {
   grpc::Status StreamApply(grpc::ServerContext* context, Streamer<wire::ApplyRequest, wire::ApplyReply>* stream);
   grpc::Status StreamInvoke(grpc::ServerContext* context, Streamer<wire::InvokeRequest, wire::InvokeReply>* stream);
   grpc::Status StreamKeepAlive(grpc::ServerContext* context, Streamer<wire::Empty, wire::Empty>* stream);
+  // The session's new log rows as they come, a packet without rows every kWatchBeatMs
+  // meanwhile; ends when the client cancels, the session ends or StopWatches is called.
+  grpc::Status StreamWatch(grpc::ServerContext* context, Streamer<wire::WatchRequest, wire::WatchPacket>* stream);
+  static constexpr int kWatchBeatMs = 2000;
+  // Ends every watch (the server is stopping), with a message that says so.
+  void StopWatches();
 
   size_t SessionCount() const;
 
@@ -79,6 +87,7 @@ class AppServerService final : public wire::AppServer::Service {
   // Closes the oldest idle session not logged in when the peer's or the server's are at their
   // cap; throws rtl::EDatabaseError when none is idle.
   void MakeRoomForPending(const QString& peer);
+  ChangeSignal& Signal();
   template <typename Work>
   grpc::Status Guard(grpc::ServerContext* context, const char* what, const HeldSession* held, Work&& work);
 
@@ -91,6 +100,9 @@ class AppServerService final : public wire::AppServer::Service {
   std::mutex reaperMutex_;
   std::condition_variable reaperWake_;
   bool stopping_ = false;
+  // Started by the first watch (REQUIRES: mutex_ to create it).
+  std::unique_ptr<ChangeSignal> signal_;
+  std::atomic<bool> watchesStopping_{false};
   std::thread reaper_;  // last: starts once the rest is built
 };
 

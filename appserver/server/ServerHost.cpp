@@ -99,6 +99,7 @@ void ServerHost::Wait() {
 
 void ServerHost::Shutdown() {
   if (!server_) return;
+  service_->StopWatches();
   server_->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(5));
   server_->Wait();
   server_.reset();

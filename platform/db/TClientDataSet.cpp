@@ -253,6 +253,30 @@ void TClientDataSet::Fetch(std::vector<TFieldDef>& defs, brivel::db::RowStore& r
   rows.Compact();
 }
 
+void TClientDataSet::AppendFetched(const google::protobuf::RepeatedPtrField<wire::FieldDef>& fields,
+                                   const google::protobuf::RepeatedPtrField<wire::Row>& rows) {
+  CheckActive();
+  const brivel::db::RowLayout& layout = Rows().Layout();
+  bool same = fields.size() == layout.ColumnCount() && static_cast<int>(FieldDefs().size()) == fields.size();
+  for (int c = 0; same && c < fields.size(); ++c)
+    same = FieldDefs()[c].Name.compare(QString::fromStdString(fields[c].name()), Qt::CaseInsensitive) == 0;
+  if (!same) DatabaseError(QStringLiteral("Las filas nuevas no tienen los campos de la consulta abierta"));
+  const std::size_t first = Rows().Count();
+  std::vector<QVariant> values(static_cast<std::size_t>(fields.size()));
+  for (const wire::Row& row : rows) {
+    if (row.values_size() != fields.size())
+      DatabaseError(QStringLiteral("El servidor envió una fila con %1 valores para %2 campos")
+                        .arg(row.values_size())
+                        .arg(fields.size()));
+    for (int c = 0; c < row.values_size(); ++c) {
+      QVariant v = wire::FromValue(row.values(c), fields[c].type());
+      values[c] = v.isNull() ? QVariant() : std::move(v);
+    }
+    Rows().Append(Rows().Store(values));
+  }
+  TellRowsAppended(first, Rows().Count() - first);
+}
+
 void TClientDataSet::InternalClose() {
   log_.Clear();
 }

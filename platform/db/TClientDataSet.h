@@ -72,6 +72,11 @@ class TClientDataSet : public TDataSet {
   // Takes the current rows as the fetched ones without sending anything.
   void MergeChangeLog();
   void Refresh() override;
+  // Rows the provider sent after the open (a live watch), added after the last ones as fetched
+  // rows: the current record, the change log and the linked grids' position and selection stay.
+  // Raises rtl::EDatabaseError when `fields` are not the dataset's data fields, in order.
+  void AppendFetched(const google::protobuf::RepeatedPtrField<brivel::wire::FieldDef>& fields,
+                     const google::protobuf::RepeatedPtrField<brivel::wire::Row>& rows);
 
   // The data packet format: see DataPacketXml.h. Saving keeps the change log; loading opens the
   // dataset with the file's rows and changes. A file that cannot be read or is not a packet raises

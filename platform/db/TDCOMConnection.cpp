@@ -250,6 +250,17 @@ brivel::wire::IAppServer& TDCOMConnection::AppServer() {
   return *keeper_;
 }
 
+std::shared_ptr<brivel::wire::IAppServer> TDCOMConnection::WatchTransport() {
+  // A cheap call through the keeper, which sets the session up again when it was lost; a
+  // transport it finds broken is replaced at the second.
+  try {
+    Invoke(QStringLiteral("BuscarFechaServidor"));
+  } catch (const brivel::wire::EServerUnreachable&) {
+    Invoke(QStringLiteral("BuscarFechaServidor"));
+  }
+  return appServer_;
+}
+
 QVariant TDCOMConnection::Invoke(const QString& method, QVariantList& args) {
   brivel::wire::InvokeRequest request;
   request.set_method(method.toStdString());

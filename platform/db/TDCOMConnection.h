@@ -58,6 +58,7 @@ class TDCOMConnection : public TCustomRemoteServer {
   // Connecting raises rtl::EDatabaseError with the transport's or the server's reason.
   void SetConnected(bool value) override;
   brivel::wire::IAppServer& AppServer() override;
+  std::shared_ptr<brivel::wire::IAppServer> WatchTransport() override;
 
   // Late-bound call: args are passed by reference and hold what the server left in them.
   QVariant Invoke(const QString& method, QVariantList& args);
@@ -97,7 +98,7 @@ class TDCOMConnection : public TCustomRemoteServer {
       std::unique_ptr<brivel::wire::IAppServer> server, const std::vector<brivel::wire::InvokeRequest>& setUp);
   bool IsSessionSetUp(const std::string& method) const;
 
-  std::unique_ptr<brivel::wire::IAppServer> appServer_;
+  std::shared_ptr<brivel::wire::IAppServer> appServer_;  // shared with a running watch
   std::unique_ptr<SessionKeeper> keeper_;
   // The session set-up calls that succeeded, in the order first made, with the last arguments.
   std::vector<brivel::wire::InvokeRequest> setUp_;

@@ -123,7 +123,8 @@ void TDataSet::BindFields() {
 }
 
 void TDataSet::ShowFetchedRows(brivel::db::RowStore& rows, const std::vector<TFieldDef>& defs) {
-  if (state_ != TDataSetState::dsInactive || sources_.empty() || disableCount_ > 0 || rows.Count() == 0) return;
+  if (state_ != TDataSetState::dsInactive || sources_.empty() || disableCount_ > 0 || rows.Count() == 0)
+    return;
   fieldDefs_ = defs;
   try {
     BindFields();
@@ -154,6 +155,23 @@ void TDataSet::ShowFetchedRows(brivel::db::RowStore& rows, const std::vector<TFi
     brivel::db::RowStore& rows_;
   } shown(*this, rows);
   TellRowsFetched();
+}
+
+void TDataSet::TellRowsAppended(std::size_t first, std::size_t count) {
+  if (count == 0) return;
+  RefreshActiveRow();
+  if (first == 0) {
+    MoveTo(0, false, true, false);
+    DataEvent(TDataEvent::deDataSetChange);
+    return;
+  }
+  eof_ = false;
+  if (disableCount_ > 0) {
+    DataEvent(TDataEvent::deDataSetChange);
+    return;
+  }
+  for (TDataSource* s : std::vector<TDataSource*>(sources_))
+    s->RowsAppended(static_cast<int>(first), static_cast<int>(count));
 }
 
 void TDataSet::TellRowsFetched() {

@@ -168,6 +168,9 @@ class TDataSet : public QObject {
   // holds the same rows, and the open goes on as before. Nothing happens while controls are
   // disabled.
   void ShowFetchedRows(brivel::db::RowStore& rows, const std::vector<TFieldDef>& defs);
+  // After the descendant appended `count` rows to Rows(): the current record stays where it
+  // was, and the links learn which rows came (a dataset change when it was empty).
+  void TellRowsAppended(std::size_t first, std::size_t count);
 
  private:
   friend class TField;

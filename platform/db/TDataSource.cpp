@@ -70,6 +70,15 @@ void TDataSource::RowsFetched() {
     if (link->OnRowsFetched) link->OnRowsFetched();
 }
 
+void TDataSource::RowsAppended(int first, int count) {
+  for (TDataLink* link : std::vector<TDataLink*>(links_)) {
+    if (link->OnRowsAppended)
+      link->OnRowsAppended(first, count);
+    else
+      link->Notify(TDataEvent::deDataSetChange, nullptr);
+  }
+}
+
 void TDataSource::AddLink(TDataLink* link) {
   if (std::find(links_.begin(), links_.end(), link) == links_.end()) links_.push_back(link);
 }

@@ -25,6 +25,17 @@ TDBGridModel::TDBGridModel(QObject* parent) : QAbstractTableModel(parent) {
     }
   };
   link_.OnEditingChange = [this] { link_.OnDataSetChange(); };
+  // Rows added at the end keep the view's selection, current row and scroll position.
+  link_.OnRowsAppended = [this](int first, int count) {
+    TDataSet* ds = link_.DataSet();
+    if (!ds || !ds->Active() || ds->Inserting() || sortColumn_ >= 0 || first != rows_) {
+      Rebuild();
+      return;
+    }
+    beginInsertRows(QModelIndex(), first, first + count - 1);
+    rows_ += count;
+    endInsertRows();
+  };
   link_.OnRowsFetched = [this] {
     Rebuild();
     TDataSet* ds = link_.DataSet();

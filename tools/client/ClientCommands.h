@@ -7,6 +7,6 @@
 // doc online URL | doc fetch URL RADICADO EXPEDIENTE IDENTIFICADOR OUTFILE
 int RunDocCommand(const QStringList& args);
 
-// login | query PROVIDER SQL [--param NAME=VALUE]... | call METHOD [ARG]...
+// login | query PROVIDER SQL [--param NAME=VALUE]... | watch PROVIDER [SQL] | call METHOD [ARG]...
 // with --profile FILE, --server, --user, --password
 int RunServerCommand(const QStringList& args);

@@ -1,4 +1,4 @@
-// Server commands of brivel-client: login, query, call. The server and credentials come from
+// Server commands of brivel-client: login, query, watch, call. The server and credentials come from
 // --profile FILE (the host's [Inicio] section: Servidor, Usuario, Clave, Protocolo, Sesion,
 // TipoUsuario), then the environment variable BRIVEL_PASSWORD, then --server, --user, --password.
 #include <QFileInfo>
@@ -181,6 +181,28 @@ int RunQuery(wire::IAppServer& server, const ClientOptions& o) {
   return 0;
 }
 
+// Until interrupted or the stream ends (then its reason, exit 1): the header, then each new row
+// as it arrives, one line each, written at once.
+int RunWatch(wire::IAppServer& server, const ClientOptions& o) {
+  if (o.command.size() < 2 || o.command.size() > 3)
+    throw rtl::Exception(QStringLiteral("uso: watch PROVEEDOR [SELECT columnas FROM tabla]"));
+  Login(server, o);
+  wire::WatchRequest request;
+  request.set_provider(o.command[1].toStdString());
+  if (o.command.size() == 3) request.set_command_text(o.command[2].toStdString());
+  client::TsvWriter writer(stdout);
+  wire::WatchCancel cancel;
+  server.WatchRecords(
+      request,
+      [&](const wire::WatchPacket& packet) {
+        if (packet.records().fields_size() > 0) writer.Header(packet.records().fields());
+        for (const wire::Row& row : packet.records().rows()) writer.Row(row);
+        writer.Flush();
+      },
+      cancel);
+  return 0;
+}
+
 int RunCall(wire::IAppServer& server, const ClientOptions& o) {
   if (o.command.size() < 2) throw rtl::Exception(QStringLiteral("uso: call METODO [ARG]..."));
   const QString method = o.command[1];
@@ -211,15 +233,17 @@ int RunCall(wire::IAppServer& server, const ClientOptions& o) {
 int RunServerCommand(const QStringList& args) {
   try {
     const ClientOptions o = Parse(args);
-    if (o.command.isEmpty()) throw rtl::Exception(QStringLiteral("Falta el comando (login, query o call)"));
+    if (o.command.isEmpty())
+      throw rtl::Exception(QStringLiteral("Falta el comando (login, query, watch o call)"));
     const QString& command = o.command.first();
-    if (command != "login" && command != "query" && command != "call") {
+    if (command != "login" && command != "query" && command != "watch" && command != "call") {
       throw rtl::Exception(QStringLiteral("Comando desconocido: %1").arg(command));
     }
     std::unique_ptr<wire::IAppServer> server =
         wire::ConnectGrpc(o.server, QString::fromLatin1(kClassId), QString::fromLatin1(kProgId), o.grpc);
     if (command == "login") return RunLogin(*server, o);
     if (command == "query") return RunQuery(*server, o);
+    if (command == "watch") return RunWatch(*server, o);
     return RunCall(*server, o);
   } catch (const rtl::Exception& e) {
     QTextStream(stderr) << "brivel-client: " << e.Message() << '\n';

@@ -1,4 +1,5 @@
-// brivel-client: log in, run a provider query, call a server method, ask the document service.
+// brivel-client: log in, run a provider query, watch a log provider, call a server method, ask the document
+// service.
 #include <QCoreApplication>
 #include <QTextStream>
 
@@ -11,6 +12,7 @@ void PrintUsage() {
                          "                     [--password CLAVE] COMANDO ...\n"
                          "  login\n"
                          "  query PROVEEDOR SQL [--param NOMBRE=VALOR]...\n"
+                         "  watch PROVEEDOR [SELECT columnas FROM tabla]   (filas nuevas hasta Ctrl+C)\n"
                          "  call METODO [ARG]...\n"
                          "  doc online URL\n"
                          "  doc fetch URL RADICADO EXPEDIENTE IDENTIFICADOR ARCHIVO\n";
