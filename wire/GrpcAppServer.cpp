@@ -70,7 +70,9 @@ bool HandshakeFailed(const QString& message) {
 
 // Why a server could not be reached, in Spanish, from gRPC's (English) transport text.
 QString UnreachableCause(const QString& message) {
-  const auto has = [&](const char* text) { return message.contains(QLatin1String(text), Qt::CaseInsensitive); };
+  const auto has = [&](const char* text) {
+    return message.contains(QLatin1String(text), Qt::CaseInsensitive);
+  };
   if (has("Connection refused"))
     return QStringLiteral("nada atiende en esa dirección: el servidor está detenido o el puerto es otro");
   if (has("DNS resolution failed") || has("Name or service not known") || has("name resolution"))
@@ -80,8 +82,7 @@ QString UnreachableCause(const QString& message) {
   if (has("Connection reset") || has("Broken pipe") || has("Socket closed") || has("GOAWAY") ||
       has("Connection aborted"))
     return QStringLiteral("la conexión se cortó");
-  if (has("timed out") || has("Timeout"))
-    return QStringLiteral("el equipo no respondió a tiempo");
+  if (has("timed out") || has("Timeout")) return QStringLiteral("el equipo no respondió a tiempo");
   return QStringLiteral("el servidor no está disponible");
 }
 
@@ -245,7 +246,8 @@ class GrpcAppServer final : public IAppServer {
       std::lock_guard lock(mutex_);
       if (!session_.empty()) context.AddMetadata(kSessionMetadata, session_);
     }
-    std::unique_ptr<grpc::ClientReader<WatchPacket>> reader = stub_->WatchRecords(&context, Body(context, request));
+    std::unique_ptr<grpc::ClientReader<WatchPacket>> reader =
+        stub_->WatchRecords(&context, Body(context, request));
     cancel.Bind([&context] { context.TryCancel(); });
     WatchPacket packet;
     std::exception_ptr failure;

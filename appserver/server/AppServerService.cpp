@@ -1,7 +1,7 @@
 #include "appserver/server/AppServerService.h"
 
-#include <malloc.h>
 #include <google/protobuf/descriptor.h>
+#include <malloc.h>
 #include <sodium.h>
 
 #include <QUuid>
@@ -224,28 +224,32 @@ class AppServerService::LoginPlace final {
 
 AppServerService::AppServerService(ServerCore& core) : core_(core), reaper_([this] { Reap(); }) {
   using grpc::internal::TemplatedBidiStreamingHandler;
-  Route("Connect", new TemplatedBidiStreamingHandler<Streamer<wire::ConnectRequest, wire::ConnectReply>, false>(
-                       [this](grpc::ServerContext* c, auto* s) { return StreamConnect(c, s); }));
+  Route("Connect",
+        new TemplatedBidiStreamingHandler<Streamer<wire::ConnectRequest, wire::ConnectReply>, false>(
+            [this](grpc::ServerContext* c, auto* s) { return StreamConnect(c, s); }));
   Route("Disconnect", new TemplatedBidiStreamingHandler<Streamer<wire::Empty, wire::Empty>, false>(
                           [this](grpc::ServerContext* c, auto* s) { return StreamDisconnect(c, s); }));
   Route("GetRecords",
         new TemplatedBidiStreamingHandler<Streamer<wire::GetRecordsRequest, grpc::ByteBuffer>, false>(
             [this](grpc::ServerContext* c, auto* s) { return StreamRecords(c, s); }));
-  Route("ApplyUpdates", new TemplatedBidiStreamingHandler<Streamer<wire::ApplyRequest, wire::ApplyReply>, false>(
-                            [this](grpc::ServerContext* c, auto* s) { return StreamApply(c, s); }));
+  Route("ApplyUpdates",
+        new TemplatedBidiStreamingHandler<Streamer<wire::ApplyRequest, wire::ApplyReply>, false>(
+            [this](grpc::ServerContext* c, auto* s) { return StreamApply(c, s); }));
   Route("Invoke", new TemplatedBidiStreamingHandler<Streamer<wire::InvokeRequest, wire::InvokeReply>, false>(
                       [this](grpc::ServerContext* c, auto* s) { return StreamInvoke(c, s); }));
   Route("KeepAlive", new TemplatedBidiStreamingHandler<Streamer<wire::Empty, wire::Empty>, false>(
                          [this](grpc::ServerContext* c, auto* s) { return StreamKeepAlive(c, s); }));
-  Route("WatchRecords", new TemplatedBidiStreamingHandler<Streamer<wire::WatchRequest, wire::WatchPacket>, false>(
-                            [this](grpc::ServerContext* c, auto* s) { return StreamWatch(c, s); }));
+  Route("WatchRecords",
+        new TemplatedBidiStreamingHandler<Streamer<wire::WatchRequest, wire::WatchPacket>, false>(
+            [this](grpc::ServerContext* c, auto* s) { return StreamWatch(c, s); }));
 }
 
 // The service's calls are in the order of their declaration, as the descriptor numbers them.
 template <typename Handler>
 void AppServerService::Route(const char* name, Handler handler) {
   const google::protobuf::ServiceDescriptor* service =
-      google::protobuf::DescriptorPool::generated_pool()->FindServiceByName(wire::AppServer::service_full_name());
+      google::protobuf::DescriptorPool::generated_pool()->FindServiceByName(
+          wire::AppServer::service_full_name());
   const google::protobuf::MethodDescriptor* method = service ? service->FindMethodByName(name) : nullptr;
   if (!method) {
     delete handler;
@@ -350,8 +354,8 @@ grpc::Status AppServerService::Guard(grpc::ServerContext* context, const char* w
 }
 
 template <typename Request, typename Stream>
-grpc::Status AppServerService::TakeRequest(grpc::ServerContext* context, Stream* stream, const HeldSession* held,
-                                           Request* request) const {
+grpc::Status AppServerService::TakeRequest(grpc::ServerContext* context, Stream* stream,
+                                           const HeldSession* held, Request* request) const {
   const auto& metadata = context->client_metadata();
   const auto inlined = metadata.find(wire::kRequestMetadata);
   if (inlined != metadata.end()) {
@@ -366,7 +370,7 @@ grpc::Status AppServerService::TakeRequest(grpc::ServerContext* context, Stream*
 }
 
 grpc::Status AppServerService::StreamConnect(grpc::ServerContext* context,
-                                               Streamer<wire::ConnectRequest, wire::ConnectReply>* stream) {
+                                             Streamer<wire::ConnectRequest, wire::ConnectReply>* stream) {
   wire::ConnectRequest request;
   grpc::Status status = TakeRequest(context, stream, nullptr, &request);
   wire::ConnectReply reply;
@@ -444,22 +448,21 @@ void AppServerService::MakeRoomForPending(const QString& peer) {
 
 // Disconnect and KeepAlive have nothing to read.
 grpc::Status AppServerService::StreamDisconnect(grpc::ServerContext* context,
-                                                  Streamer<wire::Empty, wire::Empty>* stream) {
+                                                Streamer<wire::Empty, wire::Empty>* stream) {
   if (std::shared_ptr<HeldSession> held = Find(context)) Forget(*held);
   stream->Write(wire::Empty());
   return grpc::Status::OK;
 }
 
 grpc::Status AppServerService::StreamKeepAlive(grpc::ServerContext* context,
-                                                 Streamer<wire::Empty, wire::Empty>* stream) {
+                                               Streamer<wire::Empty, wire::Empty>* stream) {
   if (!Find(context)) return UnknownSession();
   stream->Write(wire::Empty());
   return grpc::Status::OK;
 }
 
-grpc::Status AppServerService::StreamRecords(
-    grpc::ServerContext* context,
-    Streamer<wire::GetRecordsRequest, grpc::ByteBuffer>* stream) {
+grpc::Status AppServerService::StreamRecords(grpc::ServerContext* context,
+                                             Streamer<wire::GetRecordsRequest, grpc::ByteBuffer>* stream) {
   std::shared_ptr<HeldSession> held = Find(context);
   if (!held) return UnknownSession();
   wire::GetRecordsRequest request;
@@ -494,16 +497,25 @@ grpc::Status AppServerService::StreamRecords(
   return Guard(context, "GetRecords", held.get(), [&] { queue.Rethrow(); });
 }
 
-grpc::Status AppServerService::StreamApply(grpc::ServerContext* context,
-                                                    Streamer<wire::ApplyRequest, wire::ApplyReply>* stream) {
+template <typename Request, typename Reply, typename Work>
+grpc::Status AppServerService::OfSession(grpc::ServerContext* context, Streamer<Request, Reply>* stream,
+                                         Work&& work) {
   std::shared_ptr<HeldSession> held = Find(context);
   if (!held) return UnknownSession();
-  wire::ApplyRequest request;
+  Request request;
   grpc::Status status = TakeRequest(context, stream, held.get(), &request);
-  wire::ApplyReply reply;
-  if (status.ok()) status = Apply(context, *held, request, &reply);
+  Reply reply;
+  if (status.ok()) status = work(*held, request, &reply);
   if (status.ok()) stream->Write(reply);
   return status;
+}
+
+grpc::Status AppServerService::StreamApply(grpc::ServerContext* context,
+                                           Streamer<wire::ApplyRequest, wire::ApplyReply>* stream) {
+  return OfSession(context, stream,
+                   [&](HeldSession& held, const wire::ApplyRequest& request, wire::ApplyReply* reply) {
+                     return Apply(context, held, request, reply);
+                   });
 }
 
 grpc::Status AppServerService::Apply(grpc::ServerContext* context, HeldSession& held,
@@ -514,15 +526,11 @@ grpc::Status AppServerService::Apply(grpc::ServerContext* context, HeldSession& 
 }
 
 grpc::Status AppServerService::StreamInvoke(grpc::ServerContext* context,
-                                              Streamer<wire::InvokeRequest, wire::InvokeReply>* stream) {
-  std::shared_ptr<HeldSession> held = Find(context);
-  if (!held) return UnknownSession();
-  wire::InvokeRequest request;
-  grpc::Status status = TakeRequest(context, stream, held.get(), &request);
-  wire::InvokeReply reply;
-  if (status.ok()) status = Run(context, *held, request, &reply);
-  if (status.ok()) stream->Write(reply);
-  return status;
+                                            Streamer<wire::InvokeRequest, wire::InvokeReply>* stream) {
+  return OfSession(context, stream,
+                   [&](HeldSession& held, const wire::InvokeRequest& request, wire::InvokeReply* reply) {
+                     return Run(context, held, request, reply);
+                   });
 }
 
 grpc::Status AppServerService::Run(grpc::ServerContext* context, HeldSession& held,

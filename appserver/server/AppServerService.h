@@ -47,17 +47,21 @@ class AppServerService final : public wire::AppServer::Service {
   explicit AppServerService(ServerCore& core);
   ~AppServerService() override;
 
-  grpc::Status StreamConnect(grpc::ServerContext* context, Streamer<wire::ConnectRequest, wire::ConnectReply>* stream);
+  grpc::Status StreamConnect(grpc::ServerContext* context,
+                             Streamer<wire::ConnectRequest, wire::ConnectReply>* stream);
   grpc::Status StreamDisconnect(grpc::ServerContext* context, Streamer<wire::Empty, wire::Empty>* stream);
   // GetRecords, sending each packet as the bytes the session encoded.
   grpc::Status StreamRecords(grpc::ServerContext* context,
                              Streamer<wire::GetRecordsRequest, grpc::ByteBuffer>* stream);
-  grpc::Status StreamApply(grpc::ServerContext* context, Streamer<wire::ApplyRequest, wire::ApplyReply>* stream);
-  grpc::Status StreamInvoke(grpc::ServerContext* context, Streamer<wire::InvokeRequest, wire::InvokeReply>* stream);
+  grpc::Status StreamApply(grpc::ServerContext* context,
+                           Streamer<wire::ApplyRequest, wire::ApplyReply>* stream);
+  grpc::Status StreamInvoke(grpc::ServerContext* context,
+                            Streamer<wire::InvokeRequest, wire::InvokeReply>* stream);
   grpc::Status StreamKeepAlive(grpc::ServerContext* context, Streamer<wire::Empty, wire::Empty>* stream);
   // The session's new log rows as they come, a packet without rows every kWatchBeatMs
   // meanwhile; ends when the client cancels, the session ends or StopWatches is called.
-  grpc::Status StreamWatch(grpc::ServerContext* context, Streamer<wire::WatchRequest, wire::WatchPacket>* stream);
+  grpc::Status StreamWatch(grpc::ServerContext* context,
+                           Streamer<wire::WatchRequest, wire::WatchPacket>* stream);
   static constexpr int kWatchBeatMs = 2000;
   // Ends every watch (the server is stopping), with a message that says so.
   void StopWatches();
@@ -75,7 +79,11 @@ class AppServerService final : public wire::AppServer::Service {
                      wire::ApplyReply* reply);
   grpc::Status Run(grpc::ServerContext* context, HeldSession& held, const wire::InvokeRequest& request,
                    wire::InvokeReply* reply);
-  // The call's request (see StreamedCalls); a failed status when there is none to be had.
+  // A unary call of a known session: its request taken, work(held, request, reply) run, the reply
+  // written when it succeeded.
+  template <typename Request, typename Reply, typename Work>
+  grpc::Status OfSession(grpc::ServerContext* context, Streamer<Request, Reply>* stream, Work&& work);
+  // The call's request (see the class comment); a failed status when there is none to be had.
   template <typename Request, typename Stream>
   grpc::Status TakeRequest(grpc::ServerContext* context, Stream* stream, const HeldSession* held,
                            Request* request) const;

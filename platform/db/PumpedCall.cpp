@@ -21,7 +21,8 @@ bool OnInterfaceThread() {
 }
 
 void Wake() {
-  QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -44,7 +45,8 @@ void RunPumped(const std::function<void()>& work) {
     Wake();
   });
   // Each wait ends at the next event: a paint, a timer, a packet handed over, the worker's end.
-  while (!done) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+  while (!done)
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
   worker.join();
   if (failure) std::rethrow_exception(failure);
 }

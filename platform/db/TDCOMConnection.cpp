@@ -30,9 +30,8 @@ class TDCOMConnection::SessionKeeper final : public wire::IAppServer {
   void GetRecordBytes(const wire::GetRecordsRequest& request,
                       const std::function<void(std::string_view)>& onPacket) override {
     Run([&](wire::IAppServer& server) {
-      server.GetRecordBytes(request, [&](std::string_view bytes) {
-        brivel::db::OnCallingThread([&] { onPacket(bytes); });
-      });
+      server.GetRecordBytes(
+          request, [&](std::string_view bytes) { brivel::db::OnCallingThread([&] { onPacket(bytes); }); });
     });
   }
   wire::ApplyReply ApplyUpdates(const wire::ApplyRequest& request) override {
@@ -222,8 +221,8 @@ void TDCOMConnection::Reconnect() {
   broken_ = false;
 }
 
-std::unique_ptr<wire::IAppServer> TDCOMConnection::SetUpSession(std::unique_ptr<wire::IAppServer> server,
-                                                                const std::vector<wire::InvokeRequest>& setUp) {
+std::unique_ptr<wire::IAppServer> TDCOMConnection::SetUpSession(
+    std::unique_ptr<wire::IAppServer> server, const std::vector<wire::InvokeRequest>& setUp) {
   if (!server)
     throw rtl::EDatabaseError(QStringLiteral("No se pudo conectar con el servidor de aplicaciones"));
   for (const wire::InvokeRequest& call : setUp) {

@@ -1,12 +1,11 @@
 // What one call costs the server process in memory, read from /proc: a read of wide values
 // stays within the result limit and a few packets whatever packet row count the client asks
 // for, and a huge message before login is refused without being buffered.
+#include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QRegularExpression>
-
-#include <grpcpp/grpcpp.h>
 
 #include "rtl/Exceptions.h"
 #include "tests/appserver/Fetch.h"
@@ -152,7 +151,8 @@ grpc::Status RawInvoke(const QString& address, const std::string& body, const st
       grpc::CreateCustomChannel(address.toStdString(), grpc::InsecureChannelCredentials(), args);
   const auto stub = wire::AppServer::NewStub(channel);
   grpc::ClientContext context;
-  context.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(brivel::testing::BoundMs(60000)));
+  context.set_deadline(std::chrono::system_clock::now() +
+                       std::chrono::milliseconds(brivel::testing::BoundMs(60000)));
   if (!inlined.empty()) context.AddMetadata(wire::kRequestMetadata, inlined);
   wire::InvokeRequest request;
   request.set_method(body);
@@ -174,8 +174,7 @@ TEST(MemoryBounds, HugeMessageBeforeLoginIsNotRead) {
   std::unique_ptr<wire::IAppServer> pending = running.Connect();
   const char* notRead = "antes de iniciar sesión se admiten mensajes de hasta 64 KiB";
   const std::vector<Case> cases = {
-      {"connect", notRead,
-       [&] { wire::ConnectGrpc(running.server->Address(), huge, kNetProgId); }},
+      {"connect", notRead, [&] { wire::ConnectGrpc(running.server->Address(), huge, kNetProgId); }},
       {"login argument", notRead,
        [&] {
          QVariantList args{QVariantList{QStringLiteral("1"), huge}, QVariantList(), QString()};

@@ -184,7 +184,8 @@ TEST_F(ServerRestart, AFrozenServerLeavesTheScreenServingEventsAndRestored) {
     waited.start();
     const QString message = Message(c.call);
     tick.stop();
-    EXPECT_TRUE(message.contains(QStringLiteral("El servidor de aplicaciones en %1 no respondió en ").arg(address_)))
+    EXPECT_TRUE(
+        message.contains(QStringLiteral("El servidor de aplicaciones en %1 no respondió en ").arg(address_)))
         << message.toStdString();
     // About 12 s of waiting, ticks every 100 ms: far more than a few, however loaded the machine.
     EXPECT_GT(ticks, 10) << waited.elapsed() << " ms";
