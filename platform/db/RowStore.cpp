@@ -398,7 +398,8 @@ std::size_t RowLayout::RowSize(RowRef row) const {
 std::byte* RowArena::Allocate(std::size_t size) {
   if (size > left_) {
     const std::size_t chunk = std::max(kChunk, size);
-    chunks_.push_back(std::make_unique<std::byte[]>(chunk));
+    // Not zero-filled: every row written is set in full (its fixed part cleared first).
+    chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(chunk));
     next_ = chunks_.back().get();
     left_ = chunk;
     bytes_ += chunk;

@@ -113,6 +113,82 @@ bool Differs(const brivel::db::RowLayout& layout, RowRef a, RowRef b, int col) {
   return layout.Value(a, col) != layout.Value(b, col);
 }
 
+// Appends the rows of each packet of a fetch to the store; the first packet of the fetch gives the
+// field definitions, the first of each later call repeats them.
+class PacketRows final {
+ public:
+  PacketRows(std::vector<TFieldDef>& defs, brivel::db::RowStore& rows) : defs_(defs), rows_(rows) {}
+
+  bool Started() const { return started_; }
+
+  void Add(const wire::PacketDecoder& packet, bool callStart) {
+    if (!started_) {
+      Define(packet);
+    } else if (callStart && packet.Fields().size() != types_.size()) {
+      WrongWidth(packet.Fields().size());
+    }
+    for (std::size_t r = 0; r < packet.RowCount(); ++r)
+      if (!AddDirect(packet, r)) AddGeneral(packet, r);
+  }
+
+ private:
+  void Define(const wire::PacketDecoder& packet) {
+    started_ = true;
+    std::vector<TFieldType> columns;
+    for (const wire::FieldDef& f : packet.Fields()) {
+      TFieldDef d{QString::fromStdString(f.name()),
+                  FromWireType(f.type()),
+                  f.size(),
+                  f.required(),
+                  f.read_only(),
+                  f.key()};
+      defs_.push_back(d);
+      columns.push_back(d.DataType);
+      types_.push_back(f.type());
+    }
+    rows_.Reset(columns);
+    values_.resize(types_.size());
+    raw_.resize(types_.size());
+  }
+
+  // The row read in place; false when a value is of another kind than its column's, or the row is
+  // in another form.
+  bool AddDirect(const wire::PacketDecoder& packet, std::size_t r) {
+    if (!packet.Values(r, views_)) return false;
+    if (views_.size() != types_.size()) WrongWidth(views_.size());
+    for (std::size_t c = 0; c < views_.size(); ++c) {
+      ToRaw(views_[c], raw_[c]);
+      if (!rows_.Layout().Accepts(static_cast<int>(c), raw_[c])) return false;
+    }
+    rows_.Append(rows_.Store(raw_));
+    return true;
+  }
+
+  void AddGeneral(const wire::PacketDecoder& packet, std::size_t r) {
+    const wire::Row row = packet.RowMessage(r);
+    if (row.values_size() != static_cast<int>(types_.size())) WrongWidth(row.values_size());
+    for (int c = 0; c < row.values_size(); ++c) {
+      QVariant v = wire::FromValue(row.values(c), types_[c]);
+      values_[c] = v.isNull() ? QVariant() : std::move(v);
+    }
+    rows_.Append(rows_.Store(values_));
+  }
+
+  [[noreturn]] void WrongWidth(std::size_t got) const {
+    throw rtl::EDatabaseError(QStringLiteral("El servidor envió una fila con %1 valores para %2 campos")
+                                  .arg(got)
+                                  .arg(types_.size()));
+  }
+
+  std::vector<TFieldDef>& defs_;
+  brivel::db::RowStore& rows_;
+  std::vector<wire::FieldType> types_;
+  std::vector<QVariant> values_;
+  std::vector<wire::ValueView> views_;
+  std::vector<brivel::db::RawValue> raw_;
+  bool started_ = false;
+};
+
 // Restores a flag when the scope ends, also on an exception.
 class FlagGuard final {
  public:
@@ -188,66 +264,30 @@ void TClientDataSet::Fetch(std::vector<TFieldDef>& defs, brivel::db::RowStore& r
   request.set_provider(providerName_.toStdString());
   request.set_command_text(commandText_.toStdString());
   request.set_packet_rows(PacketRecords);
+  request.set_paged(true);
   FillParams(params_, *request.mutable_params());
-  std::vector<wire::FieldType> types;
-  std::vector<QVariant> values;
-  std::vector<wire::ValueView> views;
-  std::vector<brivel::db::RawValue> raw;
-  bool first = true;
+  PacketRows reader(defs, rows);
   bool shown = false;
-  const auto wrongWidth = [&](std::size_t got) {
-    DatabaseError(QStringLiteral("El servidor envió una fila con %1 valores para %2 campos")
-                      .arg(got)
-                      .arg(types.size()));
-  };
-  Server().GetRecordBytes(request, [&](std::string_view bytes) {
-    if (!first && !shown && ShowRowsWhileFetching) {
-      shown = true;
-      ShowFetchedRows(rows, defs);
-    }
-    const wire::PacketDecoder packet(bytes);
-    if (first) {
-      first = false;
-      std::vector<TFieldType> columns;
-      for (const wire::FieldDef& f : packet.Fields()) {
-        TFieldDef d{QString::fromStdString(f.name()),
-                    FromWireType(f.type()),
-                    f.size(),
-                    f.required(),
-                    f.read_only(),
-                    f.key()};
-        defs.push_back(d);
-        columns.push_back(d.DataType);
-        types.push_back(f.type());
+  // A result above the server's per-call limit comes in several calls, each after the rows so far.
+  for (bool more = true; more;) {
+    const std::size_t before = rows.Count();
+    request.set_skip_rows(static_cast<std::int64_t>(before));
+    more = false;
+    bool callStart = true;
+    Server().GetRecordBytes(request, [&](std::string_view bytes) {
+      if (reader.Started() && !shown && ShowRowsWhileFetching) {
+        shown = true;
+        ShowFetchedRows(rows, defs);
       }
-      rows.Reset(columns);
-      values.resize(types.size());
-      raw.resize(types.size());
-    }
-    for (std::size_t r = 0; r < packet.RowCount(); ++r) {
-      if (packet.Values(r, views)) {
-        if (views.size() != types.size()) wrongWidth(views.size());
-        bool direct = true;
-        for (std::size_t c = 0; c < views.size() && direct; ++c) {
-          ToRaw(views[c], raw[c]);
-          direct = rows.Layout().Accepts(static_cast<int>(c), raw[c]);
-        }
-        if (direct) {
-          rows.Append(rows.Store(raw));
-          continue;
-        }
-      }
-      // A value of another kind than its column's, or a row in another form, takes the general way.
-      const wire::Row row = packet.RowMessage(r);
-      if (row.values_size() != static_cast<int>(types.size())) wrongWidth(row.values_size());
-      for (int c = 0; c < row.values_size(); ++c) {
-        QVariant v = wire::FromValue(row.values(c), types[c]);
-        values[c] = v.isNull() ? QVariant() : std::move(v);
-      }
-      rows.Append(rows.Store(values));
-    }
-  });
-  if (first)
+      const wire::PacketDecoder packet(bytes);
+      more = more || packet.More();
+      reader.Add(packet, callStart);
+      callStart = false;
+    });
+    if (more && rows.Count() == before)
+      DatabaseError(QStringLiteral("El servidor no envió más filas de un resultado sin terminar"));
+  }
+  if (!reader.Started())
     DatabaseError(
         QStringLiteral("El proveedor '%1' no envió la definición de los campos").arg(providerName_));
   rows.Compact();

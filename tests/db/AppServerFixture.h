@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <functional>
 #include <memory>
 
 #include "appserver/core/Database.h"
@@ -20,13 +21,15 @@ namespace brivel::testing {
 
 class AppServerFixture {
  public:
-  AppServerFixture() {
+  // `adjust` changes the settings before the server starts.
+  explicit AppServerFixture(const std::function<void(appserver::ServerSettings&)>& adjust = {}) {
     settings_.databaseUrl = qgetenv("BRIVEL_TEST_ENGINE") == "pg"
                                 ? NewPostgresTestDatabase()
                                 : QStringLiteral("sqlite:") + dir_.filePath(QStringLiteral("brivel.db"));
     settings_.keyFile = dir_.filePath(QStringLiteral("brivel.key"));
     settings_.log = [](const QString&) {};
     settings_.createDatabase = true;  // a new database in the test's folder
+    if (adjust) adjust(settings_);
     core_ = std::make_unique<appserver::ServerCore>(settings_);
   }
 
@@ -34,14 +37,16 @@ class AppServerFixture {
   QString Dir() const { return dir_.path(); }
 
   // Gives a connection in-process sessions of this server.
-  void Attach(TDCOMConnection& connection) {
-    connection.Connector = [this](const TConnectTarget&) -> std::unique_ptr<wire::IAppServer> {
-      return appserver::LocalAppServer::Trusted(*core_);
+  // `wrap`, when given, stands between the connection and each session (to watch the calls).
+  using Wrapper = std::function<std::unique_ptr<wire::IAppServer>(std::unique_ptr<wire::IAppServer>)>;
+  void Attach(TDCOMConnection& connection, Wrapper wrap = {}) {
+    connection.Connector = [this, wrap](const TConnectTarget&) -> std::unique_ptr<wire::IAppServer> {
+      auto session = appserver::LocalAppServer::Trusted(*core_);
+      return wrap ? wrap(std::move(session)) : std::move(session);
     };
   }
 
  private:
-
   QTemporaryDir dir_;
   appserver::ServerSettings settings_;
   std::unique_ptr<appserver::ServerCore> core_;
