@@ -489,6 +489,21 @@ void RowStore::Reserve(std::size_t rows) {
   if (!sequential_) ids_.reserve(rows);
 }
 
+void RowArena::Adopt(RowArena&& other) {
+  for (auto& chunk : other.chunks_) chunks_.push_back(std::move(chunk));
+  bytes_ += other.bytes_;
+  other.chunks_.clear();
+  other.next_ = nullptr;
+  other.left_ = other.bytes_ = 0;
+}
+
+void RowStore::Absorb(RowStore&& other) {
+  arena_.Adopt(std::move(other.arena_));
+  for (const RowRef row : other.rows_) Append(row);
+  other.rows_.clear();
+  other.ids_.clear();
+}
+
 void RowStore::Compact() {
   rows_.shrink_to_fit();
   ids_.shrink_to_fit();

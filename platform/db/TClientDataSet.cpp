@@ -3,9 +3,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/Application.h"
+#include "platform/db/PacketRows.h"
 #include "rtl/Exceptions.h"
 #include "wire/Conversions.h"
-#include "wire/PacketDecoder.h"
 
 using brivel::db::Change;
 using brivel::db::RowRef;
@@ -15,11 +16,6 @@ namespace {
 
 wire::FieldType ToWireType(TFieldType t) {
   return static_cast<wire::FieldType>(t);
-}
-
-TFieldType FromWireType(int t) {
-  return t >= 0 && t <= static_cast<int>(TFieldType::ftBlob) ? static_cast<TFieldType>(t)
-                                                             : TFieldType::ftUnknown;
 }
 
 void FillParams(const TParams& params, google::protobuf::RepeatedPtrField<wire::Param>& out) {
@@ -70,124 +66,11 @@ void DeltaValue(const brivel::db::RowLayout& layout, RowRef row, int col, wire::
   }
 }
 
-// A value read in place from the packet, without a QVariant.
-void ToRaw(const wire::ValueView& v, brivel::db::RawValue& out) {
-  using K = brivel::db::RawValue::Kind;
-  switch (v.kind) {
-    case wire::Value::kIsNull:
-    case wire::Value::KIND_NOT_SET:
-      out.kind = K::Null;
-      return;
-    case wire::Value::kIntValue:
-      out.kind = K::Int;
-      out.integer = v.integer;
-      return;
-    case wire::Value::kFloatValue:
-      out.kind = K::Float;
-      out.real = v.real;
-      return;
-    case wire::Value::kTextValue:
-      out.kind = K::Utf8;
-      out.data = v.data;
-      out.size = v.size;
-      return;
-    case wire::Value::kBlobValue:
-      out.kind = K::Bytes;
-      out.data = v.data;
-      out.size = v.size;
-      return;
-    case wire::Value::kBoolValue:
-      out.kind = K::Bool;
-      out.integer = v.integer;
-      return;
-    case wire::Value::kDatetimeMs:
-      out.kind = K::CivilMs;
-      out.integer = v.integer;
-      return;
-  }
-}
-
 bool Differs(const brivel::db::RowLayout& layout, RowRef a, RowRef b, int col) {
   if (layout.IsNull(a, col) || layout.IsNull(b, col)) return layout.IsNull(a, col) != layout.IsNull(b, col);
   if (layout.Type(col) == TFieldType::ftDateTime) return layout.Int(a, col) != layout.Int(b, col);
   return layout.Value(a, col) != layout.Value(b, col);
 }
-
-// Appends the rows of each packet of a fetch to the store; the first packet of the fetch gives the
-// field definitions, the first of each later call repeats them.
-class PacketRows final {
- public:
-  PacketRows(std::vector<TFieldDef>& defs, brivel::db::RowStore& rows) : defs_(defs), rows_(rows) {}
-
-  bool Started() const { return started_; }
-
-  void Add(const wire::PacketDecoder& packet, bool callStart) {
-    if (!started_) {
-      Define(packet);
-    } else if (callStart && packet.Fields().size() != types_.size()) {
-      WrongWidth(packet.Fields().size());
-    }
-    for (std::size_t r = 0; r < packet.RowCount(); ++r)
-      if (!AddDirect(packet, r)) AddGeneral(packet, r);
-  }
-
- private:
-  void Define(const wire::PacketDecoder& packet) {
-    started_ = true;
-    std::vector<TFieldType> columns;
-    for (const wire::FieldDef& f : packet.Fields()) {
-      TFieldDef d{QString::fromStdString(f.name()),
-                  FromWireType(f.type()),
-                  f.size(),
-                  f.required(),
-                  f.read_only(),
-                  f.key()};
-      defs_.push_back(d);
-      columns.push_back(d.DataType);
-      types_.push_back(f.type());
-    }
-    rows_.Reset(columns);
-    values_.resize(types_.size());
-    raw_.resize(types_.size());
-  }
-
-  // The row read in place; false when a value is of another kind than its column's, or the row is
-  // in another form.
-  bool AddDirect(const wire::PacketDecoder& packet, std::size_t r) {
-    if (!packet.Values(r, views_)) return false;
-    if (views_.size() != types_.size()) WrongWidth(views_.size());
-    for (std::size_t c = 0; c < views_.size(); ++c) {
-      ToRaw(views_[c], raw_[c]);
-      if (!rows_.Layout().Accepts(static_cast<int>(c), raw_[c])) return false;
-    }
-    rows_.Append(rows_.Store(raw_));
-    return true;
-  }
-
-  void AddGeneral(const wire::PacketDecoder& packet, std::size_t r) {
-    const wire::Row row = packet.RowMessage(r);
-    if (row.values_size() != static_cast<int>(types_.size())) WrongWidth(row.values_size());
-    for (int c = 0; c < row.values_size(); ++c) {
-      QVariant v = wire::FromValue(row.values(c), types_[c]);
-      values_[c] = v.isNull() ? QVariant() : std::move(v);
-    }
-    rows_.Append(rows_.Store(values_));
-  }
-
-  [[noreturn]] void WrongWidth(std::size_t got) const {
-    throw rtl::EDatabaseError(QStringLiteral("El servidor envió una fila con %1 valores para %2 campos")
-                                  .arg(got)
-                                  .arg(types_.size()));
-  }
-
-  std::vector<TFieldDef>& defs_;
-  brivel::db::RowStore& rows_;
-  std::vector<wire::FieldType> types_;
-  std::vector<QVariant> values_;
-  std::vector<wire::ValueView> views_;
-  std::vector<brivel::db::RawValue> raw_;
-  bool started_ = false;
-};
 
 // Restores a flag when the scope ends, also on an exception.
 class FlagGuard final {
@@ -251,6 +134,10 @@ void TClientDataSet::InternalOpen() {
     return;
   }
   if (providerName_.isEmpty()) DatabaseError(QStringLiteral("Falta el proveedor o el paquete de datos"));
+  if (FetchInBackground) {
+    StartBackgroundFetch();
+    return;
+  }
   std::vector<TFieldDef> defs;
   brivel::db::RowStore rows;
   Fetch(defs, rows);
@@ -260,40 +147,91 @@ void TClientDataSet::InternalOpen() {
 }
 
 void TClientDataSet::Fetch(std::vector<TFieldDef>& defs, brivel::db::RowStore& rows) {
+  brivel::db::PacketRows reader(defs, rows);
+  bool shown = false;
+  brivel::db::FetchPages(Server(), Request(), reader, [&] {
+    if (reader.Started() && !shown && ShowRowsWhileFetching) {
+      shown = true;
+      ShowFetchedRows(rows, defs);
+    }
+  });
+  rows.Compact();
+}
+
+wire::GetRecordsRequest TClientDataSet::Request() const {
   wire::GetRecordsRequest request;
   request.set_provider(providerName_.toStdString());
   request.set_command_text(commandText_.toStdString());
   request.set_packet_rows(PacketRecords);
-  request.set_paged(true);
   FillParams(params_, *request.mutable_params());
-  PacketRows reader(defs, rows);
-  bool shown = false;
-  // A result above the server's per-call limit comes in several calls, each after the rows so far.
-  for (bool more = true; more;) {
-    const std::size_t before = rows.Count();
-    request.set_skip_rows(static_cast<std::int64_t>(before));
-    more = false;
-    bool callStart = true;
-    Server().GetRecordBytes(request, [&](std::string_view bytes) {
-      if (reader.Started() && !shown && ShowRowsWhileFetching) {
-        shown = true;
-        ShowFetchedRows(rows, defs);
-      }
-      const wire::PacketDecoder packet(bytes);
-      more = more || packet.More();
-      reader.Add(packet, callStart);
-      callStart = false;
-    });
-    if (more && rows.Count() == before)
-      DatabaseError(QStringLiteral("El servidor no envió más filas de un resultado sin terminar"));
+  return request;
+}
+
+void TClientDataSet::StartBackgroundFetch() {
+  fetch_ =
+      std::make_unique<brivel::db::BackgroundFetch>(Server(), Request(), this, [this] { RowsArrived(); });
+  try {
+    fetch_->WaitForStart();
+    FieldDefs() = fetch_->Fields();
+    brivel::db::RowStore rows;
+    rows.Reset(ColumnTypes());
+    fetch_->Take(rows);
+    ReplaceRows(std::move(rows));
+  } catch (...) {
+    fetch_.reset();
+    throw;
   }
-  if (!reader.Started())
-    DatabaseError(
-        QStringLiteral("El proveedor '%1' no envió la definición de los campos").arg(providerName_));
-  rows.Compact();
+  log_.Clear();
+}
+
+bool TClientDataSet::TakeArrivedRows() {
+  brivel::db::RowStore rows;
+  rows.Reset(ColumnTypes());
+  bool done = true;
+  try {
+    done = fetch_->Take(rows);
+  } catch (const rtl::Exception& e) {
+    fetchError_ = e.Message();
+    fetch_.reset();
+    AppendArrivedRows(std::move(rows));
+    throw;
+  }
+  if (done) fetch_.reset();
+  AppendArrivedRows(std::move(rows));
+  if (done) Rows().Compact();
+  return done;
+}
+
+void TClientDataSet::RowsArrived() {
+  if (!fetch_) return;  // closed, or a wait took them
+  if (!Active()) {
+    fetch_.reset();  // the open failed after the fetch began
+    return;
+  }
+  Application().Run([this] { TakeArrivedRows(); });
+}
+
+bool TClientDataSet::WaitForRows() {
+  // A fetch that failed leaves the rows incomplete: whatever needs them all fails too.
+  if (!fetch_ && !fetchError_.isEmpty()) DatabaseError(fetchError_);
+  if (!fetch_) return false;
+  const std::size_t before = Rows().Count();
+  const auto wait = [&] {
+    while (fetch_ && Rows().Count() == before) {
+      fetch_->WaitForMore();
+      TakeArrivedRows();
+    }
+  };
+  if (RowWait)
+    RowWait(*this, wait);
+  else
+    wait();
+  return Rows().Count() > before;
 }
 
 void TClientDataSet::InternalClose() {
+  fetch_.reset();
+  fetchError_.clear();
   log_.Clear();
 }
 
@@ -339,6 +277,7 @@ QVariantList TClientDataSet::ToList(RowRef row) const {
 int TClientDataSet::ApplyUpdates(int maxErrors) {
   CheckActive();
   CheckBrowseMode();
+  FetchAll();
   if (log_.Count() == 0) return 0;
   const std::vector<Change> sent = log_.Ordered();
   std::unordered_map<std::uint32_t, RowRef> current;
@@ -507,6 +446,7 @@ void TClientDataSet::Refresh() {
 
 void TClientDataSet::SaveToFile(const QString& fileName) const {
   CheckActive();
+  const_cast<TClientDataSet*>(this)->FetchAll();  // the rows still arriving are part of what is saved
   if (State() == TDataSetState::dsEdit || State() == TDataSetState::dsInsert)
     DatabaseError(QStringLiteral("Debe grabar o cancelar el registro en edición antes de guardar"));
   brivel::db::WriteDataPacket(fileName, FieldDefs(), Rows(), log_);

@@ -34,6 +34,8 @@ class TDataLink {
   // An open that is still fetching shows the rows it has so far, for one paint, and then hides
   // them again (see TDataSet::ShowFetchedRows). Only grids follow it; nothing else is told.
   std::function<void()> OnRowsFetched;
+  // Rows arrived after the open (see TDataSet::AppendArrivedRows); the current record is the same.
+  std::function<void()> OnRowsAppended;
 
   // Called by the data source.
   void Notify(TDataEvent event, TField* field);

@@ -123,7 +123,8 @@ void TDataSet::BindFields() {
 }
 
 void TDataSet::ShowFetchedRows(brivel::db::RowStore& rows, const std::vector<TFieldDef>& defs) {
-  if (state_ != TDataSetState::dsInactive || sources_.empty() || disableCount_ > 0 || rows.Count() == 0) return;
+  if (state_ != TDataSetState::dsInactive || sources_.empty() || disableCount_ > 0 || rows.Count() == 0)
+    return;
   fieldDefs_ = defs;
   try {
     BindFields();
@@ -154,6 +155,28 @@ void TDataSet::ShowFetchedRows(brivel::db::RowStore& rows, const std::vector<TFi
     brivel::db::RowStore& rows_;
   } shown(*this, rows);
   TellRowsFetched();
+}
+
+void TDataSet::FetchAll() {
+  while (WaitForRows()) {
+  }
+}
+
+void TDataSet::AppendArrivedRows(brivel::db::RowStore&& rows) {
+  if (rows.Count() == 0 || state_ == TDataSetState::dsInactive) return;
+  const bool wasEmpty = store_.Count() == 0;
+  store_.Absorb(std::move(rows));
+  if (wasEmpty && state_ == TDataSetState::dsBrowse) {
+    current_ = 0;
+    bof_ = true;
+    eof_ = false;
+    RefreshActiveRow();
+    CalculateFields();
+    DataEvent(TDataEvent::deDataSetChange);
+  } else {
+    for (TDataSource* s : std::vector<TDataSource*>(sources_)) s->RowsAppended();
+  }
+  Fire(OnRowsArrived);
 }
 
 void TDataSet::TellRowsFetched() {
@@ -226,6 +249,7 @@ void TDataSet::First() {
 
 void TDataSet::Last() {
   CheckBrowseMode();
+  FetchAll();
   if (store_.Count() > 0) {
     MoveTo(store_.Count() - 1, true, false, true);
   } else {
@@ -235,6 +259,8 @@ void TDataSet::Last() {
 
 void TDataSet::Next() {
   CheckBrowseMode();
+  while (current_ + 1 >= store_.Count() && WaitForRows()) {
+  }
   if (current_ + 1 < store_.Count()) {
     MoveTo(current_ + 1, true, false, false);
   } else if (!eof_) {
@@ -321,6 +347,7 @@ bool TDataSet::Matches(std::size_t index, const std::vector<TField*>& keys, cons
 bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options) {
   CheckActive();
   CheckBrowseMode();
+  FetchAll();
   const std::vector<TField*> keys = KeyFieldList(keyFields);
   const QVariantList values =
       keyValues.typeId() == QMetaType::QVariantList ? keyValues.toList() : QVariantList{keyValues};
@@ -334,6 +361,7 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLoca
 
 QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields) {
   CheckActive();
+  FetchAll();
   const std::vector<TField*> keys = KeyFieldList(keyFields);
   const std::vector<TField*> results = KeyFieldList(resultFields);
   const QVariantList values =

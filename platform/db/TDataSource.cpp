@@ -70,6 +70,11 @@ void TDataSource::RowsFetched() {
     if (link->OnRowsFetched) link->OnRowsFetched();
 }
 
+void TDataSource::RowsAppended() {
+  for (TDataLink* link : std::vector<TDataLink*>(links_))
+    if (link->OnRowsAppended) link->OnRowsAppended();
+}
+
 void TDataSource::AddLink(TDataLink* link) {
   if (std::find(links_.begin(), links_.end(), link) == links_.end()) links_.push_back(link);
 }

@@ -35,6 +35,8 @@ class TDataSource : public QObject {
   void DataEvent(TDataEvent event, TField* field);
   // Tells the links' OnRowsFetched; no handler of the source itself runs.
   void RowsFetched();
+  // Tells the links' OnRowsAppended.
+  void RowsAppended();
   void DataSetDestroyed();
   // Called by the links.
   void AddLink(TDataLink* link);

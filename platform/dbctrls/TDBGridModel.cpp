@@ -25,6 +25,19 @@ TDBGridModel::TDBGridModel(QObject* parent) : QAbstractTableModel(parent) {
     }
   };
   link_.OnEditingChange = [this] { link_.OnDataSetChange(); };
+  // Rows that arrive after the open join the end; a sorted grid puts them in order.
+  link_.OnRowsAppended = [this] {
+    TDataSet* ds = link_.DataSet();
+    if (!ds || !ds->Active()) return;
+    const int rows = ds->RecordCount() + (ds->Inserting() ? 1 : 0);
+    if (sortColumn_ >= 0 || ds->Inserting()) {
+      Rebuild();
+    } else if (rows > rows_) {
+      beginInsertRows({}, rows_, rows - 1);
+      rows_ = rows;
+      endInsertRows();
+    }
+  };
   link_.OnRowsFetched = [this] {
     Rebuild();
     TDataSet* ds = link_.DataSet();

@@ -13,6 +13,7 @@
 #include "appserver/core/Database.h"
 #include "appserver/core/LocalAppServer.h"
 #include "appserver/core/ServerCore.h"
+#include "platform/db/TClientDataSet.h"
 #include "platform/db/TDCOMConnection.h"
 #include "rtl/Exceptions.h"
 #include "tests/support/PostgresTestDatabase.h"
@@ -51,5 +52,35 @@ class AppServerFixture {
   appserver::ServerSettings settings_;
   std::unique_ptr<appserver::ServerCore> core_;
 };
+
+inline void FillWebService(TClientDataSet& ds, int company, const QString& type, const QString& url) {
+  ds.FieldByName(QStringLiteral("ACT_USUA"))->SetAsString(QStringLiteral("PRUEBA"));
+  ds.FieldByName(QStringLiteral("ACT_ESTA"))->SetAsString(QStringLiteral("A"));
+  ds.FieldByName(QStringLiteral("COD_EMPR"))->SetAsInteger(company);
+  ds.FieldByName(QStringLiteral("TIP_SERV"))->SetAsString(type);
+  ds.FieldByName(QStringLiteral("WES_URLU"))->SetAsString(url);
+}
+
+// Three web-service rows through the connection: (1,A,url1) (1,B,url2) (2,A,url3).
+inline void SeedWebServices(TDCOMConnection& connection) {
+  TClientDataSet ds;
+  ds.SetName(QStringLiteral("CdsWebse"));
+  ds.SetRemoteServer(&connection);
+  ds.SetProviderName(QStringLiteral("SPrvdrGnWebse"));
+  ds.SetCommandText(QStringLiteral("SELECT * FROM GN_WEBSE ORDER BY COD_EMPR, TIP_SERV"));
+  ds.Open();
+  const struct {
+    int company;
+    const char* type;
+    const char* url;
+  } rows[] = {{1, "A", "url1"}, {1, "B", "url2"}, {2, "A", "url3"}};
+  for (const auto& r : rows) {
+    ds.Append();
+    FillWebService(ds, r.company, QString::fromLatin1(r.type), QString::fromLatin1(r.url));
+    ds.Post();
+  }
+  if (ds.ChangeCount() != 3 || ds.ApplyUpdates(-1) != 0 || ds.ChangeCount() != 0)
+    throw rtl::EDatabaseError(QStringLiteral("the web-service rows were not written"));
+}
 
 }  // namespace brivel::testing

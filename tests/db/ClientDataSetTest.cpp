@@ -32,31 +32,11 @@ class ClientDataSetTest : public ::testing::Test {
   }
 
   static void Fill(TClientDataSet& ds, int company, const QString& type, const QString& url) {
-    ds.FieldByName(QStringLiteral("ACT_USUA"))->SetAsString(QStringLiteral("PRUEBA"));
-    ds.FieldByName(QStringLiteral("ACT_ESTA"))->SetAsString(QStringLiteral("A"));
-    ds.FieldByName(QStringLiteral("COD_EMPR"))->SetAsInteger(company);
-    ds.FieldByName(QStringLiteral("TIP_SERV"))->SetAsString(type);
-    ds.FieldByName(QStringLiteral("WES_URLU"))->SetAsString(url);
+    brivel::testing::FillWebService(ds, company, type, url);
   }
 
   // Three rows on the server: (1,A,url1) (1,B,url2) (2,A,url3).
-  void Seed() {
-    auto ds = Make();
-    ds->Open();
-    const struct {
-      int company;
-      const char* type;
-      const char* url;
-    } rows[] = {{1, "A", "url1"}, {1, "B", "url2"}, {2, "A", "url3"}};
-    for (const auto& r : rows) {
-      ds->Append();
-      Fill(*ds, r.company, QString::fromLatin1(r.type), QString::fromLatin1(r.url));
-      ds->Post();
-    }
-    ASSERT_EQ(ds->ChangeCount(), 3);
-    ASSERT_EQ(ds->ApplyUpdates(-1), 0);
-    ASSERT_EQ(ds->ChangeCount(), 0);
-  }
+  void Seed() { brivel::testing::SeedWebServices(connection); }
 
   QStringList ServerUrls() {
     auto ds = Make();
