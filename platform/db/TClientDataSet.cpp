@@ -226,6 +226,8 @@ bool TClientDataSet::WaitForRows() {
     RowWait(*this, wait);
   else
     wait();
+  // The exception hook may have taken the failure while the wait window pumped the events.
+  if (Rows().Count() == before && !fetchError_.isEmpty()) DatabaseError(fetchError_);
   return Rows().Count() > before;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/db/TDCOMConnection.h"
 
+#include <mutex>
+
 #include "platform/Registry.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Variants.h"
@@ -37,8 +39,12 @@ class TDCOMConnection::SessionKeeper final : public wire::IAppServer {
   }
 
  private:
+  // One call at a time: a dataset fetching on a worker shares the session with the interface
+  // thread, whose calls then wait for the worker's to end. Recursive, for a call made from
+  // another's packet handler on the same thread.
   template <typename Call>
   void Run(const Call& call) {
+    const std::lock_guard one(calls_);
     try {
       if (owner_.broken_) owner_.Reconnect();
       try {
@@ -64,6 +70,7 @@ class TDCOMConnection::SessionKeeper final : public wire::IAppServer {
   }
 
   TDCOMConnection& owner_;
+  std::recursive_mutex calls_;
 };
 
 TDCOMConnection::TDCOMConnection(QObject* owner) : TCustomRemoteServer(owner) {}
