@@ -35,7 +35,8 @@ QByteArray FillScript() {
              "'A', 1 + I % 2, CASE WHEN I % 4 = 0 THEN NULL ELSE 40000 + I / 3 END, "
              "printf('%08x-0000-4000-8000-%012x', I, I * 7919), I, CASE WHEN I % 9 = 0 THEN 504 ELSE 0 END, "
              "CASE WHEN I % 9 = 0 THEN 'Tiempo de espera agotado al enviar el documento a Pavik' "
-             "ELSE 'Documento radicado correctamente en Pavik: año ' || (2020 + I % 7) || ', sesión n.º ' || I "
+             "ELSE 'Documento radicado correctamente en Pavik: año ' || (2020 + I % 7) || ', sesión n.º ' || "
+             "I "
              "END, CASE WHEN I % 5 = 0 THEN NULL ELSE 2026000000.0 + I END, "
              "printf('EXP-%d-%d', 1 + I % 2, 1000 + I / 7), 880000000000 + I * 13, I * 10.0 + 1, 1 + I % 12, "
              "100 + I % 20, 1 + I % 8, 10 + I % 40, 5, 169, 11, 11001, CASE WHEN I % 3 = 0 THEN NULL ELSE "
@@ -68,6 +69,16 @@ double RunShell(const QString& file, const QByteArray& script) {
 
 }  // namespace
 
+bool LogIn(SDCOMConnection& connection, const QString& address, const char* password) {
+  connection.SetComputerName(address);
+  connection.SetServerGUID("{907B211F-16A9-4557-B3AA-A2F27DB79C17}");
+  connection.SetServerName("KGnLgpavBD.KGnLgpav");
+  connection.SetConnected(true);
+  QVariantList login{QVariantList{"1", "BENCH", password, "D", 1, "KGnLgpav", "127.0.0.1", "TCP"},
+                     QVariantList(), QString()};
+  return connection.Invoke("ProgramLogin", login).toInt() != 1;
+}
+
 Fetch3m MeasureFetch3m(const char* select, const char* sqlitePragmas, int rounds) {
   Fetch3m out;
   QTemporaryDir dir;
@@ -87,13 +98,7 @@ Fetch3m MeasureFetch3m(const char* select, const char* sqlitePragmas, int rounds
   listen.listen = "127.0.0.1:0";
   appserver::ServerHost host(core, listen);
   SDCOMConnection connection;
-  connection.SetComputerName(host.Address());
-  connection.SetServerGUID("{907B211F-16A9-4557-B3AA-A2F27DB79C17}");
-  connection.SetServerName("KGnLgpavBD.KGnLgpav");
-  connection.SetConnected(true);
-  QVariantList login{QVariantList{"1", "BENCH", kPassword, "D", 1, "KGnLgpav", "127.0.0.1", "TCP"},
-                     QVariantList(), QString()};
-  if (connection.Invoke("ProgramLogin", login).toInt() == 1) {
+  if (!LogIn(connection, host.Address(), kPassword)) {
     std::fprintf(stderr, "fetch3m: no se pudo iniciar sesión\n");
     return out;
   }

@@ -210,13 +210,7 @@ int main(int argc, char** argv) {
   SDCOMConnection connection;
   QElapsedTimer loginTimer;
   loginTimer.start();
-  connection.SetComputerName(host.Address());
-  connection.SetServerGUID("{907B211F-16A9-4557-B3AA-A2F27DB79C17}");
-  connection.SetServerName("KGnLgpavBD.KGnLgpav");
-  connection.SetConnected(true);
-  QVariantList login{QVariantList{"1", "BENCH", kPassword, "D", 1, "KGnLgpav", "127.0.0.1", "TCP"},
-                     QVariantList(), QString()};
-  if (connection.Invoke("ProgramLogin", login).toInt() == 1) {
+  if (!brivel::bench::LogIn(connection, host.Address(), kPassword)) {
     std::fprintf(stderr, "no se pudo iniciar sesión\n");
     return 1;
   }
