@@ -105,7 +105,7 @@ read -r -a SMALL_SCREEN <<<"$(screen_of "$DATA/small-profile.ini")"
 REFERENCE=(sqlitebrowser -t GN_LGPAV "$WORK/reference.db")
 GRID_CELLS=60,120,280,360
 # The status bar's record count (BENCH_GRID_STATUS overrides it for another window layout).
-STATUS_PANEL=${BENCH_GRID_STATUS:-0,860,400,30}
+STATUS_PANEL=${BENCH_GRID_STATUS:-5,547,110,16}
 first=() small=() loaded=() changes=() theirs=()
 for round in $(seq 1 $ROUNDS); do
   shotOurs=() shotTheirs=()

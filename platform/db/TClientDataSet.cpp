@@ -168,6 +168,7 @@ wire::GetRecordsRequest TClientDataSet::Request() const {
 }
 
 void TClientDataSet::StartBackgroundFetch() {
+  fetchError_.clear();
   fetch_ =
       std::make_unique<brivel::db::BackgroundFetch>(Server(), Request(), this, [this] { RowsArrived(); });
   try {

@@ -568,6 +568,8 @@ void TDataSet::Refresh() {
   Fire(BeforeRefresh);
   const std::size_t index = current_;
   InternalOpen();
+  while (store_.Count() <= index && WaitForRows()) {
+  }  // back on the same record, also when the rows arrive later
   BindFields();
   Resync(index);
   bof_ = false;
