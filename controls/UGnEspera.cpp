@@ -1,5 +1,6 @@
 #include "controls/UGnEspera.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
@@ -7,7 +8,16 @@
 
 #include "controls/UINFOP50.h"
 #include "platform/Application.h"
+#include "platform/db/TClientDataSet.h"
 #include "rtl/DateTimeFormat.h"
+
+void EsperarFilasConVentana() {
+  TClientDataSet::RowWait = [](TClientDataSet&, const std::function<void()>& wait) {
+    TFrmEspera window(QApplication::activeWindow());
+    window.Mostrar(QStringLiteral("Cargando los registros restantes, espere un momento por favor."));
+    wait();
+  };
+}
 
 TFrmEspera::TFrmEspera(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("FrmEspera"));

@@ -11,6 +11,10 @@ class QLabel;
 class QProgressBar;
 class QTimer;
 
+// Makes every wait for the rows still arriving at a client dataset (TClientDataSet::RowWait) show
+// the wait window until they are in.
+void EsperarFilasConVentana();
+
 class TFrmEspera : public QDialog {
   Q_OBJECT
 

@@ -7,8 +7,10 @@
 
 namespace brivel {
 
-int FilasMostradas(const TDataSet* dataSet) {
-  return dataSet && dataSet->Active() ? dataSet->RecordCount() : 0;
+int FilasMostradas(TDataSet* dataSet) {
+  if (!dataSet || !dataSet->Active()) return 0;
+  dataSet->FetchAll();
+  return dataSet->RecordCount();
 }
 
 ResultadoDeGrupo EjecutarEnGrupo(TDCOMConnection& connection, const QString& sentencia, const QVariant& hora,

@@ -18,8 +18,9 @@ struct ResultadoDeGrupo {
   int tocadas = 0;  // rows the statement touched, as the server counted them
 };
 
-// The rows `dataSet` shows: all of them once open, none when closed.
-int FilasMostradas(const TDataSet* dataSet);
+// The rows `dataSet` shows: all of them once open (waiting for those still arriving), none when
+// closed.
+int FilasMostradas(TDataSet* dataSet);
 
 // Sends the statement; never throws for a refusal, which comes back in the result.
 ResultadoDeGrupo EjecutarEnGrupo(TDCOMConnection& connection, const QString& sentencia, const QVariant& hora,

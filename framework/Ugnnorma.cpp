@@ -152,6 +152,7 @@ TfrmFormaMaestro::~TfrmFormaMaestro() {
   if (KDtstLgFrm) KDtstLgFrm->Soltar();
   if (DBQbe1 && DBQbe1->Dataset()) {
     DBQbe1->Dataset()->AfterOpen = FAfterOpenAnterior;
+    DBQbe1->Dataset()->OnRowsArrived = nullptr;
     DBQbe1->Dataset()->AfterClose = FAfterCloseAnterior;
     DBQbe1->Dataset()->BeforeDelete = FBeforeDeleteAnterior;
   }
@@ -601,6 +602,7 @@ void TfrmFormaMaestro::InstalarHooks() {
   if (TDataSet* ds = DBQbe1->Dataset()) {
     FAfterOpenAnterior = ds->AfterOpen;
     ds->AfterOpen = [this](TDataSet& dataSet) { AfterOpenMaestro(dataSet); };
+    ds->OnRowsArrived = [this](TDataSet& dataSet) { MostrarRegistros(dataSet); };
     // A closed dataset (also one whose query the server refused) shows no rows.
     FAfterCloseAnterior = ds->AfterClose;
     ds->AfterClose = [this](TDataSet& dataSet) {
@@ -1122,8 +1124,12 @@ void TfrmFormaMaestro::ReglaDatosVacios() {
 
 void TfrmFormaMaestro::AfterOpenMaestro(TDataSet& dataSet) {
   ReglaDatosVacios();
-  Panel4->setText(QStringLiteral("Registros: %1").arg(dataSet.RecordCount()));
+  MostrarRegistros(dataSet);
   if (FAfterOpenAnterior) FAfterOpenAnterior(dataSet);
+}
+
+void TfrmFormaMaestro::MostrarRegistros(const TDataSet& dataSet) {
+  Panel4->setText(QStringLiteral("Registros: %1").arg(dataSet.RecordCount()));
 }
 
 void TfrmFormaMaestro::BeforeDeleteMaestro(TDataSet& dataSet) {

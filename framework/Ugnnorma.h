@@ -41,11 +41,11 @@ class TKNotas;
 namespace brivel::qbe {
 class StartupCriteria;
 class MasterFormFilters;
-}
+}  // namespace brivel::qbe
 namespace brivel::reports {
 class DynamicReportCommands;
 class WordMergeCommands;
-}
+}  // namespace brivel::reports
 namespace brivel::exporting {
 class ExportCommands;
 }
@@ -123,6 +123,8 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   // The updatable fields of the screen's dataset, built at start-up.
   const std::vector<TArregloCampos>& CamposActualizables() const { return Lista; }
   void AfterOpenMaestro(TDataSet& dataSet);
+  // The record count in the status bar, also while rows still arrive.
+  void MostrarRegistros(const TDataSet& dataSet);
   void BeforeDeleteMaestro(TDataSet& dataSet);
   void dtsFrmDataChange(TDataSource& source, TField* field);
   void MostrarInfoBD(const QString& motor, const QString& baseDatos, const QString& servidor);

@@ -1,5 +1,6 @@
 #include "module/DGnLgpav.h"
 
+#include "controls/UGnEspera.h"
 #include "data/USClientDataSet.h"
 #include "platform/db/TDCOMConnection.h"
 
@@ -66,8 +67,10 @@ void TDtmGnLgpav::CrearGnLgpav() {
   ds.SetSMainTable(QStringLiteral("GN_LGPAV"));
   ds.SetSAuditFields(false);
   ds.SetCommandText(SqlGnLgpav());
-  // The log is long: the grid shows the first packet while the rest arrive.
-  ds.ShowRowsWhileFetching = true;
+  // The log is long: the screen answers with the first packet while the rest arrive on a worker,
+  // and whatever needs every row waits for them under the wait window.
+  ds.FetchInBackground = true;
+  EsperarFilasConVentana();
   AddFields(ds, {
                     {"ACT_USUA", TFieldType::ftString, 8, true, "Usuario"},
                     {"ACT_HORA", TFieldType::ftDateTime, 0, true, "Hora"},

@@ -84,6 +84,7 @@ void FailureSummaryCommands::FiltrarCausa(int cause) {
   }
   FAnterior->filtrada = FDataSet.CommandText();
   FVentana->BtnTodos->setEnabled(true);
+  FDataSet.FetchAll();
   FVentana->MostrarEstado(QStringLiteral("La grilla muestra %1 registros de la causa «%2»")
                               .arg(FDataSet.RecordCount())
                               .arg(stats.cause));
@@ -105,6 +106,7 @@ void FailureSummaryCommands::Todos() {
   }
   if (FVentana) {
     FVentana->BtnTodos->setEnabled(false);
+    FDataSet.FetchAll();
     FVentana->MostrarEstado(
         QStringLiteral("La grilla muestra toda la consulta (%1 registros)").arg(FDataSet.RecordCount()));
   }

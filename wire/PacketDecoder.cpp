@@ -14,6 +14,7 @@ namespace {
 constexpr unsigned char kFieldsTag = 0x0a;
 constexpr unsigned char kRowsTag = 0x12;
 constexpr unsigned char kValuesTag = 0x0a;
+constexpr unsigned char kMoreTag = 0x18;
 
 // A varint of at most 64 bits; false when it runs past end or is longer than ten bytes.
 bool ReadVarint(const char*& p, const char* end, std::uint64_t& value) {
@@ -221,6 +222,10 @@ PacketDecoder::PacketDecoder(std::string_view bytes) {
     const char* data = nullptr;
     std::size_t size = 0;
     ++p;
+    if (tag == kMoreTag && p < end && static_cast<unsigned char>(*p) <= 1) {
+      more_ = *p++ != 0;
+      continue;
+    }
     if ((tag != kFieldsTag && tag != kRowsTag) || !ReadSpan(p, end, data, size)) {
       ParseMessage(bytes);
       return;
@@ -244,6 +249,7 @@ void PacketDecoder::ParseMessage(std::string_view bytes) {
   const RecordPacket packet = ParsePacket(bytes);
   fields_.assign(packet.fields().begin(), packet.fields().end());
   parsed_.assign(packet.rows().begin(), packet.rows().end());
+  more_ = packet.more();
   rows_.assign(parsed_.size(), std::string_view());
 }
 

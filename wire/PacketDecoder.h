@@ -39,6 +39,8 @@ class PacketDecoder final {
   bool Values(std::size_t i, std::vector<ValueView>& out) const;
   // Row i as a message. Throws rtl::EDatabaseError when it does not parse.
   Row RowMessage(std::size_t i) const;
+  // True iff the packet ends a paged call that stopped at the server's per-call limit.
+  bool More() const { return more_; }
 
  private:
   // The general reading of a packet in an unusual form.
@@ -47,6 +49,7 @@ class PacketDecoder final {
   std::vector<FieldDef> fields_;
   std::vector<std::string_view> rows_;  // each row's encoded body
   std::vector<Row> parsed_;             // when the packet was read as a message
+  bool more_ = false;
 };
 
 // Throws the rtl::EDatabaseError of a packet that cannot be read.

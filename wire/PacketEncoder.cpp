@@ -33,6 +33,7 @@ void PacketEncoder::Field(const FieldDef& def) {
 
 void PacketEncoder::BeginRow() {
   Ensure(1 + kRowLengthRoom);
+  rowBegin_ = Size();
   *pos_++ = kRowsTag;
   pos_ += kRowLengthRoom;
   rowStart_ = Size();
@@ -51,6 +52,17 @@ void PacketEncoder::EndRow() {
   }
   PutVarint(start - kRowLengthRoom, body);
   ++rows_;
+}
+
+void PacketEncoder::DropRow() {
+  pos_ = buffer_.get() + rowBegin_;
+  --rows_;
+}
+
+void PacketEncoder::More() {
+  Ensure(2);
+  *pos_++ = 0x18;  // RecordPacket.more
+  *pos_++ = 1;
 }
 
 void PacketEncoder::Null() {

@@ -31,6 +31,10 @@ class PacketEncoder final {
 
   void BeginRow();
   void EndRow();
+  // Takes back the row just ended, as if it had never been written.
+  void DropRow();
+  // Marks the packet as the last of a paged call whose result goes on (RecordPacket.more).
+  void More();
   void Null();
   void Int(std::int64_t value) { Varint(kIntTag, ZigZag(value)); }
   void DateTimeMs(std::int64_t ms) { Varint(kDateTimeTag, ZigZag(ms)); }
@@ -103,6 +107,7 @@ class PacketEncoder final {
   char* pos_ = nullptr;
   char* end_ = nullptr;
   std::size_t rowStart_ = 0;  // offset of the open row's body
+  std::size_t rowBegin_ = 0;  // offset of the open (or last ended) row's tag
   std::size_t rows_ = 0;
   std::size_t lastSize_ = 0;  // the size of the previous packet: the next one starts with room for it
 };

@@ -246,38 +246,59 @@ namespace {
 // Fills packets of at most `packetRows` rows or about kPacketBytes bytes; the first carries the
 // field definitions. Values are encoded as they are read, and each packet's bytes go to the
 // consumer, which may keep them while the next packet is filled. The result limit counts every
-// row as it is read, so a refused read never holds more than the limit.
+// row as it is read, so a refused read never holds more than the limit. A paged call skips the
+// rows of earlier calls and, at the limit, ends with a packet marked `more` instead of failing.
 class PacketWriter {
  public:
-  PacketWriter(const std::vector<wire::FieldDef>& defs, int packetRows,
+  PacketWriter(const std::vector<wire::FieldDef>& defs, const wire::GetRecordsRequest& request,
                const RecordReader::PacketSink& onPacket, qint64 maxBytes)
-      : packetRows_(static_cast<size_t>(packetRows)), onPacket_(onPacket), maxBytes_(maxBytes) {
+      : packetRows_(
+            static_cast<size_t>(request.packet_rows() > 0 ? request.packet_rows() : kDefaultPacketRows)),
+        onPacket_(onPacket),
+        maxBytes_(maxBytes),
+        paged_(request.paged()),
+        skip_(request.paged() ? request.skip_rows() : 0) {
     for (const wire::FieldDef& d : defs) out_.Field(d);
+  }
+  // True while the row at hand was sent by an earlier call: the caller steps past it.
+  bool Skip() {
+    if (skip_ <= 0) return false;
+    --skip_;
+    return true;
   }
   wire::PacketEncoder& NewRow() {
     out_.BeginRow();
     return out_;
   }
-  void RowDone() {
+  // False when the call ends here (paged, at the limit): the caller stops reading.
+  bool RowDone() {
     out_.EndRow();
-    CheckLimit();
+    if (OverLimit()) {
+      if (!paged_ || rowsSent_ + out_.Rows() <= 1) TooLarge();
+      out_.DropRow();
+      out_.More();
+      Flush();
+      return false;
+    }
     if (out_.Rows() >= packetRows_ || out_.Size() >= kPacketBytes) Flush();
+    return true;
   }
   void Finish() {
     if (out_.Rows() > 0 || !sent_) Flush();
   }
 
  private:
-  void CheckLimit() const {
-    if (maxBytes_ > 0 && sentBytes_ + static_cast<qint64>(out_.Size()) > maxBytes_) {
-      throw rtl::EDatabaseError(
-          QStringLiteral("El resultado supera el máximo de %1 MiB por llamada; restrinja la consulta.")
-              .arg(maxBytes_ >> 20));
-    }
+  bool OverLimit() const {
+    return maxBytes_ > 0 && sentBytes_ + static_cast<qint64>(out_.Size()) > maxBytes_;
+  }
+  [[noreturn]] void TooLarge() const {
+    throw rtl::EDatabaseError(
+        QStringLiteral("El resultado supera el máximo de %1 MiB por llamada; restrinja la consulta.")
+            .arg(maxBytes_ >> 20));
   }
   void Flush() {
-    CheckLimit();
     sentBytes_ += static_cast<qint64>(out_.Size());
+    rowsSent_ += out_.Rows();
     onPacket_(out_.Take());
     sent_ = true;
   }
@@ -285,7 +306,10 @@ class PacketWriter {
   size_t packetRows_;
   const RecordReader::PacketSink& onPacket_;
   qint64 maxBytes_;
+  bool paged_;
+  qint64 skip_;
   qint64 sentBytes_ = 0;
+  size_t rowsSent_ = 0;
   wire::PacketEncoder out_;
   bool sent_ = false;
 };
@@ -321,8 +345,7 @@ void RecordReader::ReadSqlite(const PreparedStatement& statement, const wire::Ge
   std::vector<const TableDef*> origins;
   const std::vector<wire::FieldDef> defs = Describe(names, runtime, statement, mainTable, &origins);
   const std::vector<const TableDef*> secrets = SecretColumns(defs, origins);
-  PacketWriter writer(defs, request.packet_rows() > 0 ? request.packet_rows() : kDefaultPacketRows, onPacket,
-                      context_.maxResultBytes);
+  PacketWriter writer(defs, request, onPacket, context_.maxResultBytes);
   const int columns = static_cast<int>(defs.size());
   std::vector<wire::FieldType> types;
   std::vector<int> secretColumns;
@@ -332,6 +355,7 @@ void RecordReader::ReadSqlite(const PreparedStatement& statement, const wire::Ge
   }
   wire::Value secret;
   for (; row; row = query.Step()) {
+    if (writer.Skip()) continue;
     wire::PacketEncoder& out = writer.NewRow();
     {
       const SqliteStatement::RowGuard reading(query);
@@ -347,7 +371,7 @@ void RecordReader::ReadSqlite(const PreparedStatement& statement, const wire::Ge
       }
       query.EncodeColumns(types.data(), from, columns, out);
     }
-    writer.RowDone();
+    if (!writer.RowDone()) return;
   }
   writer.Finish();
 }
@@ -375,12 +399,12 @@ void RecordReader::ReadQt(const PreparedStatement& statement, const wire::GetRec
   std::vector<const TableDef*> origins;
   const std::vector<wire::FieldDef> defs = Describe(names, runtime, statement, mainTable, &origins);
   const std::vector<const TableDef*> secrets = SecretColumns(defs, origins);
-  PacketWriter writer(defs, request.packet_rows() > 0 ? request.packet_rows() : kDefaultPacketRows, onPacket,
-                      context_.maxResultBytes);
+  PacketWriter writer(defs, request, onPacket, context_.maxResultBytes);
   const int columns = static_cast<int>(defs.size());
   wire::Value value;
   const qint64 maxValue = context_.maxValueBytes;
   while (query.next()) {
+    if (writer.Skip()) continue;
     const bool checked = maxValue <= 0 || CheckRowSizes(query, columns, maxValue);
     wire::PacketEncoder& out = writer.NewRow();
     for (int c = 0; c < columns; ++c) {
@@ -391,7 +415,7 @@ void RecordReader::ReadQt(const PreparedStatement& statement, const wire::GetRec
       if (secrets[c]) OpenSecret(secrets[c], defs[c], &value);
       out.Value(value);
     }
-    writer.RowDone();
+    if (!writer.RowDone()) return;
   }
   if (query.lastError().isValid()) {
     throw rtl::EDatabaseError(

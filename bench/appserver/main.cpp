@@ -2,10 +2,11 @@
 // 127.0.0.1) into an SClientDataSet, against the sqlite3 shell reading the same SELECT with
 // -separator TAB into /dev/null (wall and CPU) and against appserver-floor, a C-API loop that steps
 // every row and reads every column; ApplyUpdates of 1,000 modified GN_ARBOL rows (the log itself
-// is read-only) against the same UPDATEs run by sqlite3 in one transaction; brivel-client query writing the rows as TSV to a file against
-// sqlite3 writing them to a file. Every reference runs at the server's settings (WAL,
-// synchronous=NORMAL). Login is timed apart and kept out of every ratio. Each figure is the median
-// of five rounds. Last line: "ratios: fetch=.. fetchcpu=.. fetchfloor=.. apply=.. tsv=..".
+// is read-only) against the same UPDATEs run by sqlite3 in one transaction; brivel-client query writing the
+// rows as TSV to a file against sqlite3 writing them to a file. Every reference runs at the server's settings
+// (WAL, synchronous=NORMAL). Login is timed apart and kept out of every ratio. Each figure is the median of
+// five rounds. Then fetch3m (see Fetch3m.h). Last line: "ratios: fetch=.. fetchcpu=.. fetchfloor=.. apply=..
+// tsv=.. fetch3m=..".
 #include <sys/resource.h>
 
 #include <QCoreApplication>
@@ -23,6 +24,7 @@
 #include "appserver/core/ServerCore.h"
 #include "appserver/core/SqlValues.h"
 #include "appserver/server/ServerHost.h"
+#include "bench/appserver/Fetch3m.h"
 #include "data/USClientDataSet.h"
 #include "data/USDCOMConnection.h"
 #include "platform/db/TField.h"
@@ -169,7 +171,7 @@ QByteArray UpdateScript(int round) {
   return script + "COMMIT;\n";
 }
 
-// bench-appserver --only fetch|apply|tsv runs that part alone (its ratios; the others print 0).
+// bench-appserver --only fetch|apply|tsv|fetch3m runs that part alone (its ratios; the others print 0).
 bool Runs(const QStringList& args, const char* part) {
   const int at = args.indexOf("--only");
   return at < 0 || args.value(at + 1) == QLatin1String(part);
@@ -208,13 +210,7 @@ int main(int argc, char** argv) {
   SDCOMConnection connection;
   QElapsedTimer loginTimer;
   loginTimer.start();
-  connection.SetComputerName(host.Address());
-  connection.SetServerGUID("{907B211F-16A9-4557-B3AA-A2F27DB79C17}");
-  connection.SetServerName("KGnLgpavBD.KGnLgpav");
-  connection.SetConnected(true);
-  QVariantList login{QVariantList{"1", "BENCH", kPassword, "D", 1, "KGnLgpav", "127.0.0.1", "TCP"},
-                     QVariantList(), QString()};
-  if (connection.Invoke("ProgramLogin", login).toInt() == 1) {
+  if (!brivel::bench::LogIn(connection, host.Address(), kPassword)) {
     std::fprintf(stderr, "no se pudo iniciar sesión\n");
     return 1;
   }
@@ -281,6 +277,10 @@ int main(int argc, char** argv) {
     return c;
   });
 
+  const bool fetch3m = Runs(app.arguments(), "fetch3m");
+  const brivel::bench::Fetch3m big =
+      !fetch3m ? brivel::bench::Fetch3m{} : brivel::bench::MeasureFetch3m(kSelect, kPragmas, kRounds);
+
   QTextStream out(stdout);
   out << "login: " << loginMs << " ms (fuera de las razones)\n";
   out << "fetch: " << rows << " filas; servidor " << serverFetch.wall << " ms (CPU " << serverFetch.cpu
@@ -290,12 +290,15 @@ int main(int argc, char** argv) {
       << sqliteApply.wall << " ms\n";
   out << "tsv: brivel-client " << clientTsv.wall << " ms (sin su login de " << clientLogin.wall
       << " ms), sqlite3 " << sqliteTsv.wall << " ms\n";
+  out << "fetch3m: " << big.rows << " filas con los valores por omisión del servidor; servidor "
+      << big.serverMs << " ms, sqlite3 " << big.sqliteMs << " ms\n";
   auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-  out << QStringLiteral("ratios: fetch=%1 fetchcpu=%2 fetchfloor=%3 apply=%4 tsv=%5\n")
+  out << QStringLiteral("ratios: fetch=%1 fetchcpu=%2 fetchfloor=%3 apply=%4 tsv=%5 fetch3m=%6\n")
              .arg(ratio(serverFetch.wall, sqliteFetch.wall), 0, 'f', 2)
              .arg(ratio(serverFetch.cpu, sqliteFetch.cpu), 0, 'f', 2)
              .arg(ratio(serverFetch.wall, floorFetch.wall), 0, 'f', 2)
              .arg(ratio(serverApply.wall, sqliteApply.wall), 0, 'f', 2)
-             .arg(ratio(clientTsv.wall, sqliteTsv.wall), 0, 'f', 2);
+             .arg(ratio(clientTsv.wall, sqliteTsv.wall), 0, 'f', 2)
+             .arg(big.Ratio(), 0, 'f', 2);
   return 0;
 }

@@ -1,10 +1,11 @@
 // grid-first-paint [--settle MS] [--timeout MS] [--region X,Y,W,H] [--shot FILE.png] [--trace 1]
-//   -- PROGRAM [ARG]...
+//   [--count 1] -- PROGRAM [ARG]...
 // Starts the program on this X display and watches the screen, or only the region (a grid's
 // cells, so that a dock or dialog painted later does not count). Prints the milliseconds from
 // the program's start to the last frame that changed more than a sliver of what is watched (a
 // blinking caret does not count), once it has kept still for the settle time; then ends the
-// program. --shot keeps that frame, --trace prints every counted change. The same watch times
+// program. --shot keeps that frame, --trace prints every counted change, --count prints after the
+// time how many changes were counted (a status bar counting up while a screen loads). The same watch times
 // every program, so their figures compare.
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   QString shot;
   QRect region;
   bool trace = false;
+  bool count = false;
   while (!args.isEmpty() && args.first() != "--") {
     const QString option = args.takeFirst();
     const QString value = args.isEmpty() ? QString() : args.takeFirst();
@@ -50,6 +52,8 @@ int main(int argc, char** argv) {
       shot = value;
     } else if (option == "--trace") {
       trace = value == "1";
+    } else if (option == "--count") {
+      count = value == "1";
     } else if (option == "--region") {
       const QStringList r = value.split(',');
       if (r.size() == 4) region = QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt());
@@ -81,6 +85,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   qint64 lastChange = -1;
+  int changes = 0;
   while (clock.elapsed() < timeoutMs) {
     const qint64 at = clock.elapsed();
     QImage now = grab();
@@ -89,6 +94,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%lld ms: %lld px\n", static_cast<long long>(at),
                      static_cast<long long>(changed));
       lastChange = at;
+      ++changes;
       last = std::move(now);
     }
     if (lastChange >= 0 && clock.elapsed() - lastChange >= settleMs) break;
@@ -110,6 +116,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!shot.isEmpty()) last.save(shot);
-  std::printf("%lld\n", static_cast<long long>(lastChange));
+  if (count)
+    std::printf("%lld %d\n", static_cast<long long>(lastChange), changes);
+  else
+    std::printf("%lld\n", static_cast<long long>(lastChange));
   return 0;
 }

@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
-# bench-grid: the interface-log screen opening 100,000 log rows from the application server, from
-# the host's start to its first painted grid, against sqlitebrowser opening the same table (a copy
-# of the same file) to its first screen. Both run on one Xvfb display and are timed by the same
-# watcher (grid-first-paint: process start to the last frame that changed the grid's cells, once
-# they keep still; sqlitebrowser's docks and the question it may raise while it still reads rows
-# lie outside its cells). Windows open at the display's corner, so the cells sit at fixed places.
-# Five rounds each, medians. Last line: "ratios: grid=X".
+# bench-grid: the interface-log screen opening 100,000 and 1,000,000 log rows from the application
+# server, from the host's start to its first painted grid, against sqlitebrowser opening the same
+# million-row table (a copy of the same file) to its first screen. Both run on one Xvfb display and
+# are timed by the same watcher (grid-first-paint: process start to the last frame that changed the
+# grid's cells, once they keep still; sqlitebrowser's docks and the question it may raise while it
+# still reads rows lie outside its cells). Windows open at the display's corner, so the cells sit at
+# fixed places. The screen's rows arrive while its window answers: the moment every row is in is
+# the last change of its status bar's record count, which counts up as they arrive (how many times
+# it changed is printed: more than once means the window painted while rows came). Five rounds
+# each, medians. Last line: "ratios: grid1m=X gridscale=Y" (first screen at 1M against
+# sqlitebrowser, and ours at 1M against ours at 100k).
 # BENCH_GRID_DISPLAY chooses the display (default :99); BENCH_GRID_SHOTS=DIR keeps the timed frame
-# of each program's last round there. Skips when sqlitebrowser is missing.
+# of each program's last round there (and the whole display once); BENCH_GRID_ROUNDS the rounds.
+# Skips when sqlitebrowser is missing.
 set -euo pipefail
 BIN=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
-ROWS=100000
-ROUNDS=5
+ROWS=1000000
+SMALL=100000
+ROUNDS=${BENCH_GRID_ROUNDS:-5}
 if ! command -v sqlitebrowser >/dev/null; then
   echo "bench-grid: sqlitebrowser no está instalado (apt-get install sqlitebrowser); se omite"
   exit 0
@@ -88,20 +94,38 @@ PIDS+=($!)
 wait_port "$APP_PORT"
 wait_port "$DOC_PORT"
 
-SCREEN=("$BIN/brivel" --module "$BIN/../lib/libKGnLgpav.so" --profile "$DATA/demo-profile.ini" --server "127.0.0.1:$APP_PORT")
+# The million-row profile asks for every row; the small one for the first SMALL of them.
+cp "$DATA/demo-profile.ini" "$DATA/small-profile.ini"
+sed -i "s/^Criterio=.*/Criterio=AND RMT_LOGE <= $SMALL/" "$DATA/small-profile.ini"
+screen_of() {
+  echo "$BIN/brivel" --module "$BIN/../lib/libKGnLgpav.so" --profile "$1" --server "127.0.0.1:$APP_PORT"
+}
+read -r -a SCREEN <<<"$(screen_of "$DATA/demo-profile.ini")"
+read -r -a SMALL_SCREEN <<<"$(screen_of "$DATA/small-profile.ini")"
 REFERENCE=(sqlitebrowser -t GN_LGPAV "$WORK/reference.db")
-ours=()
-theirs=()
+GRID_CELLS=60,120,280,360
+# The status bar's record count (BENCH_GRID_STATUS overrides it for another window layout).
+STATUS_PANEL=${BENCH_GRID_STATUS:-5,547,110,16}
+first=() small=() loaded=() changes=() theirs=()
 for round in $(seq 1 $ROUNDS); do
   shotOurs=() shotTheirs=()
   if [ -n "${BENCH_GRID_SHOTS:-}" ] && [ "$round" -eq "$ROUNDS" ]; then
     mkdir -p "$BENCH_GRID_SHOTS"
     shotOurs=(--shot "$BENCH_GRID_SHOTS/pantalla.png") shotTheirs=(--shot "$BENCH_GRID_SHOTS/sqlitebrowser.png")
+    # The whole display once, to place the watched regions.
+    "$BIN/grid-first-paint" --shot "$BENCH_GRID_SHOTS/pantalla-completa.png" -- "${SCREEN[@]}" >/dev/null
   fi
-  ours+=("$("$BIN/grid-first-paint" --region 60,120,280,360 "${shotOurs[@]}" -- "${SCREEN[@]}")")
+  first+=("$("$BIN/grid-first-paint" --region "$GRID_CELLS" "${shotOurs[@]}" -- "${SCREEN[@]}")")
+  small+=("$("$BIN/grid-first-paint" --region "$GRID_CELLS" -- "${SMALL_SCREEN[@]}")")
+  read -r at count < <("$BIN/grid-first-paint" --region "$STATUS_PANEL" --count 1 -- "${SCREEN[@]}")
+  loaded+=("$at") changes+=("$count")
   theirs+=("$("$BIN/grid-first-paint" --region 75,190,385,150 "${shotTheirs[@]}" -- "${REFERENCE[@]}")")
 done
-OURS=$(printf '%s\n' "${ours[@]}" | median)
+FIRST=$(printf '%s\n' "${first[@]}" | median)
+SMALLFIRST=$(printf '%s\n' "${small[@]}" | median)
+LOADED=$(printf '%s\n' "${loaded[@]}" | median)
 THEIRS=$(printf '%s\n' "${theirs[@]}" | median)
-echo "grid: pantalla ${ours[*]} ms (mediana $OURS); sqlitebrowser ${theirs[*]} ms (mediana $THEIRS)"
-awk -v a="$OURS" -v b="$THEIRS" 'BEGIN {printf "ratios: grid=%.2f\n", a / b}'
+echo "grid: primera pantalla a $ROWS filas ${first[*]} ms (mediana $FIRST), a $SMALL filas ${small[*]} ms (mediana $SMALLFIRST)"
+echo "grid: todas las filas a $ROWS ${loaded[*]} ms (mediana $LOADED), la barra de estado cambió ${changes[*]} veces"
+echo "grid: sqlitebrowser a $ROWS filas ${theirs[*]} ms (mediana $THEIRS)"
+awk -v a="$FIRST" -v b="$THEIRS" -v s="$SMALLFIRST" 'BEGIN {printf "ratios: grid1m=%.2f gridscale=%.2f\n", a / b, a / s}'

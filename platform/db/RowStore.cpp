@@ -398,7 +398,8 @@ std::size_t RowLayout::RowSize(RowRef row) const {
 std::byte* RowArena::Allocate(std::size_t size) {
   if (size > left_) {
     const std::size_t chunk = std::max(kChunk, size);
-    chunks_.push_back(std::make_unique<std::byte[]>(chunk));
+    // Not zero-filled: every row written is set in full (its fixed part cleared first).
+    chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(chunk));
     next_ = chunks_.back().get();
     left_ = chunk;
     bytes_ += chunk;
@@ -486,6 +487,21 @@ void RowStore::Remove(std::size_t index) {
 void RowStore::Reserve(std::size_t rows) {
   rows_.reserve(rows);
   if (!sequential_) ids_.reserve(rows);
+}
+
+void RowArena::Adopt(RowArena&& other) {
+  for (auto& chunk : other.chunks_) chunks_.push_back(std::move(chunk));
+  bytes_ += other.bytes_;
+  other.chunks_.clear();
+  other.next_ = nullptr;
+  other.left_ = other.bytes_ = 0;
+}
+
+void RowStore::Absorb(RowStore&& other) {
+  arena_.Adopt(std::move(other.arena_));
+  for (const RowRef row : other.rows_) Append(row);
+  other.rows_.clear();
+  other.ids_.clear();
 }
 
 void RowStore::Compact() {

@@ -221,6 +221,8 @@ class RowArena final {
   std::byte* Allocate(std::size_t size);
   void Clear();
   std::size_t Bytes() const { return bytes_; }
+  // Takes over every chunk of `other`, whose rows then live here.
+  void Adopt(RowArena&& other);
 
  private:
   static constexpr std::size_t kChunk = 1 << 20;
@@ -258,6 +260,9 @@ class RowStore final {
   void Reserve(std::size_t rows);
   // Gives back the spare capacity of the row vectors once a fetch is complete.
   void Compact();
+  // Appends every row of `other` (same layout, filled apart, e.g. on another thread), taking its
+  // memory without copying the rows; `other` is left empty.
+  void Absorb(RowStore&& other);
 
   // Bytes held: arena chunks plus the row and id vectors.
   std::size_t MemoryBytes() const;

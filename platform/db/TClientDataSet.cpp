@@ -3,9 +3,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/Application.h"
+#include "platform/db/PacketRows.h"
 #include "rtl/Exceptions.h"
 #include "wire/Conversions.h"
-#include "wire/PacketDecoder.h"
 
 using brivel::db::Change;
 using brivel::db::RowRef;
@@ -15,11 +16,6 @@ namespace {
 
 wire::FieldType ToWireType(TFieldType t) {
   return static_cast<wire::FieldType>(t);
-}
-
-TFieldType FromWireType(int t) {
-  return t >= 0 && t <= static_cast<int>(TFieldType::ftBlob) ? static_cast<TFieldType>(t)
-                                                             : TFieldType::ftUnknown;
 }
 
 void FillParams(const TParams& params, google::protobuf::RepeatedPtrField<wire::Param>& out) {
@@ -67,43 +63,6 @@ void DeltaValue(const brivel::db::RowLayout& layout, RowRef row, int col, wire::
     default:
       layout.Utf8(row, col, *out.mutable_text_value());
       break;
-  }
-}
-
-// A value read in place from the packet, without a QVariant.
-void ToRaw(const wire::ValueView& v, brivel::db::RawValue& out) {
-  using K = brivel::db::RawValue::Kind;
-  switch (v.kind) {
-    case wire::Value::kIsNull:
-    case wire::Value::KIND_NOT_SET:
-      out.kind = K::Null;
-      return;
-    case wire::Value::kIntValue:
-      out.kind = K::Int;
-      out.integer = v.integer;
-      return;
-    case wire::Value::kFloatValue:
-      out.kind = K::Float;
-      out.real = v.real;
-      return;
-    case wire::Value::kTextValue:
-      out.kind = K::Utf8;
-      out.data = v.data;
-      out.size = v.size;
-      return;
-    case wire::Value::kBlobValue:
-      out.kind = K::Bytes;
-      out.data = v.data;
-      out.size = v.size;
-      return;
-    case wire::Value::kBoolValue:
-      out.kind = K::Bool;
-      out.integer = v.integer;
-      return;
-    case wire::Value::kDatetimeMs:
-      out.kind = K::CivilMs;
-      out.integer = v.integer;
-      return;
   }
 }
 
@@ -175,6 +134,10 @@ void TClientDataSet::InternalOpen() {
     return;
   }
   if (providerName_.isEmpty()) DatabaseError(QStringLiteral("Falta el proveedor o el paquete de datos"));
+  if (FetchInBackground) {
+    StartBackgroundFetch();
+    return;
+  }
   std::vector<TFieldDef> defs;
   brivel::db::RowStore rows;
   Fetch(defs, rows);
@@ -184,73 +147,89 @@ void TClientDataSet::InternalOpen() {
 }
 
 void TClientDataSet::Fetch(std::vector<TFieldDef>& defs, brivel::db::RowStore& rows) {
+  brivel::db::PacketRows reader(defs, rows);
+  bool shown = false;
+  brivel::db::FetchPages(Server(), Request(), reader, [&] {
+    if (reader.Started() && !shown && ShowRowsWhileFetching) {
+      shown = true;
+      ShowFetchedRows(rows, defs);
+    }
+  });
+  rows.Compact();
+}
+
+wire::GetRecordsRequest TClientDataSet::Request() const {
   wire::GetRecordsRequest request;
   request.set_provider(providerName_.toStdString());
   request.set_command_text(commandText_.toStdString());
   request.set_packet_rows(PacketRecords);
   FillParams(params_, *request.mutable_params());
-  std::vector<wire::FieldType> types;
-  std::vector<QVariant> values;
-  std::vector<wire::ValueView> views;
-  std::vector<brivel::db::RawValue> raw;
-  bool first = true;
-  bool shown = false;
-  const auto wrongWidth = [&](std::size_t got) {
-    DatabaseError(QStringLiteral("El servidor envió una fila con %1 valores para %2 campos")
-                      .arg(got)
-                      .arg(types.size()));
+  return request;
+}
+
+void TClientDataSet::StartBackgroundFetch() {
+  fetchError_.clear();
+  fetch_ =
+      std::make_unique<brivel::db::BackgroundFetch>(Server(), Request(), this, [this] { RowsArrived(); });
+  try {
+    fetch_->WaitForStart();
+    FieldDefs() = fetch_->Fields();
+    brivel::db::RowStore rows;
+    rows.Reset(ColumnTypes());
+    fetch_->Take(rows);
+    ReplaceRows(std::move(rows));
+  } catch (...) {
+    fetch_.reset();
+    throw;
+  }
+  log_.Clear();
+}
+
+bool TClientDataSet::TakeArrivedRows() {
+  brivel::db::RowStore rows;
+  rows.Reset(ColumnTypes());
+  bool done = true;
+  try {
+    done = fetch_->Take(rows);
+  } catch (const rtl::Exception& e) {
+    fetchError_ = e.Message();
+    fetch_.reset();
+    AppendArrivedRows(std::move(rows));
+    throw;
+  }
+  if (done) fetch_.reset();
+  AppendArrivedRows(std::move(rows));
+  if (done) Rows().Compact();
+  return done;
+}
+
+void TClientDataSet::RowsArrived() {
+  if (!fetch_) return;  // closed, or a wait took them
+  if (!Active()) {
+    fetch_.reset();  // the open failed after the fetch began
+    return;
+  }
+  Application().Run([this] { TakeArrivedRows(); });
+}
+
+bool TClientDataSet::WaitForRows() {
+  // A fetch that failed leaves the rows incomplete: whatever needs them all fails too.
+  if (!fetch_ && !fetchError_.isEmpty()) DatabaseError(fetchError_);
+  if (!fetch_) return false;
+  const std::size_t before = Rows().Count();
+  const auto wait = [&] {
+    while (fetch_ && Rows().Count() == before) {
+      fetch_->WaitForMore();
+      TakeArrivedRows();
+    }
   };
-  Server().GetRecordBytes(request, [&](std::string_view bytes) {
-    if (!first && !shown && ShowRowsWhileFetching) {
-      shown = true;
-      ShowFetchedRows(rows, defs);
-    }
-    const wire::PacketDecoder packet(bytes);
-    if (first) {
-      first = false;
-      std::vector<TFieldType> columns;
-      for (const wire::FieldDef& f : packet.Fields()) {
-        TFieldDef d{QString::fromStdString(f.name()),
-                    FromWireType(f.type()),
-                    f.size(),
-                    f.required(),
-                    f.read_only(),
-                    f.key()};
-        defs.push_back(d);
-        columns.push_back(d.DataType);
-        types.push_back(f.type());
-      }
-      rows.Reset(columns);
-      values.resize(types.size());
-      raw.resize(types.size());
-    }
-    for (std::size_t r = 0; r < packet.RowCount(); ++r) {
-      if (packet.Values(r, views)) {
-        if (views.size() != types.size()) wrongWidth(views.size());
-        bool direct = true;
-        for (std::size_t c = 0; c < views.size() && direct; ++c) {
-          ToRaw(views[c], raw[c]);
-          direct = rows.Layout().Accepts(static_cast<int>(c), raw[c]);
-        }
-        if (direct) {
-          rows.Append(rows.Store(raw));
-          continue;
-        }
-      }
-      // A value of another kind than its column's, or a row in another form, takes the general way.
-      const wire::Row row = packet.RowMessage(r);
-      if (row.values_size() != static_cast<int>(types.size())) wrongWidth(row.values_size());
-      for (int c = 0; c < row.values_size(); ++c) {
-        QVariant v = wire::FromValue(row.values(c), types[c]);
-        values[c] = v.isNull() ? QVariant() : std::move(v);
-      }
-      rows.Append(rows.Store(values));
-    }
-  });
-  if (first)
-    DatabaseError(
-        QStringLiteral("El proveedor '%1' no envió la definición de los campos").arg(providerName_));
-  rows.Compact();
+  if (RowWait)
+    RowWait(*this, wait);
+  else
+    wait();
+  // The exception hook may have taken the failure while the wait window pumped the events.
+  if (Rows().Count() == before && !fetchError_.isEmpty()) DatabaseError(fetchError_);
+  return Rows().Count() > before;
 }
 
 void TClientDataSet::AppendFetched(const google::protobuf::RepeatedPtrField<wire::FieldDef>& fields,
@@ -278,6 +257,8 @@ void TClientDataSet::AppendFetched(const google::protobuf::RepeatedPtrField<wire
 }
 
 void TClientDataSet::InternalClose() {
+  fetch_.reset();
+  fetchError_.clear();
   log_.Clear();
 }
 
@@ -323,6 +304,7 @@ QVariantList TClientDataSet::ToList(RowRef row) const {
 int TClientDataSet::ApplyUpdates(int maxErrors) {
   CheckActive();
   CheckBrowseMode();
+  FetchAll();
   if (log_.Count() == 0) return 0;
   const std::vector<Change> sent = log_.Ordered();
   std::unordered_map<std::uint32_t, RowRef> current;
@@ -491,6 +473,7 @@ void TClientDataSet::Refresh() {
 
 void TClientDataSet::SaveToFile(const QString& fileName) const {
   CheckActive();
+  const_cast<TClientDataSet*>(this)->FetchAll();  // the rows still arriving are part of what is saved
   if (State() == TDataSetState::dsEdit || State() == TDataSetState::dsInsert)
     DatabaseError(QStringLiteral("Debe grabar o cancelar el registro en edición antes de guardar"));
   brivel::db::WriteDataPacket(fileName, FieldDefs(), Rows(), log_);

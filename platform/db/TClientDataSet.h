@@ -9,6 +9,7 @@
 #include <QVariantList>
 #include <functional>
 
+#include "platform/db/BackgroundFetch.h"
 #include "platform/db/ChangeLog.h"
 #include "platform/db/DataPacketXml.h"
 #include "platform/db/TCustomRemoteServer.h"
@@ -56,6 +57,17 @@ class TClientDataSet : public TDataSet {
   // as soon as the second arrives (ShowFetchedRows), while the open fetches the rest. The open
   // still ends with every row, as without it.
   bool ShowRowsWhileFetching = false;
+  // The open returns once the first rows are here and the rest arrive on a worker while the
+  // window answers: the grids grow, RecordCount counts what arrived, and reaching the end (Next,
+  // Last, Locate, FetchAll) waits for the rest through RowWait. Apply, saving and refresh wait
+  // first. An error after the open reaches the application's exception hook, and raises in the
+  // next wait. Needs a connection that takes calls from another thread (the gRPC one does).
+  bool FetchInBackground = false;
+  // Runs a wait for the rest of a background fetch, e.g. under a wait window; `wait` blocks until
+  // then. Unset: the wait runs as it is.
+  static inline std::function<void(TClientDataSet&, const std::function<void()>& wait)> RowWait;
+
+  bool Fetching() const override { return fetch_ != nullptr; }
 
   TReconcileErrorEvent OnReconcileError;
 
@@ -94,9 +106,15 @@ class TClientDataSet : public TDataSet {
                     brivel::db::RowRef newRow) override;
   void InternalDelete(std::size_t index, std::uint32_t id, brivel::db::RowRef row) override;
   brivel::db::RowRef OriginalRow(std::uint32_t id, brivel::db::RowRef current) const override;
+  bool WaitForRows() override;
 
  private:
   void Fetch(std::vector<TFieldDef>& defs, brivel::db::RowStore& rows);
+  brivel::wire::GetRecordsRequest Request() const;
+  void StartBackgroundFetch();
+  // Takes the rows that arrived; true when the fetch ended (it is then released).
+  bool TakeArrivedRows();
+  void RowsArrived();
   brivel::wire::IAppServer& Server();
   void RevertChange(const brivel::db::Change& change);
   void Reconcile(const brivel::wire::ApplyReply& reply, const std::vector<brivel::db::Change>& sent);
@@ -113,4 +131,6 @@ class TClientDataSet : public TDataSet {
   brivel::db::ChangeLog log_;
   std::unique_ptr<brivel::db::DataPacket> pending_;  // rows to open with instead of asking the provider
   bool applying_ = false;
+  std::unique_ptr<brivel::db::BackgroundFetch> fetch_;
+  QString fetchError_;  // why the rows of the open are incomplete
 };

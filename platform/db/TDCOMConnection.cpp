@@ -64,12 +64,15 @@ class TDCOMConnection::SessionKeeper final : public wire::IAppServer {
     }
   }
 
+  // One call at a time reaches the transport: a dataset fetching on a worker shares the session
+  // with the interface thread, whose calls then wait (pumped, the window painting) for the
+  // worker's to end. Recursive, for a call made from a packet handler on the worker's thread.
   template <typename Call>
   void Pumped(const Call& call) {
-    wire::IAppServer& server = *owner_.appServer_;
     brivel::db::RunPumped([&] {
       const std::lock_guard one(calling_);
-      call(server);
+      const std::shared_ptr<wire::IAppServer> server = owner_.appServer_;
+      call(*server);
     });
   }
 
@@ -84,8 +87,7 @@ class TDCOMConnection::SessionKeeper final : public wire::IAppServer {
   }
 
   TDCOMConnection& owner_;
-  // A call made while another is pumped (from a timer) waits for the transport.
-  std::mutex calling_;
+  std::recursive_mutex calling_;
 };
 
 TDCOMConnection::TDCOMConnection(QObject* owner) : TCustomRemoteServer(owner) {}

@@ -174,6 +174,30 @@ void TDataSet::TellRowsAppended(std::size_t first, std::size_t count) {
     s->RowsAppended(static_cast<int>(first), static_cast<int>(count));
 }
 
+void TDataSet::FetchAll() {
+  while (WaitForRows()) {
+  }
+}
+
+void TDataSet::AppendArrivedRows(brivel::db::RowStore&& rows) {
+  if (rows.Count() == 0 || state_ == TDataSetState::dsInactive) return;
+  const int first = static_cast<int>(store_.Count());
+  const int count = static_cast<int>(rows.Count());
+  const bool wasEmpty = first == 0;
+  store_.Absorb(std::move(rows));
+  if (wasEmpty && state_ == TDataSetState::dsBrowse) {
+    current_ = 0;
+    bof_ = true;
+    eof_ = false;
+    RefreshActiveRow();
+    CalculateFields();
+    DataEvent(TDataEvent::deDataSetChange);
+  } else {
+    for (TDataSource* s : std::vector<TDataSource*>(sources_)) s->RowsAppended(first, count);
+  }
+  Fire(OnRowsArrived);
+}
+
 void TDataSet::TellRowsFetched() {
   for (TDataSource* s : std::vector<TDataSource*>(sources_)) s->RowsFetched();
 }
@@ -244,6 +268,7 @@ void TDataSet::First() {
 
 void TDataSet::Last() {
   CheckBrowseMode();
+  FetchAll();
   if (store_.Count() > 0) {
     MoveTo(store_.Count() - 1, true, false, true);
   } else {
@@ -253,6 +278,8 @@ void TDataSet::Last() {
 
 void TDataSet::Next() {
   CheckBrowseMode();
+  while (current_ + 1 >= store_.Count() && WaitForRows()) {
+  }
   if (current_ + 1 < store_.Count()) {
     MoveTo(current_ + 1, true, false, false);
   } else if (!eof_) {
@@ -339,6 +366,7 @@ bool TDataSet::Matches(std::size_t index, const std::vector<TField*>& keys, cons
 bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options) {
   CheckActive();
   CheckBrowseMode();
+  FetchAll();
   const std::vector<TField*> keys = KeyFieldList(keyFields);
   const QVariantList values =
       keyValues.typeId() == QMetaType::QVariantList ? keyValues.toList() : QVariantList{keyValues};
@@ -352,6 +380,7 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLoca
 
 QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields) {
   CheckActive();
+  FetchAll();
   const std::vector<TField*> keys = KeyFieldList(keyFields);
   const std::vector<TField*> results = KeyFieldList(resultFields);
   const QVariantList values =
@@ -558,6 +587,8 @@ void TDataSet::Refresh() {
   Fire(BeforeRefresh);
   const std::size_t index = current_;
   InternalOpen();
+  while (store_.Count() <= index && WaitForRows()) {
+  }  // back on the same record, also when the rows arrive later
   BindFields();
   Resync(index);
   bof_ = false;

@@ -71,7 +71,14 @@ class TDataSet : public QObject {
   // 1-based number of the current record; -1 without one or while inserting.
   int RecNo() const;
   void SetRecNo(int recNo);
+  // The records at hand: while rows still arrive (Fetching), those received so far.
   int RecordCount() const { return static_cast<int>(store_.Count()); }
+  // Whether rows of the open's result are still arriving.
+  virtual bool Fetching() const { return false; }
+  // Waits for every row still arriving (see TClientDataSet::FetchInBackground). Reaching the end
+  // with Next, Last, Locate and Lookup wait by themselves; a command that reads RecordCount as
+  // the whole result calls this first. Raises the fetch's error.
+  void FetchAll();
 
   // Finds the first record whose key fields (names separated by ";") equal the values (one
   // value, or a QVariantList with one per field) and makes it current.
@@ -106,6 +113,8 @@ class TDataSet : public QObject {
   TDataSetNotifyEvent BeforePost, AfterPost, BeforeCancel, AfterCancel;
   TDataSetNotifyEvent BeforeDelete, AfterDelete, BeforeScroll, AfterScroll;
   TDataSetNotifyEvent BeforeRefresh, AfterRefresh, OnNewRecord, OnCalcFields;
+  // More rows of the open's result arrived (RecordCount grew); the current record stays.
+  TDataSetNotifyEvent OnRowsArrived;
 
   // --- Field access (used by TField) ---
   QVariant FieldValue(const TField& field) const;
@@ -171,6 +180,12 @@ class TDataSet : public QObject {
   // After the descendant appended `count` rows to Rows(): the current record stays where it
   // was, and the links learn which rows came (a dataset change when it was empty).
   void TellRowsAppended(std::size_t first, std::size_t count);
+  // Rows of a result that arrive after the open: they go after the current ones and the grids
+  // are told, without moving or an event of the current record.
+  void AppendArrivedRows(brivel::db::RowStore&& rows);
+  // Blocks until more rows arrived (appending them); false when none will come. Raises when the
+  // rows are incomplete because their fetch failed.
+  virtual bool WaitForRows() { return false; }
 
  private:
   friend class TField;

@@ -16,6 +16,9 @@ const QString kWebse = QStringLiteral("SELECT * FROM GN_WEBSE ORDER BY COD_EMPR,
 
 class ClientDataSetTest : public ::testing::Test {
  protected:
+  ClientDataSetTest() = default;
+  explicit ClientDataSetTest(const std::function<void(brivel::appserver::ServerSettings&)>& adjust)
+      : server(adjust) {}
   void SetUp() override { server.Attach(connection); }
 
   std::unique_ptr<TClientDataSet> Make(const QString& sql = kWebse,
@@ -29,31 +32,11 @@ class ClientDataSetTest : public ::testing::Test {
   }
 
   static void Fill(TClientDataSet& ds, int company, const QString& type, const QString& url) {
-    ds.FieldByName(QStringLiteral("ACT_USUA"))->SetAsString(QStringLiteral("PRUEBA"));
-    ds.FieldByName(QStringLiteral("ACT_ESTA"))->SetAsString(QStringLiteral("A"));
-    ds.FieldByName(QStringLiteral("COD_EMPR"))->SetAsInteger(company);
-    ds.FieldByName(QStringLiteral("TIP_SERV"))->SetAsString(type);
-    ds.FieldByName(QStringLiteral("WES_URLU"))->SetAsString(url);
+    brivel::testing::FillWebService(ds, company, type, url);
   }
 
   // Three rows on the server: (1,A,url1) (1,B,url2) (2,A,url3).
-  void Seed() {
-    auto ds = Make();
-    ds->Open();
-    const struct {
-      int company;
-      const char* type;
-      const char* url;
-    } rows[] = {{1, "A", "url1"}, {1, "B", "url2"}, {2, "A", "url3"}};
-    for (const auto& r : rows) {
-      ds->Append();
-      Fill(*ds, r.company, QString::fromLatin1(r.type), QString::fromLatin1(r.url));
-      ds->Post();
-    }
-    ASSERT_EQ(ds->ChangeCount(), 3);
-    ASSERT_EQ(ds->ApplyUpdates(-1), 0);
-    ASSERT_EQ(ds->ChangeCount(), 0);
-  }
+  void Seed() { brivel::testing::SeedWebServices(connection); }
 
   QStringList ServerUrls() {
     auto ds = Make();
@@ -390,3 +373,94 @@ TEST_F(ClientDataSetTest, DataPacketFileKeepsRowsAndChangeLog) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the GetRecords calls a session answers.
+class CallCounter final : public brivel::wire::IAppServer {
+ public:
+  CallCounter(std::unique_ptr<brivel::wire::IAppServer> inner, int& calls)
+      : inner_(std::move(inner)), calls_(calls) {}
+  void GetRecords(const brivel::wire::GetRecordsRequest& request,
+                  const std::function<void(const brivel::wire::RecordPacket&)>& onPacket) override {
+    ++calls_;
+    inner_->GetRecords(request, onPacket);
+  }
+  void GetRecordBytes(const brivel::wire::GetRecordsRequest& request,
+                      const std::function<void(std::string_view)>& onPacket) override {
+    ++calls_;
+    inner_->GetRecordBytes(request, onPacket);
+  }
+  brivel::wire::ApplyReply ApplyUpdates(const brivel::wire::ApplyRequest& request) override {
+    return inner_->ApplyUpdates(request);
+  }
+  brivel::wire::InvokeReply Invoke(const brivel::wire::InvokeRequest& request) override {
+    return inner_->Invoke(request);
+  }
+
+ private:
+  std::unique_ptr<brivel::wire::IAppServer> inner_;
+  int& calls_;
+};
+
+// A server whose per-call result limit is a few packets' worth.
+class PagedFetchTest : public ClientDataSetTest {
+ protected:
+  static constexpr qint64 kLimit = 256 << 10;
+  PagedFetchTest()
+      : ClientDataSetTest([](brivel::appserver::ServerSettings& s) { s.maxResultBytes = kLimit; }) {}
+  void SetUp() override {
+    server.Attach(connection, [this](std::unique_ptr<brivel::wire::IAppServer> session) {
+      return std::make_unique<CallCounter>(std::move(session), calls);
+    });
+  }
+  int calls = 0;
+};
+
+}  // namespace
+
+TEST_F(PagedFetchTest, AResultAboveTheCallLimitOpensWholeThroughSeveralCalls) {
+  Seed();
+  // 3^8 rows of about 100 bytes, in order: each row is its index written in base 3.
+  const QString eight = QStringLiteral(
+      "SELECT A.WES_URLU U1, B.WES_URLU U2, C.WES_URLU U3, D.WES_URLU U4, E.WES_URLU U5, F.WES_URLU U6, "
+      "G.WES_URLU U7, H.WES_URLU U8, 'relleno de la fila con acentos: año, camión' RELL "
+      "FROM GN_WEBSE A, GN_WEBSE B, GN_WEBSE C, GN_WEBSE D, GN_WEBSE E, GN_WEBSE F, GN_WEBSE G, GN_WEBSE H "
+      "ORDER BY 1, 2, 3, 4, 5, 6, 7, 8");
+  struct Case {
+    const char* name;
+    int packetRecords;
+  };
+  const Case cases[] = {{"server's packets", 0}, {"one row per packet", 1}, {"packets of 700 rows", 700}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls = 0;
+    auto ds = Make(eight);
+    ds->PacketRecords = c.packetRecords;
+    ds->Open();
+    ASSERT_EQ(ds->RecordCount(), 6561);
+    EXPECT_GT(calls, 2);  // about 650 KiB through calls of 256 KiB at most
+    int index = 0;
+    for (ds->First(); !ds->Eof(); ds->Next(), ++index) {
+      for (int col = 0; col < 8; ++col) {
+        int digit = index;
+        for (int k = col; k < 7; ++k) digit /= 3;
+        const QString want = QStringLiteral("url%1").arg(digit % 3 + 1);
+        ASSERT_EQ(ds->Fields()[col]->AsString(), want) << "row " << index << " column " << col;
+      }
+    }
+    EXPECT_EQ(index, 6561);
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("RELL"))->AsString(),
+              QStringLiteral("relleno de la fila con acentos: año, camión"));
+  }
+  // A single row above the limit cannot be split: the clear refusal, as without paging.
+  auto wide = Make(QStringLiteral("SELECT '%1' AS WES_URLU FROM GN_WEBSE").arg(QString(kLimit, 'x')));
+  try {
+    wide->Open();
+    ADD_FAILURE() << "a row above the call limit opened";
+  } catch (const rtl::EDatabaseError& e) {
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("El resultado supera el máximo")))
+        << e.Message().toStdString();
+  }
+  EXPECT_FALSE(wide->Active());
+}

@@ -27,6 +27,7 @@ std::string Reread(const std::string& bytes) {
   wire::RecordPacket packet;
   for (const wire::FieldDef& f : decoder.Fields()) *packet.add_fields() = f;
   for (std::size_t i = 0; i < decoder.RowCount(); ++i) *packet.add_rows() = ReadRow(decoder, i);
+  packet.set_more(decoder.More());
   packet.DiscardUnknownFields();
   return packet.SerializeAsString();
 }
@@ -89,6 +90,21 @@ TEST(PacketCodec, EncodedPacketsAreTheMessagesBytes) {
   wire::RecordPacket oneEmptyRow;
   oneEmptyRow.add_rows();
   EXPECT_EQ(std::string(encoder.Take().View()), oneEmptyRow.SerializeAsString());
+  // A row taken back leaves no trace; the more mark is the message's.
+  for (const std::int64_t n : {1, 300}) {
+    encoder.BeginRow();
+    encoder.Int(n);
+    encoder.EndRow();
+  }
+  encoder.DropRow();
+  encoder.More();
+  wire::RecordPacket cut;
+  cut.add_rows()->add_values()->set_int_value(1);
+  cut.set_more(true);
+  const wire::PacketBytes cutBytes = encoder.Take();
+  EXPECT_EQ(std::string(cutBytes.View()), cut.SerializeAsString());
+  EXPECT_TRUE(wire::PacketDecoder(cutBytes.View()).More());
+  EXPECT_EQ(wire::PacketDecoder(cutBytes.View()).RowCount(), 1u);
 }
 
 TEST(PacketCodec, ReaderGivesWhatAMessageParseGives) {
@@ -103,7 +119,8 @@ TEST(PacketCodec, ReaderGivesWhatAMessageParseGives) {
       {"a value with no kind", std::string("\x12\x02\x0a\x00", 4)},
       {"an unknown field in a value", "\x12\x06\x0a\x04\x10\x02\x48\x01"},
       {"an unknown field in a row", "\x12\x06\x0a\x02\x10\x02\x10\x05"},
-      {"an unknown field in the packet", "\x18\x07\x12\x04\x0a\x02\x10\x02"},
+      {"an unknown field in the packet", "\x78\x07\x12\x04\x0a\x02\x10\x02"},
+      {"the more mark spelled as 7, before the rows", "\x18\x07\x12\x04\x0a\x02\x10\x02"},
       {"fields after rows", "\x12\x04\x0a\x02\x10\x02\x0a\x03\x0a\x01X"},
       {"is_null written false", std::string("\x12\x04\x0a\x02\x08\x00", 6)},
       {"a varint tag spelled long", std::string("\x12\x05\x0a\x03\x90\x00\x02", 7)},
@@ -121,7 +138,8 @@ TEST(PacketCodec, ReaderGivesWhatAMessageParseGives) {
       {"an overlong UTF-8 form", "\x12\x06\x0a\x04\x22\x02\xc0\xaf"},
       {"a row cut short", "\x12\x09\x0a\x02\x10"},
       {"a value cut short", "\x12\x04\x0a\x02\x19\x00"},
-      {"a row's length spelled in nine bytes", std::string("\x12\x00\x12\x80\x80\x80\x80\x80\x80\x80\x80\x00", 12)},
+      {"a row's length spelled in nine bytes",
+       std::string("\x12\x00\x12\x80\x80\x80\x80\x80\x80\x80\x80\x00", 12)},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.name);
