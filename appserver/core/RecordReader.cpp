@@ -7,6 +7,8 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 
+#include "appserver/core/PostgresRows.h"
+#include "appserver/core/PostgresValues.h"
 #include "appserver/core/SqlValues.h"
 #include "appserver/core/SqliteStatement.h"
 #include "rtl/Exceptions.h"
@@ -236,6 +238,8 @@ void RecordReader::Read(const wire::GetRecordsRequest& request, const TableDef* 
   }
   if (context_.engine == Engine::Sqlite) {
     ReadSqlite(statement, request, mainTable, onPacket);
+  } else if (!context_.driverReads && PostgresRows::Handle(context_.db)) {
+    ReadPostgres(statement, request, mainTable, onPacket);
   } else {
     ReadQt(statement, request, mainTable, onPacket);
   }
@@ -346,6 +350,54 @@ void RecordReader::ReadSqlite(const PreparedStatement& statement, const wire::Ge
         from = c + 1;
       }
       query.EncodeColumns(types.data(), from, columns, out);
+    }
+    writer.RowDone();
+  }
+  writer.Finish();
+}
+
+void RecordReader::ReadPostgres(const PreparedStatement& statement, const wire::GetRecordsRequest& request,
+                                const TableDef* mainTable, const PacketSink& onPacket) {
+  std::vector<QVariant> binds;
+  BindValues(statement, request.params(), context_.engine, binds);
+  PostgresRows rows(PostgresRows::Handle(context_.db), statement.sql, binds);
+  bool row = rows.Next();
+  QStringList names;
+  std::vector<wire::FieldType> runtime;
+  std::vector<unsigned> oids;
+  for (int c = 0; c < rows.Columns(); ++c) {
+    names << rows.Name(c);
+    oids.push_back(rows.TypeOid(c));
+    runtime.push_back(PostgresRuntimeType(oids.back()));
+  }
+  std::vector<const TableDef*> origins;
+  const std::vector<wire::FieldDef> defs = Describe(names, runtime, statement, mainTable, &origins);
+  const std::vector<const TableDef*> secrets = SecretColumns(defs, origins);
+  PacketWriter writer(defs, request.packet_rows() > 0 ? request.packet_rows() : kDefaultPacketRows, onPacket,
+                      context_.maxResultBytes);
+  const int columns = static_cast<int>(defs.size());
+  std::vector<wire::FieldType> types;
+  for (const wire::FieldDef& d : defs) types.push_back(d.type());
+  const qint64 maxValue = context_.maxValueBytes;
+  wire::Value secret;
+  for (; row; row = rows.Next()) {
+    if (maxValue > 0) {
+      for (int c = 0; c < columns; ++c) {
+        if (rows.Length(c) > maxValue) ValueTooLarge(maxValue);
+      }
+    }
+    wire::PacketEncoder& out = writer.NewRow();
+    for (int c = 0; c < columns; ++c) {
+      if (rows.IsNull(c)) {
+        out.Null();
+      } else if (secrets[c]) {
+        secret.Clear();
+        secret.set_text_value(rows.Text(c), static_cast<size_t>(rows.Length(c)));
+        OpenSecret(secrets[c], defs[c], &secret);
+        out.Value(secret);
+      } else {
+        EncodePostgresText(rows.Text(c), rows.Length(c), oids[c], types[c], out);
+      }
     }
     writer.RowDone();
   }
