@@ -42,8 +42,6 @@ class PostgresRows final {
 
   // The libpq connection of a QtSql PostgreSQL connection; nullptr for another driver.
   static pg_conn* Handle(const QSqlDatabase& db);
-  // The text with each "?" outside quotes numbered as $1, $2, ...
-  static QByteArray Numbered(const QString& sql);
 
  private:
   void Drain();
