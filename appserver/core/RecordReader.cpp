@@ -307,6 +307,27 @@ std::vector<const TableDef*> SecretColumns(const std::vector<wire::FieldDef>& de
   return secrets;
 }
 
+// A result's field definitions, their types, and the origin of each owner-only secret.
+struct ResultColumns {
+  std::vector<wire::FieldDef> defs;
+  std::vector<wire::FieldType> types;
+  std::vector<const TableDef*> secrets;
+};
+
+ResultColumns DescribeResult(const QStringList& names, const std::vector<wire::FieldType>& runtime,
+                             const PreparedStatement& statement, const TableDef* mainTable) {
+  ResultColumns out;
+  std::vector<const TableDef*> origins;
+  out.defs = RecordReader::Describe(names, runtime, statement, mainTable, &origins);
+  out.secrets = SecretColumns(out.defs, origins);
+  for (const wire::FieldDef& d : out.defs) out.types.push_back(d.type());
+  return out;
+}
+
+int PacketRows(const wire::GetRecordsRequest& request) {
+  return request.packet_rows() > 0 ? request.packet_rows() : kDefaultPacketRows;
+}
+
 }  // namespace
 
 void RecordReader::ReadSqlite(const PreparedStatement& statement, const wire::GetRecordsRequest& request,
@@ -322,16 +343,11 @@ void RecordReader::ReadSqlite(const PreparedStatement& statement, const wire::Ge
     names << query.ColumnName(c);
     runtime.push_back(row ? query.RuntimeType(c) : wire::FT_STRING);
   }
-  std::vector<const TableDef*> origins;
-  const std::vector<wire::FieldDef> defs = Describe(names, runtime, statement, mainTable, &origins);
-  const std::vector<const TableDef*> secrets = SecretColumns(defs, origins);
-  PacketWriter writer(defs, request.packet_rows() > 0 ? request.packet_rows() : kDefaultPacketRows, onPacket,
-                      context_.maxResultBytes);
+  const auto [defs, types, secrets] = DescribeResult(names, runtime, statement, mainTable);
+  PacketWriter writer(defs, PacketRows(request), onPacket, context_.maxResultBytes);
   const int columns = static_cast<int>(defs.size());
-  std::vector<wire::FieldType> types;
   std::vector<int> secretColumns;
   for (int c = 0; c < columns; ++c) {
-    types.push_back(defs[c].type());
     if (secrets[c]) secretColumns.push_back(c);
   }
   wire::Value secret;
@@ -370,14 +386,9 @@ void RecordReader::ReadPostgres(const PreparedStatement& statement, const wire::
     oids.push_back(rows.TypeOid(c));
     runtime.push_back(PostgresRuntimeType(oids.back()));
   }
-  std::vector<const TableDef*> origins;
-  const std::vector<wire::FieldDef> defs = Describe(names, runtime, statement, mainTable, &origins);
-  const std::vector<const TableDef*> secrets = SecretColumns(defs, origins);
-  PacketWriter writer(defs, request.packet_rows() > 0 ? request.packet_rows() : kDefaultPacketRows, onPacket,
-                      context_.maxResultBytes);
+  const auto [defs, types, secrets] = DescribeResult(names, runtime, statement, mainTable);
+  PacketWriter writer(defs, PacketRows(request), onPacket, context_.maxResultBytes);
   const int columns = static_cast<int>(defs.size());
-  std::vector<wire::FieldType> types;
-  for (const wire::FieldDef& d : defs) types.push_back(d.type());
   const qint64 maxValue = context_.maxValueBytes;
   wire::Value secret;
   for (; row; row = rows.Next()) {
@@ -424,11 +435,8 @@ void RecordReader::ReadQt(const PreparedStatement& statement, const wire::GetRec
     names << record.fieldName(c);
     runtime.push_back(RuntimeType(record.field(c)));
   }
-  std::vector<const TableDef*> origins;
-  const std::vector<wire::FieldDef> defs = Describe(names, runtime, statement, mainTable, &origins);
-  const std::vector<const TableDef*> secrets = SecretColumns(defs, origins);
-  PacketWriter writer(defs, request.packet_rows() > 0 ? request.packet_rows() : kDefaultPacketRows, onPacket,
-                      context_.maxResultBytes);
+  const auto [defs, types, secrets] = DescribeResult(names, runtime, statement, mainTable);
+  PacketWriter writer(defs, PacketRows(request), onPacket, context_.maxResultBytes);
   const int columns = static_cast<int>(defs.size());
   wire::Value value;
   const qint64 maxValue = context_.maxValueBytes;
@@ -439,7 +447,7 @@ void RecordReader::ReadQt(const PreparedStatement& statement, const wire::GetRec
       value.Clear();
       const QVariant read = query.value(c);
       if (!checked) CheckValueSize(read, maxValue);
-      ReadValue(read, defs[c].type(), &value);
+      ReadValue(read, types[c], &value);
       if (secrets[c]) OpenSecret(secrets[c], defs[c], &value);
       out.Value(value);
     }

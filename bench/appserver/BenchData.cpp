@@ -127,6 +127,14 @@ void FillCopy(pg_conn* conn, int rows) {
 
 }  // namespace
 
+void AddCompaniesAndUser(appserver::ServerCore& core) {
+  core.AddCompany(1, "Miravel Andina", "MAN", 900123456, {}, true);
+  core.AddCompany(2, "Miravel Caribe", "MCA", 900654321, {}, false);
+  core.AddUser("BENCH", "Medición", kPassword, "D");
+  core.GrantCompany("BENCH", 1, "D", "SSSSSSSSS");
+  core.GrantCompany("BENCH", 2, "D", "SSSSSSSSS");
+}
+
 void Fill(const appserver::DatabaseUrl& url, int rows) {
   QSqlDatabase db = appserver::OpenConnection(url, 10000);
   db.transaction();

@@ -7,12 +7,17 @@
 #include <QVariantList>
 
 #include "appserver/core/Database.h"
+#include "appserver/core/ServerCore.h"
 
 namespace brivel::bench {
 
-inline constexpr int kModified = 1000;  // tree nodes each apply round modifies
+inline constexpr int kModified = 1000;               // tree nodes each apply round modifies
+inline const char* const kPassword = "clave-bench";  // BENCH's
 
 extern const char* const kSelect;  // what the client opens
+
+// The two companies and the user BENCH, granted both, on a new database.
+void AddCompaniesAndUser(appserver::ServerCore& core);
 
 // Fills GN_LGPAV with `rows` rows and GN_ARBOL with kModified nodes, as the tables' owner.
 void Fill(const appserver::DatabaseUrl& url, int rows);

@@ -15,7 +15,6 @@
 namespace brivel::bench {
 
 inline constexpr int kRounds = 5;
-inline const char* const kPassword = "clave-bench";
 
 // Wall and CPU milliseconds of one round.
 struct Cost {

@@ -37,11 +37,7 @@ void RunPostgres(const QString& serverUrl, int rows, Ratios& ratios) {
   settings.keyFile = dir.filePath("server.key");
   settings.log = [](const QString&) {};
   ServerCore core(settings);
-  core.AddCompany(1, "Miravel Andina", "MAN", 900123456, {}, true);
-  core.AddCompany(2, "Miravel Caribe", "MCA", 900654321, {}, false);
-  core.AddUser("BENCH", "Medición", kPassword, "D");
-  core.GrantCompany("BENCH", 1, "D", "SSSSSSSSS");
-  core.GrantCompany("BENCH", 2, "D", "SSSSSSSSS");
+  AddCompaniesAndUser(core);
   Fill(DatabaseUrl::Parse(brivel::testing::PostgresOwnerUrl(url)), rows);
   ListenOptions listen;
   listen.listen = "127.0.0.1:0";

@@ -61,11 +61,7 @@ void RunSqlite(const QStringList& args, int rowCount, Ratios& ratios) {
   settings.log = [](const QString&) {};
   settings.createDatabase = true;  // the run's own new database
   ServerCore core(settings);
-  core.AddCompany(1, "Miravel Andina", "MAN", 900123456, {}, true);
-  core.AddCompany(2, "Miravel Caribe", "MCA", 900654321, {}, false);
-  core.AddUser("BENCH", "Medición", kPassword, "D");
-  core.GrantCompany("BENCH", 1, "D", "SSSSSSSSS");
-  core.GrantCompany("BENCH", 2, "D", "SSSSSSSSS");
+  AddCompaniesAndUser(core);
   Fill(core.Url(), rowCount);
   ListenOptions listen;
   listen.listen = "127.0.0.1:0";
