@@ -7,6 +7,8 @@
 
 #include "appserver/core/EngineGuard.h"
 #include "appserver/core/NoteRules.h"
+#include "appserver/core/PostgresPipeline.h"
+#include "appserver/core/PostgresRows.h"
 #include "appserver/core/SqlValues.h"
 #include "rtl/Exceptions.h"
 #include "wire/Conversions.h"
@@ -263,11 +265,15 @@ QString DeltaApplier::FormText(const Plan& plan) const {
   }
 }
 
-DeltaApplier::Form& DeltaApplier::CurrentForm(const Plan& plan) {
+DeltaApplier::Form& DeltaApplier::CurrentText(const Plan& plan) {
   auto it = forms_.find(shape_);
   if (it == forms_.end()) it = forms_.emplace(shape_, Form{FormText(plan), nullptr}).first;
-  Form& form = it->second;
-  if (context_.logStatement) context_.logStatement(form.sql, {});
+  if (context_.logStatement) context_.logStatement(it->second.sql, {});
+  return it->second;
+}
+
+DeltaApplier::Form& DeltaApplier::CurrentForm(const Plan& plan) {
+  Form& form = CurrentText(plan);
   if (!form.statement) {
     QString reason;
     form.statement = WriteStatement::Prepare(context_.db, context_.engine, form.sql, &reason);
@@ -309,7 +315,7 @@ bool DeltaApplier::CurrentValues(const wire::DeltaRecord& record, const TableDef
   return true;
 }
 
-void DeltaApplier::ApplyRecord(const wire::DeltaRecord& record, const Plan& plan, wire::ApplyError& error) {
+bool DeltaApplier::BuildRecord(const wire::DeltaRecord& record, const Plan& plan) {
   const TableDef& table = *plan.table;
   const std::vector<Mapped>& mapped = plan.mapped;
   auto valueOf = [&](const google::protobuf::RepeatedPtrField<wire::Value>& values, const Mapped& m) {
@@ -358,7 +364,7 @@ void DeltaApplier::ApplyRecord(const wire::DeltaRecord& record, const Plan& plan
         AddPart('S', i);
         binds_.push_back(std::move(v));
       }
-      if (binds_.empty()) return;
+      if (binds_.empty()) return false;
       AddKeyCondition(record, plan, true);
       break;
     }
@@ -368,15 +374,27 @@ void DeltaApplier::ApplyRecord(const wire::DeltaRecord& record, const Plan& plan
     default:
       throw RecordRefused{QStringLiteral("Tipo de cambio desconocido"), kRefused};
   }
+  return true;
+}
+
+void DeltaApplier::ApplyRecord(const wire::DeltaRecord& record, const Plan& plan, wire::ApplyError& error) {
+  if (!BuildRecord(record, plan)) return;
   WriteStatement& statement = *CurrentForm(plan).statement;
   QString reason;
-  if (!statement.Run(binds_, &reason)) {
-    throw RecordRefused{QStringLiteral("No se pudo aplicar el cambio: %1")
-                            .arg(context_.guard ? context_.guard->Explain(reason) : reason),
-                        kDatabaseFailure};
-  }
+  if (!statement.Run(binds_, &reason)) throw RecordRefused{WriteFailure(reason), kDatabaseFailure};
+  CheckAffected(record, plan, statement.RowsAffected(), error);
+}
+
+QString DeltaApplier::WriteFailure(const QString& reason) const {
+  return QStringLiteral("No se pudo aplicar el cambio: %1")
+      .arg(context_.guard ? context_.guard->Explain(reason) : reason);
+}
+
+void DeltaApplier::CheckAffected(const wire::DeltaRecord& record, const Plan& plan, qint64 affected,
+                                 wire::ApplyError& error) {
+  const TableDef& table = *plan.table;
+  const std::vector<Mapped>& mapped = plan.mapped;
   if (record.kind() != wire::UK_INSERT) {
-    const qint64 affected = statement.RowsAffected();
     if (affected == 0) {
       error.set_has_current(
           CurrentValues(record, table, mapped, record.old_values_size(), error.mutable_current_values()));
@@ -384,6 +402,91 @@ void DeltaApplier::ApplyRecord(const wire::DeltaRecord& record, const Plan& plan
                           kConflict};
     }
     if (affected > 1) throw RecordRefused{QStringLiteral("El cambio afecta más de un registro"), kRefused};
+  }
+}
+
+void DeltaApplier::AddError(const wire::DeltaRecord& record, const QString& message, int code,
+                            wire::ApplyError& error, wire::ApplyReply& reply) {
+  error.set_record_id(record.record_id());
+  error.set_kind(record.kind());
+  error.set_message(message.toStdString());
+  error.set_error_code(code);
+  *reply.add_errors() = error;
+}
+
+void DeltaApplier::ApplyPipelined(const wire::ApplyRequest& request, const Plan& plan, pg_conn* conn,
+                                  wire::ApplyReply& reply) {
+  // Records per round trip: their replies stay well within the socket's buffers, so the server
+  // never waits on a reader that is still sending.
+  constexpr int kBatch = 256;
+  const QString savepoint = QStringLiteral("SAVEPOINT brivel_record");
+  const QString release = QStringLiteral("RELEASE SAVEPOINT brivel_record");
+  const auto& records = request.records();
+  int next = 0;
+  while (next < records.size()) {
+    // Each record of the batch: refused before it was sent, or the index of its write.
+    struct Entry {
+      int record;
+      int write = -1;
+      QString refusal;
+      int code = 0;
+    };
+    std::vector<Entry> entries;
+    std::vector<PostgresPipeline::Outcome> outcomes;
+    {
+      PostgresPipeline pipeline(conn);
+      int sent = 0;
+      for (int at = next; at < records.size() && sent < kBatch; ++at) {
+        Entry entry;
+        entry.record = at;
+        try {
+          if (BuildRecord(records[at], plan)) {
+            const QString& sql = CurrentText(plan).sql;
+            pipeline.Send(savepoint, {});
+            pipeline.Send(sql, binds_);
+            pipeline.Send(release, {});
+            entry.write = 3 * sent++ + 1;
+          }
+        } catch (const RecordRefused& refused) {
+          entry.refusal = refused.message;
+          entry.code = refused.code;
+        } catch (const rtl::EConvertError& e) {
+          entry.refusal = e.Message();
+          entry.code = kRefused;
+        }
+        entries.push_back(std::move(entry));
+      }
+      outcomes = pipeline.Sync();
+    }
+    next = entries.back().record + 1;
+    for (const Entry& entry : entries) {
+      const wire::DeltaRecord& record = records[entry.record];
+      wire::ApplyError error;
+      if (entry.code != 0) {
+        AddError(record, entry.refusal, entry.code, error, reply);
+        continue;
+      }
+      if (entry.write < 0) continue;
+      const PostgresPipeline::Outcome& written = outcomes[entry.write];
+      if (!outcomes[entry.write - 1].ok) {
+        throw rtl::EDatabaseError(QStringLiteral("Error al aplicar los cambios: %1")
+                                      .arg(EngineGuard::StorageFailure(outcomes[entry.write - 1].reason)));
+      }
+      if (!written.ok) {
+        // The server skipped the rest of the batch: this record is undone alone and the next
+        // batch starts after it.
+        Exec(QStringLiteral("ROLLBACK TO SAVEPOINT brivel_record"));
+        Exec(release);
+        AddError(record, WriteFailure(written.reason), kDatabaseFailure, error, reply);
+        next = entry.record + 1;
+        break;
+      }
+      try {
+        CheckAffected(record, plan, written.affected, error);
+      } catch (const RecordRefused& refused) {
+        AddError(record, refused.message, refused.code, error, reply);
+      }
+    }
   }
 }
 
@@ -431,17 +534,21 @@ wire::ApplyReply DeltaApplier::ApplyRecords(const wire::ApplyRequest& request, c
   auto step = [&](const char* sql) {
     if (savepoints) Exec(QString::fromLatin1(sql));
   };
+  if (savepoints && plan.keyComplete && !NoteRules::Governs(table.name)) {
+    if (pg_conn* conn = PostgresRows::Handle(context_.db)) {
+      ApplyPipelined(request, plan, conn, reply);
+      reply.set_error_count(reply.errors_size());
+      forms_.clear();
+      return reply;
+    }
+  }
   for (const wire::DeltaRecord& record : request.records()) {
     step("SAVEPOINT brivel_record");
     wire::ApplyError error;
     auto refuse = [&](const QString& message, int code) {
       step("ROLLBACK TO SAVEPOINT brivel_record");
       step("RELEASE SAVEPOINT brivel_record");
-      error.set_record_id(record.record_id());
-      error.set_kind(record.kind());
-      error.set_message(message.toStdString());
-      error.set_error_code(code);
-      *reply.add_errors() = error;
+      AddError(record, message, code, error, reply);
     };
     try {
       ApplyRecord(record, plan, error);

@@ -14,6 +14,8 @@
 #include "appserver/core/WriteStatement.h"
 #include "wire/brivel.pb.h"
 
+struct pg_conn;
+
 namespace brivel::appserver {
 
 enum ApplyErrorCode { kConflict = 1, kRefused = 2, kDatabaseFailure = 3 };
@@ -63,6 +65,20 @@ class DeltaApplier final {
   // True when every primary-key column of the table is among the delta's fields.
   static bool KeyComplete(const TableDef& table, const std::vector<Mapped>& mapped);
   void ApplyRecord(const wire::DeltaRecord& record, const Plan& plan, wire::ApplyError& error);
+  // Checks the record and puts its statement's form in shape_ and its values in binds_; false
+  // when it writes nothing.
+  bool BuildRecord(const wire::DeltaRecord& record, const Plan& plan);
+  // Judges the rows a modify or delete changed: none is a conflict (with the current values).
+  void CheckAffected(const wire::DeltaRecord& record, const Plan& plan, qint64 affected,
+                     wire::ApplyError& error);
+  QString WriteFailure(const QString& reason) const;
+  static void AddError(const wire::DeltaRecord& record, const QString& message, int code,
+                       wire::ApplyError& error, wire::ApplyReply& reply);
+  // PostgreSQL, keyed records: each record in a savepoint as one at a time, the records sent in
+  // batches through libpq's pipeline, one round trip each; a failed record is undone alone and
+  // the records after it go in the next batch.
+  void ApplyPipelined(const wire::ApplyRequest& request, const Plan& plan, pg_conn* conn,
+                      wire::ApplyReply& reply);
   void CheckCompany(const QVariant& company) const;
   void CheckAuditRow(const wire::DeltaRecord& record, const TableDef& table,
                      const std::vector<Mapped>& mapped) const;
@@ -78,7 +94,9 @@ class DeltaApplier final {
   // The record's form is its kind and a (role, mapped field) pair per column it names.
   void AddPart(char role, std::size_t mappedIndex);
   QString FormText(const Plan& plan) const;
-  // The form of the record described in shape_, its text logged for every record.
+  // The form of the record described in shape_, its text logged for every record; CurrentForm
+  // also prepares its statement.
+  Form& CurrentText(const Plan& plan);
   Form& CurrentForm(const Plan& plan);
   void Exec(const QString& sql);
 

@@ -7,6 +7,8 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 
+#include "appserver/core/PostgresRows.h"
+#include "appserver/core/PostgresValues.h"
 #include "appserver/core/SqlValues.h"
 #include "appserver/core/SqliteStatement.h"
 #include "rtl/Exceptions.h"
@@ -236,6 +238,8 @@ void RecordReader::Read(const wire::GetRecordsRequest& request, const TableDef* 
   }
   if (context_.engine == Engine::Sqlite) {
     ReadSqlite(statement, request, mainTable, onPacket);
+  } else if (!context_.driverReads && PostgresRows::Handle(context_.db)) {
+    ReadPostgres(statement, request, mainTable, onPacket);
   } else {
     ReadQt(statement, request, mainTable, onPacket);
   }
@@ -327,6 +331,23 @@ std::vector<const TableDef*> SecretColumns(const std::vector<wire::FieldDef>& de
   return secrets;
 }
 
+// A result's field definitions, their types, and the origin of each owner-only secret.
+struct ResultColumns {
+  std::vector<wire::FieldDef> defs;
+  std::vector<wire::FieldType> types;
+  std::vector<const TableDef*> secrets;
+};
+
+ResultColumns DescribeResult(const QStringList& names, const std::vector<wire::FieldType>& runtime,
+                             const PreparedStatement& statement, const TableDef* mainTable) {
+  ResultColumns out;
+  std::vector<const TableDef*> origins;
+  out.defs = RecordReader::Describe(names, runtime, statement, mainTable, &origins);
+  out.secrets = SecretColumns(out.defs, origins);
+  for (const wire::FieldDef& d : out.defs) out.types.push_back(d.type());
+  return out;
+}
+
 }  // namespace
 
 void RecordReader::ReadSqlite(const PreparedStatement& statement, const wire::GetRecordsRequest& request,
@@ -342,15 +363,11 @@ void RecordReader::ReadSqlite(const PreparedStatement& statement, const wire::Ge
     names << query.ColumnName(c);
     runtime.push_back(row ? query.RuntimeType(c) : wire::FT_STRING);
   }
-  std::vector<const TableDef*> origins;
-  const std::vector<wire::FieldDef> defs = Describe(names, runtime, statement, mainTable, &origins);
-  const std::vector<const TableDef*> secrets = SecretColumns(defs, origins);
+  const auto [defs, types, secrets] = DescribeResult(names, runtime, statement, mainTable);
   PacketWriter writer(defs, request, onPacket, context_.maxResultBytes);
   const int columns = static_cast<int>(defs.size());
-  std::vector<wire::FieldType> types;
   std::vector<int> secretColumns;
   for (int c = 0; c < columns; ++c) {
-    types.push_back(defs[c].type());
     if (secrets[c]) secretColumns.push_back(c);
   }
   wire::Value secret;
@@ -370,6 +387,50 @@ void RecordReader::ReadSqlite(const PreparedStatement& statement, const wire::Ge
         from = c + 1;
       }
       query.EncodeColumns(types.data(), from, columns, out);
+    }
+    if (!writer.RowDone()) return;
+  }
+  writer.Finish();
+}
+
+void RecordReader::ReadPostgres(const PreparedStatement& statement, const wire::GetRecordsRequest& request,
+                                const TableDef* mainTable, const PacketSink& onPacket) {
+  std::vector<QVariant> binds;
+  BindValues(statement, request.params(), context_.engine, binds);
+  PostgresRows rows(PostgresRows::Handle(context_.db), statement.sql, binds);
+  bool row = rows.Next();
+  QStringList names;
+  std::vector<wire::FieldType> runtime;
+  std::vector<unsigned> oids;
+  for (int c = 0; c < rows.Columns(); ++c) {
+    names << rows.Name(c);
+    oids.push_back(rows.TypeOid(c));
+    runtime.push_back(PostgresRuntimeType(oids.back()));
+  }
+  const auto [defs, types, secrets] = DescribeResult(names, runtime, statement, mainTable);
+  PacketWriter writer(defs, request, onPacket, context_.maxResultBytes);
+  const int columns = static_cast<int>(defs.size());
+  const qint64 maxValue = context_.maxValueBytes;
+  wire::Value secret;
+  for (; row; row = rows.Next()) {
+    if (writer.Skip()) continue;
+    if (maxValue > 0) {
+      for (int c = 0; c < columns; ++c) {
+        if (rows.Length(c) > maxValue) ValueTooLarge(maxValue);
+      }
+    }
+    wire::PacketEncoder& out = writer.NewRow();
+    for (int c = 0; c < columns; ++c) {
+      if (rows.IsNull(c)) {
+        out.Null();
+      } else if (secrets[c]) {
+        secret.Clear();
+        secret.set_text_value(rows.Text(c), static_cast<size_t>(rows.Length(c)));
+        OpenSecret(secrets[c], defs[c], &secret);
+        out.Value(secret);
+      } else {
+        EncodePostgresText(rows.Text(c), rows.Length(c), oids[c], types[c], out);
+      }
     }
     if (!writer.RowDone()) return;
   }
@@ -396,9 +457,7 @@ void RecordReader::ReadQt(const PreparedStatement& statement, const wire::GetRec
     names << record.fieldName(c);
     runtime.push_back(RuntimeType(record.field(c)));
   }
-  std::vector<const TableDef*> origins;
-  const std::vector<wire::FieldDef> defs = Describe(names, runtime, statement, mainTable, &origins);
-  const std::vector<const TableDef*> secrets = SecretColumns(defs, origins);
+  const auto [defs, types, secrets] = DescribeResult(names, runtime, statement, mainTable);
   PacketWriter writer(defs, request, onPacket, context_.maxResultBytes);
   const int columns = static_cast<int>(defs.size());
   wire::Value value;
@@ -411,7 +470,7 @@ void RecordReader::ReadQt(const PreparedStatement& statement, const wire::GetRec
       value.Clear();
       const QVariant read = query.value(c);
       if (!checked) CheckValueSize(read, maxValue);
-      ReadValue(read, defs[c].type(), &value);
+      ReadValue(read, types[c], &value);
       if (secrets[c]) OpenSecret(secrets[c], defs[c], &value);
       out.Value(value);
     }

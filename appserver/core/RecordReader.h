@@ -40,6 +40,10 @@ class RecordReader final {
  private:
   void ReadSqlite(const PreparedStatement& statement, const wire::GetRecordsRequest& request,
                   const TableDef* mainTable, const PacketSink& onPacket);
+  // PostgreSQL through libpq, row by row, values straight from their text.
+  void ReadPostgres(const PreparedStatement& statement, const wire::GetRecordsRequest& request,
+                    const TableDef* mainTable, const PacketSink& onPacket);
+  // Through the QtSql driver: another driver's connection, or the comparison switch.
   void ReadQt(const PreparedStatement& statement, const wire::GetRecordsRequest& request,
               const TableDef* mainTable, const PacketSink& onPacket);
   // Opens an owner-only secret for this session's user (anything else reads as null); false

@@ -37,6 +37,9 @@ struct ServerSettings {
   // Test-only: false skips the refusals of the SQL-text checks, so that the engine alone decides
   // what a client statement may read and write (the rules must hold either way).
   bool sqlTextChecks = true;
+  // Test-only: PostgreSQL reads through the QtSql driver's values instead of libpq's text, so
+  // that tests can compare the two.
+  bool driverReads = false;
   int busyTimeoutMs = 15000;
   // Limits (documented with the command-line flags of brivel-appserver).
   EngineLimits engine;                  // statement time, value size, SQL size, expression depth

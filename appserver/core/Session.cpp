@@ -126,6 +126,7 @@ SessionContext Session::Context() {
   c.guard = lease_ ? &lease_->Guard() : nullptr;
   c.maxResultBytes = core_.Settings().maxResultBytes;
   c.maxValueBytes = core_.Settings().engine.maxValueBytes;
+  c.driverReads = core_.Settings().driverReads;
   if (!trusted_) {
     // The letters of the session's company; with every company chosen, those all grants share.
     Permissions p;

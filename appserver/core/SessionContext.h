@@ -23,6 +23,7 @@ struct SessionContext {
   QString provider;
   qint64 maxResultBytes = 0;  // 0: no limit
   qint64 maxValueBytes = 0;   // one text or binary value read; 0: no limit
+  bool driverReads = false;   // PostgreSQL reads through the QtSql driver (tests compare the paths)
   // Called with the text and parameter names of every statement run for the client.
   std::function<void(const QString& sql, const QStringList& params)> logStatement;
 };

@@ -159,7 +159,7 @@ void ReadValue(const QVariant& value, wire::FieldType type, wire::Value* out) {
         const QByteArray text = value.toString().toLatin1();
         qint64 ms = 0;
         if (ParseCivilText(text.constData(), text.size(), &ms)) {
-          out->set_datetime_ms(type == wire::FT_DATE ? ms - ((ms % 86400000) + 86400000) % 86400000 : ms);
+          out->set_datetime_ms(DateOrDateTime(type, ms));
           return;
         }
       }

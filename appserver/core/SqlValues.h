@@ -25,4 +25,9 @@ QString DateTimeText(const QDateTime& value);
 // Reads "yyyy-MM-dd[( |T)HH:mm[:ss[.zzz]]]" into civil milliseconds without a time zone.
 bool ParseCivilText(const char* text, qsizetype size, qint64* ms);
 
+// Civil milliseconds as a value of the field type: a date keeps its day only.
+inline qint64 DateOrDateTime(wire::FieldType type, qint64 ms) {
+  return type == wire::FT_DATE ? ms - ((ms % 86400000) + 86400000) % 86400000 : ms;
+}
+
 }  // namespace brivel::appserver

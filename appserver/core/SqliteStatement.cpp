@@ -107,14 +107,6 @@ QString SqliteStatement::Text(int column) const {
   return QString::fromUtf8(text, sqlite3_column_bytes(stmt_, column));
 }
 
-namespace {
-
-qint64 DateOrDateTime(wire::FieldType type, qint64 ms) {
-  return type == wire::FT_DATE ? ms - ((ms % 86400000) + 86400000) % 86400000 : ms;
-}
-
-}  // namespace
-
 SqliteStatement::RowGuard::RowGuard(const SqliteStatement& statement)
     : mutex_(sqlite3_db_mutex(statement.db_)) {
   sqlite3_mutex_enter(mutex_);

@@ -27,10 +27,12 @@ using namespace brivel::appserver::testing;
 
 namespace {
 
-// About 15 MiB of rows (3^10 of them).
+// About 135 MiB of rows (3^12 of them): far more than the server's packets in flight, the
+// transport's windows and a stalled client's buffers hold together, so a stalled read keeps its
+// connection however fast the server reads.
 const char* const kLargeRead =
     "SELECT A.*, B.*, C.* FROM GN_LGPAV A, GN_LGPAV B, GN_LGPAV C, GN_LGPAV D, GN_LGPAV E, GN_LGPAV F, "
-    "GN_LGPAV G, GN_LGPAV H, GN_LGPAV I, GN_LGPAV J";
+    "GN_LGPAV G, GN_LGPAV H, GN_LGPAV I, GN_LGPAV J, GN_LGPAV K, GN_LGPAV L";
 
 QString Bin(const char* name) {
   return qEnvironmentVariable("BRIVEL_BIN_DIR") + '/' + QLatin1String(name);
