@@ -24,6 +24,20 @@ QString ModulePath() {
   return qEnvironmentVariable("BRIVEL_LIB_DIR") + QStringLiteral("/libKGnLgpav.so");
 }
 
+// The environment for a host program run by a test. Under the sanitizers its leak check is left
+// off: gcc 12's leak checker crashes ("Tracer caught signal 11") reading a bogus dynamic-TLS range
+// of a host started from this test process, though not of one started from a shell; the host's
+// leaks are checked where the demo test starts it.
+QProcessEnvironment HostEnvironment(const QString& config) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+  if (brivel::testing::kSanitized)
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+  return env;
+}
+
 class ModuleHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -119,9 +133,7 @@ TEST_F(ModuleHostTest, AModuleThatCannotBeLoadedIsReported) {
 TEST_F(ModuleHostTest, ProgramExitsWithTheReasonWhenTheScreenCannotStart) {
   const QString program = qEnvironmentVariable("BRIVEL_BIN_DIR") + QStringLiteral("/brivel");
   const QString shot = config_.filePath(QStringLiteral("pantalla.png"));
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  env.insert(QStringLiteral("XDG_CONFIG_HOME"), config_.path());
+  const QProcessEnvironment env = HostEnvironment(config_.path());
 
   struct Run {
     QStringList arguments;
@@ -186,9 +198,7 @@ TEST_F(ModuleHostTest, ProgramKeepsTheRegistryLinesItCannotReadAndSaysSoOnce) {
     file.write(unreadable[0] + "\n[HKEY_CURRENT_USER\\SOFTWARE\\BRIVEL\\KGnLgpav]\n" + unreadable[1] + "\n" +
                unreadable[2] + "\n");
   }
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  env.insert(QStringLiteral("XDG_CONFIG_HOME"), config_.path());
+  const QProcessEnvironment env = HostEnvironment(config_.path());
   QTcpServer probe;
   ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
   const QString nobody = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
