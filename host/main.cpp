@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
+#include <functional>
 
 #include "host/HostApplication.h"
 #include "host/HostWindow.h"
@@ -17,6 +18,7 @@
 #include "host/StartupWatch.h"
 #include "host/TaskAdministrator.h"
 #include "platform/Application.h"
+#include "platform/PumpedCall.h"
 #include "platform/QtDesktopServices.h"
 #include "rtl/Exceptions.h"
 
@@ -96,14 +98,19 @@ int main(int argc, char** argv) {
   }
 
   bool written = false;
-  if (screenshot) {
-    QTimer::singleShot(kScreenshotDelayMs, &window, [&] {
-      const QString file = QFileInfo(options.screenshotFile).absoluteFilePath();
-      QDir().mkpath(QFileInfo(file).absolutePath());
-      written = window.grab().save(file, "PNG");
-      window.close();
-    });
-  }
+  // The picture waits for the screen's start-up: while it waits for the server the window
+  // paints, but what it shows is not yet the screen.
+  std::function<void()> shoot = [&] {
+    if (brivel::PumpedCallsRunning() > 0) {
+      QTimer::singleShot(100, &window, shoot);
+      return;
+    }
+    const QString file = QFileInfo(options.screenshotFile).absoluteFilePath();
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    written = window.grab().save(file, "PNG");
+    window.close();
+  };
+  if (screenshot) QTimer::singleShot(kScreenshotDelayMs, &window, shoot);
   const int loopStatus = app.exec();
   host.Unload();
   if (Application().Terminated()) {

@@ -2,8 +2,8 @@
 
 #include <mutex>
 
+#include "platform/PumpedCall.h"
 #include "platform/Registry.h"
-#include "platform/db/PumpedCall.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Variants.h"
 #include "wire/Conversions.h"
@@ -23,7 +23,7 @@ class TDCOMConnection::SessionKeeper final : public wire::IAppServer {
                   const std::function<void(const wire::RecordPacket&)>& onPacket) override {
     Run([&](wire::IAppServer& server) {
       server.GetRecords(request, [&](const wire::RecordPacket& packet) {
-        brivel::db::OnCallingThread([&] { onPacket(packet); });
+        brivel::OnCallingThread([&] { onPacket(packet); });
       });
     });
   }
@@ -31,7 +31,7 @@ class TDCOMConnection::SessionKeeper final : public wire::IAppServer {
                       const std::function<void(std::string_view)>& onPacket) override {
     Run([&](wire::IAppServer& server) {
       server.GetRecordBytes(
-          request, [&](std::string_view bytes) { brivel::db::OnCallingThread([&] { onPacket(bytes); }); });
+          request, [&](std::string_view bytes) { brivel::OnCallingThread([&] { onPacket(bytes); }); });
     });
   }
   wire::ApplyReply ApplyUpdates(const wire::ApplyRequest& request) override {
@@ -69,7 +69,7 @@ class TDCOMConnection::SessionKeeper final : public wire::IAppServer {
   // worker's to end. Recursive, for a call made from a packet handler on the worker's thread.
   template <typename Call>
   void Pumped(const Call& call) {
-    brivel::db::RunPumped([&] {
+    brivel::RunPumped([&] {
       const std::lock_guard one(calling_);
       const std::shared_ptr<wire::IAppServer> server = owner_.appServer_;
       call(*server);
@@ -188,7 +188,7 @@ void TDCOMConnection::DoConnect() {
   const TConnectTarget target = Target();
   const TAppServerConnector& connect = Connector ? Connector : DefaultConnector();
   std::unique_ptr<brivel::wire::IAppServer> server;
-  brivel::db::RunPumped([&] { server = connect(target); });
+  brivel::RunPumped([&] { server = connect(target); });
   if (!server)
     throw rtl::EDatabaseError(QStringLiteral("No se pudo conectar con el servidor de aplicaciones"));
   appServer_ = std::move(server);
@@ -218,7 +218,7 @@ void TDCOMConnection::Reconnect() {
   const TConnectTarget target = Target();
   const std::vector<wire::InvokeRequest> setUp = setUp_;
   std::unique_ptr<wire::IAppServer> server;
-  brivel::db::RunPumped([&] { server = SetUpSession(connect(target), setUp); });
+  brivel::RunPumped([&] { server = SetUpSession(connect(target), setUp); });
   appServer_ = std::move(server);
   broken_ = false;
 }

@@ -1,4 +1,4 @@
-#include "platform/db/PumpedCall.h"
+#include "platform/PumpedCall.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -8,12 +8,13 @@
 #include <mutex>
 #include <thread>
 
-namespace brivel::db {
+namespace brivel {
 
 namespace {
 
 // Set on a worker of RunPumped: what it hands back goes to the interface thread.
 thread_local bool tOnWorker = false;
+std::atomic<int> gRunning{0};
 
 bool OnInterfaceThread() {
   const QCoreApplication* app = QCoreApplication::instance();
@@ -34,6 +35,7 @@ void RunPumped(const std::function<void()>& work) {
   }
   std::exception_ptr failure;
   std::atomic<bool> done{false};
+  ++gRunning;
   std::thread worker([&] {
     tOnWorker = true;
     try {
@@ -48,7 +50,12 @@ void RunPumped(const std::function<void()>& work) {
   while (!done)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
   worker.join();
+  --gRunning;
   if (failure) std::rethrow_exception(failure);
+}
+
+int PumpedCallsRunning() {
+  return gRunning;
 }
 
 void OnCallingThread(const std::function<void()>& task) {
@@ -78,4 +85,4 @@ void OnCallingThread(const std::function<void()>& task) {
   if (failure) std::rethrow_exception(failure);
 }
 
-}  // namespace brivel::db
+}  // namespace brivel

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace brivel::db {
+namespace brivel {
 
 // Runs work as described above; rethrows what it threw.
 void RunPumped(const std::function<void()>& work);
@@ -17,4 +17,7 @@ void RunPumped(const std::function<void()>& work);
 // what it threw. Elsewhere it runs task at once.
 void OnCallingThread(const std::function<void()>& task);
 
-}  // namespace brivel::db
+// Pumped calls in progress now (on the interface thread, nested ones included).
+int PumpedCallsRunning();
+
+}  // namespace brivel
