@@ -1,0 +1,177 @@
+// "Pendientes" and "Historial del documento" on the interface-log screen, driven through their
+// widgets against the real server on a SQLite file, checked against queries of the test's own.
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTest>
+#include <set>
+
+#include "ScreenFixture.h"
+#include "platform/db/TClientDataSet.h"
+
+namespace {
+
+using Key = std::pair<int, int>;  // company, sequence
+
+struct Transfer {
+  int hour;
+  int code;
+  const char* message;
+};
+
+// One document's transfers; a null guid is a row without identifier.
+struct History {
+  const char* what;
+  int company;
+  const char* guid;
+  std::vector<Transfer> transfers;
+};
+
+const char* const kTimeout = "Timeout after 30 s on 10.1.2.3";
+const char* const kTimeout2 = "Timeout after 45 s on 10.1.2.4";
+const char* const kNoExiste = "El expediente 'EXP-9' no existe";
+const char* const kNoExiste2 = "El expediente 'EXP-7' no existe";
+
+const std::vector<History> kHistories = {
+    {"failed then succeeded", 1, "aaaa", {{9, 504, kTimeout}, {10, 0, "Transferido"}}},
+    {"failed twice", 1, "bbbb", {{9, 504, kTimeout}, {11, 504, kTimeout2}}},
+    {"succeeded then failed", 1, "cccc", {{9, 0, "Transferido"}, {10, 404, kNoExiste}}},
+    {"failed, succeeded, failed",
+     1,
+     "dddd",
+     {{8, 504, kTimeout}, {9, 0, "Transferido"}, {12, 404, kNoExiste2}}},
+    {"no identifier", 1, nullptr, {{9, 500, kTimeout}}},
+    {"another company", 2, "eeee", {{9, 504, kTimeout}}},
+};
+
+}  // namespace
+
+class FollowUpScreen : public ScreenFixture {
+ protected:
+  void SetUp() override {
+    ScreenFixture::SetUp();
+    int sequence = 0;
+    for (const History& h : kHistories)
+      for (const Transfer& t : h.transfers)
+        Sql(QStringLiteral(
+                "INSERT INTO GN_LGPAV (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGE, COD_RETO, "
+                "MEN_RETO, ADJ_GUID, COD_USUA) VALUES ('INTERFAZ', ?, 'A', ?, ?, ?, ?, ?, ?)"),
+            {QStringLiteral("2026-12-01 %1:00:00").arg(t.hour, 2, 10, QChar(u'0')), h.company, ++sequence,
+             t.code, QString::fromUtf8(t.message),
+             h.guid ? QVariant(QString::fromLatin1(h.guid)) : QVariant(),
+             QStringLiteral("U%1").arg(sequence)});
+    AddUser(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("D"), QStringLiteral("SSSSSNNNN"),
+            {1, 2});
+    LoadTexts texts;
+    texts.user = QStringLiteral("DIANA");
+    texts.password = QStringLiteral("d1");
+    texts.userType = QStringLiteral("1DSSSSSNNNN");
+    ASSERT_NE(Show(texts), nullptr);
+    SelectCompany(QStringLiteral("1"));
+  }
+
+  // The keys that `sql` selects, read from the database file by a connection of the test's own.
+  std::set<Key> Keys(const QString& sql) {
+    std::set<Key> keys;
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("follow-up"));
+      db.setDatabaseName(Path(QStringLiteral("brivel.db")));
+      EXPECT_TRUE(db.open());
+      QSqlQuery q(db);
+      EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+      while (q.next()) keys.insert({q.value(0).toInt(), q.value(1).toInt()});
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("follow-up"));
+    return keys;
+  }
+
+  std::set<Key> GridKeys() {
+    std::set<Key> keys;
+    TClientDataSet* ds = LogDataSet();
+    for (ds->First(); !ds->Eof(); ds->Next())
+      keys.insert({ds->FieldByName(QStringLiteral("COD_EMPR"))->AsInteger(),
+                   ds->FieldByName(QStringLiteral("RMT_LOGE"))->AsInteger()});
+    return keys;
+  }
+
+  static void DoubleClick(QTableWidget* table, int row) {
+    QTest::qWait(50);
+    const QRect at = table->visualItemRect(table->item(row, 0));
+    ASSERT_FALSE(at.isEmpty());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+  }
+};
+
+TEST_F(FollowUpScreen, PendientesEqualsAnIndependentQueryAndDrillsDownAndBack) {
+  QueryLog(QStringLiteral("WHERE COD_EMPR = 1"));
+  const int all = GridModel()->rowCount();
+  ASSERT_EQ(all, 10);
+  // The latest success of each identifier, joined: another way to the same rows.
+  const std::set<Key> expected = Keys(QStringLiteral(
+      "SELECT f.COD_EMPR, f.RMT_LOGE FROM GN_LGPAV f LEFT JOIN (SELECT ADJ_GUID, MAX(ACT_HORA) ok FROM "
+      "GN_LGPAV "
+      "WHERE COD_RETO = 0 GROUP BY ADJ_GUID) s ON s.ADJ_GUID = f.ADJ_GUID WHERE f.COD_EMPR = 1 AND "
+      "f.COD_RETO <> 0 AND COALESCE(f.ADJ_GUID, '') <> '' AND (s.ok IS NULL OR s.ok <= f.ACT_HORA)"));
+  ASSERT_EQ(expected, (std::set<Key>{{1, 3}, {1, 4}, {1, 6}, {1, 9}}));
+
+  Child<QAction>("MnuPendientes")->trigger();
+  Pump();
+  ASSERT_TRUE((*desktop_)->MessageTexts().isEmpty()) << (*desktop_)->MessageTexts().join(u'|').toStdString();
+  QWidget* window = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String("FrmPendientes") && w->isVisible()) window = w;
+  ASSERT_NE(window, nullptr);
+  auto* table = window->findChild<QTableWidget*>(QStringLiteral("TblPendientes"));
+  ASSERT_EQ(table->rowCount(), 2);
+  auto cell = [table](int r, int c) { return table->item(r, c)->text(); };
+
+  struct Case {
+    QString cause;
+    QString documents;
+    QString attempts;
+    std::set<Key> rows;
+  } cases[] = {
+      {QStringLiteral("El expediente '…' no existe"), "2", "2", {{1, 6}, {1, 9}}},
+      {QStringLiteral("Timeout after <n> s on <n>"), "1", "2", {{1, 3}, {1, 4}}},
+  };
+  std::set<Key> drilled;
+  for (int r = 0; r < 2; ++r) {
+    const Case& c = cases[r];
+    SCOPED_TRACE(c.cause.toStdString());
+    EXPECT_EQ(cell(r, 0), c.cause);
+    EXPECT_EQ(cell(r, 1), c.documents);
+    EXPECT_EQ(cell(r, 2), c.attempts);
+    EXPECT_FALSE(cell(r, 3).isEmpty());
+    EXPECT_LE(cell(r, 3), cell(r, 4));
+    DoubleClick(table, r);
+    Pump();
+    EXPECT_TRUE((*desktop_)->MessageTexts().isEmpty())
+        << (*desktop_)->MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(GridKeys(), c.rows);
+    // A criterion of the QBE button, in the command the reports and exports read.
+    EXPECT_TRUE(LogDataSet()->CommandText().contains(QStringLiteral("RMT_LOGE IN")))
+        << LogDataSet()->CommandText().toStdString();
+    drilled.insert(c.rows.begin(), c.rows.end());
+  }
+  EXPECT_EQ(drilled, expected);
+
+  auto* todos = window->findChild<QPushButton*>(QStringLiteral("BtnTodos"));
+  ASSERT_TRUE(todos->isEnabled());
+  QTest::mouseClick(todos, Qt::LeftButton);
+  EXPECT_EQ(GridModel()->rowCount(), all);
+  EXPECT_FALSE(todos->isEnabled());
+
+  // The company chosen on the screen: only the other company's pending row.
+  SelectCompany(QStringLiteral("2"));
+  Child<QAction>("MnuPendientes")->trigger();
+  Pump();
+  ASSERT_EQ(table->rowCount(), 1);
+  EXPECT_EQ(cell(0, 0), QStringLiteral("Timeout after <n> s on <n>"));
+  EXPECT_EQ(cell(0, 1), QStringLiteral("1"));
+  EXPECT_EQ(cell(0, 2), QStringLiteral("1"));
+}
