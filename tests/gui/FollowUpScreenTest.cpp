@@ -3,11 +3,13 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <set>
 
 #include "ScreenFixture.h"
@@ -71,6 +73,9 @@ class FollowUpScreen : public ScreenFixture {
     texts.password = QStringLiteral("d1");
     texts.userType = QStringLiteral("1DSSSSSNNNN");
     ASSERT_NE(Show(texts), nullptr);
+    // The service address is read when the company changes.
+    SetServiceAddress(1, DocsimUrl());
+    SelectCompany(QStringLiteral("2"));
     SelectCompany(QStringLiteral("1"));
   }
 
@@ -98,6 +103,14 @@ class FollowUpScreen : public ScreenFixture {
     return keys;
   }
 
+  QWidget* Window(const char* name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String(name) && w->isVisible()) return w;
+    return nullptr;
+  }
+
+  QStringList Messages() { return (*desktop_)->MessageTexts(); }
+
   static void DoubleClick(QTableWidget* table, int row) {
     QTest::qWait(50);
     const QRect at = table->visualItemRect(table->item(row, 0));
@@ -122,9 +135,7 @@ TEST_F(FollowUpScreen, PendientesEqualsAnIndependentQueryAndDrillsDownAndBack) {
   Child<QAction>("MnuPendientes")->trigger();
   Pump();
   ASSERT_TRUE((*desktop_)->MessageTexts().isEmpty()) << (*desktop_)->MessageTexts().join(u'|').toStdString();
-  QWidget* window = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->objectName() == QLatin1String("FrmPendientes") && w->isVisible()) window = w;
+  QWidget* window = Window("FrmPendientes");
   ASSERT_NE(window, nullptr);
   auto* table = window->findChild<QTableWidget*>(QStringLiteral("TblPendientes"));
   ASSERT_EQ(table->rowCount(), 2);
@@ -174,4 +185,79 @@ TEST_F(FollowUpScreen, PendientesEqualsAnIndependentQueryAndDrillsDownAndBack) {
   EXPECT_EQ(cell(0, 0), QStringLiteral("Timeout after <n> s on <n>"));
   EXPECT_EQ(cell(0, 1), QStringLiteral("1"));
   EXPECT_EQ(cell(0, 2), QStringLiteral("1"));
+}
+
+TEST_F(FollowUpScreen, HistorialListsTheIdentifiersTransfersAndGoesToEach) {
+  // A later transfer of the same document with its filing data, so "Visualizar" has one to fetch.
+  AddLogRow(1, 20, QStringLiteral("historia.txt"), "contenido del documento");
+  Sql(QStringLiteral(
+      "UPDATE GN_LGPAV SET ADJ_GUID = 'dddd', ACT_HORA = '2026-12-01 13:00:00' WHERE RMT_LOGE = 20"));
+  QueryLog(QStringLiteral("WHERE COD_EMPR = 1"));
+  ASSERT_TRUE(LogDataSet()->Locate(QStringLiteral("RMT_LOGE"), 8));
+  Child<QPushButton>("SpdBttnHistorialDetalle")->click();
+  Pump();
+  ASSERT_TRUE(Messages().isEmpty()) << Messages().join(u'|').toStdString();
+  QWidget* window = Window("FrmHistorial");
+  ASSERT_NE(window, nullptr);
+  auto* table = window->findChild<QTableWidget*>(QStringLiteral("TblHistorial"));
+
+  // The rows with that identifier, oldest first, read by the test's own query.
+  QStringList expected;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("history"));
+    db.setDatabaseName(Path(QStringLiteral("brivel.db")));
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(db);
+    ASSERT_TRUE(
+        q.exec(QStringLiteral("SELECT COD_RETO, MEN_RETO, COD_USUA, RMT_LOGE FROM GN_LGPAV "
+                              "WHERE ADJ_GUID = 'dddd' ORDER BY ACT_HORA")));
+    while (q.next())
+      expected << QStringLiteral("%1|%2|%3")
+                      .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString().trimmed());
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("history"));
+  ASSERT_EQ(expected.size(), 4);
+  QStringList shown;
+  for (int r = 0; r < table->rowCount(); ++r)
+    shown << table->item(r, 1)->text() + u'|' + table->item(r, 2)->text() + u'|' + table->item(r, 3)->text();
+  EXPECT_EQ(shown, expected);
+  for (int r = 1; r < table->rowCount(); ++r)
+    EXPECT_LE(table->item(r - 1, 0)->text(), table->item(r, 0)->text());
+
+  // "Ir al registro" moves the grid to each entry's row.
+  const int sequences[] = {7, 8, 9, 20};
+  for (int r = 0; r < 4; ++r) {
+    window->findChild<QPushButton*>(QStringLiteral("BtnIrAlRegistro%1").arg(r))->click();
+    Pump();
+    EXPECT_EQ(LogDataSet()->FieldByName(QStringLiteral("RMT_LOGE"))->AsInteger(), sequences[r]);
+  }
+  EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'|').toStdString();
+
+  // "Visualizar" only where the entry has filing data; it fetches that entry's document.
+  EXPECT_FALSE(window->findChild<QPushButton*>(QStringLiteral("BtnVisualizar0"))->isEnabled());
+  ASSERT_TRUE(LogDataSet()->Locate(QStringLiteral("RMT_LOGE"), 1));
+  window->findChild<QPushButton*>(QStringLiteral("BtnVisualizar3"))->click();
+  Pump();
+  ASSERT_TRUE(Messages().isEmpty()) << Messages().join(u'|').toStdString();
+  ASSERT_EQ((*desktop_)->OpenedDocuments().size(), 1);
+  QFile opened((*desktop_)->OpenedDocuments().constFirst());
+  ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+  EXPECT_EQ(opened.readAll(), QByteArray("contenido del documento"));
+
+  // A row the grid's query does not hold, and a row without identifier, are told.
+  QueryLog(QStringLiteral("WHERE COD_EMPR = 1 AND RMT_LOGE <> 9"));
+  window->findChild<QPushButton*>(QStringLiteral("BtnIrAlRegistro2"))->click();
+  Pump();
+  ASSERT_EQ(Messages().size(), 1);
+  EXPECT_TRUE(Messages().constLast().contains(QStringLiteral("no está en la consulta")))
+      << Messages().constLast().toStdString();
+  ASSERT_TRUE(LogDataSet()->Locate(QStringLiteral("RMT_LOGE"), 10));
+  Child<QAction>("MnuHistorial")->trigger();
+  Pump();
+  ASSERT_EQ(Messages().size(), 2);
+  EXPECT_TRUE(Messages().constLast().contains(QStringLiteral("no tiene identificador")))
+      << Messages().constLast().toStdString();
+  // The grid's context menu and the toolbar carry the same command.
+  EXPECT_TRUE(Child<QWidget>("DBGFrm")->actions().contains(Child<QAction>("MnuHistorial")));
+  EXPECT_EQ(Child<QToolButton>("SpdBttnHistorial")->defaultAction(), Child<QAction>("MnuHistorial"));
 }
