@@ -93,6 +93,8 @@ void TFrmPendientes::Mostrar(std::vector<PendingCause> causes) {
     documents += c.documents;
     attempts += c.attempts;
   }
+  TblPendientes->resizeColumnsToContents();
+  TblPendientes->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
   LblTotales->setText(FCausas.empty()
                           ? QStringLiteral("No hay documentos pendientes")
                           : QStringLiteral("%1 documentos pendientes, %2 intentos fallidos, %3 causas")

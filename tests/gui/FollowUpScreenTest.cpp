@@ -139,6 +139,7 @@ TEST_F(FollowUpScreen, PendientesEqualsAnIndependentQueryAndDrillsDownAndBack) {
   ASSERT_NE(window, nullptr);
   auto* table = window->findChild<QTableWidget*>(QStringLiteral("TblPendientes"));
   ASSERT_EQ(table->rowCount(), 2);
+  Picture(window, "pendientes");
   auto cell = [table](int r, int c) { return table->item(r, c)->text(); };
 
   struct Case {
@@ -221,6 +222,7 @@ TEST_F(FollowUpScreen, HistorialListsTheIdentifiersTransfersAndGoesToEach) {
   for (int r = 0; r < table->rowCount(); ++r)
     shown << table->item(r, 1)->text() + u'|' + table->item(r, 2)->text() + u'|' + table->item(r, 3)->text();
   EXPECT_EQ(shown, expected);
+  Picture(window, "historial");
   for (int r = 1; r < table->rowCount(); ++r)
     EXPECT_LE(table->item(r - 1, 0)->text(), table->item(r, 0)->text());
 

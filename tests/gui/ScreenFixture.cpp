@@ -280,3 +280,8 @@ void ScreenFixture::SelectCompany(const QString& code) {
 void ScreenFixture::Pump() {
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
+
+void ScreenFixture::Picture(QWidget* w, const char* name) {
+  if (const QString folder = qEnvironmentVariable("BRIVEL_SCREENSHOTS"); !folder.isEmpty() && w)
+    w->grab().save(folder + u'/' + QLatin1String(name) + QStringLiteral(".png"));
+}

@@ -64,6 +64,8 @@ class ScreenFixture : public ::testing::Test {
   // Unloads the module as the host does when it closes.
   void Unload();
   void Pump();
+  // With BRIVEL_SCREENSHOTS set, `w` goes to a PNG there.
+  static void Picture(QWidget* w, const char* name);
 
   // Where the screen's connection went, and the late-bound calls it made (method, first argument
   // texts), in order.

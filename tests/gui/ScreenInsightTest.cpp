@@ -78,12 +78,6 @@ QByteArray Png() {
   return bytes;
 }
 
-// With BRIVEL_SCREENSHOTS set, `w` goes to a PNG there.
-void Picture(QWidget* w, const char* name) {
-  if (const QString folder = qEnvironmentVariable("BRIVEL_SCREENSHOTS"); !folder.isEmpty() && w)
-    w->grab().save(folder + u'/' + QLatin1String(name) + QStringLiteral(".png"));
-}
-
 // ms is a hang bound on a normal build, stretched on slow builds.
 bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
   QElapsedTimer clock;
