@@ -29,16 +29,8 @@ void FailureSummaryCommands::Mostrar() {
     FVentana->OnFiltrarCausa = [this](int cause) { FiltrarCausa(cause); };
     FVentana->OnTodos = [this] { Todos(); };
   }
-  // A query run since the drill-down is the one "Todos" would throw away: it is the base now.
-  FFiltro.Revisar();
   FVentana->Mostrar(summary);
-  FVentana->MostrarEstado(FFiltro.Activo()
-                              ? QStringLiteral("La grilla muestra una causa; \"Todos\" vuelve a la consulta")
-                              : QString());
-  FVentana->BtnTodos->setEnabled(FFiltro.Activo());
-  FVentana->show();
-  FVentana->raise();
-  FVentana->activateWindow();
+  FFiltro.Presentar(*FVentana);
 }
 
 void FailureSummaryCommands::FiltrarCausa(int cause) {
@@ -65,10 +57,5 @@ void FailureSummaryCommands::FiltrarCausa(int cause) {
 }
 
 void FailureSummaryCommands::Todos() {
-  if (!FFiltro.Todos()) return;
-  if (FVentana) {
-    FVentana->BtnTodos->setEnabled(false);
-    FVentana->MostrarEstado(
-        QStringLiteral("La grilla muestra toda la consulta (%1 registros)").arg(FDataSet.RecordCount()));
-  }
+  FFiltro.Todos(FVentana);
 }

@@ -1,5 +1,8 @@
 #include "module/QbeDrillDown.h"
 
+#include <QPushButton>
+
+#include "module/DrillDownWindow.h"
 #include "platform/BusyCursor.h"
 #include "platform/db/TClientDataSet.h"
 #include "qbe/CriteriaText.h"
@@ -63,4 +66,21 @@ bool QbeDrillDown::Todos() {
     FDataSet.Open();
   }
   return true;
+}
+
+void QbeDrillDown::Presentar(TFrmDrillDown& ventana) {
+  Revisar();
+  ventana.MostrarEstado(
+      Activo() ? QStringLiteral("La grilla muestra una causa; \"Todos\" vuelve a la consulta") : QString());
+  ventana.BtnTodos->setEnabled(Activo());
+  ventana.show();
+  ventana.raise();
+  ventana.activateWindow();
+}
+
+void QbeDrillDown::Todos(TFrmDrillDown* ventana) {
+  if (!Todos() || !ventana) return;
+  ventana->BtnTodos->setEnabled(false);
+  ventana->MostrarEstado(
+      QStringLiteral("La grilla muestra toda la consulta (%1 registros)").arg(FDataSet.RecordCount()));
 }

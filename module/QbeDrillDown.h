@@ -9,6 +9,7 @@
 #include <vector>
 
 class TClientDataSet;
+class TFrmDrillDown;
 class TKSDBQbe;
 struct TCampoQBE;
 
@@ -32,6 +33,12 @@ class QbeDrillDown final {
   // Puts back the remembered criteria and query; after a company change, the criteria alone for
   // the company now chosen. Returns false when nothing was remembered.
   bool Todos();
+
+  // Shows `ventana` (raised when already open) with "Todos" and the status line as the grid now
+  // stands; a query run since the drill-down is the base now.
+  void Presentar(TFrmDrillDown& ventana);
+  // Todos(), then `ventana` says that the grid shows the whole query.
+  void Todos(TFrmDrillDown* ventana);
 
  private:
   struct Anterior {

@@ -1,9 +1,7 @@
 #include "module/UGnPendientes.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -34,7 +32,7 @@ QTableWidgetItem* Fecha(std::int64_t ms) {
 
 }  // namespace
 
-TFrmPendientes::TFrmPendientes(QWidget* owner) : QDialog(owner) {
+TFrmPendientes::TFrmPendientes(QWidget* owner) : TFrmDrillDown(owner) {
   setObjectName(QStringLiteral("FrmPendientes"));
   setWindowTitle(QStringLiteral("Pendientes"));
   resize(900, 500);
@@ -60,22 +58,7 @@ TFrmPendientes::TFrmPendientes(QWidget* owner) : QDialog(owner) {
   });
   layout->addWidget(TblPendientes, 1);
 
-  auto* bottom = new QHBoxLayout;
-  LblEstado = new QLabel(this);
-  LblEstado->setObjectName(QStringLiteral("LblEstado"));
-  bottom->addWidget(LblEstado, 1);
-  BtnTodos = new QPushButton(QStringLiteral("Todos"), this);
-  BtnTodos->setObjectName(QStringLiteral("BtnTodos"));
-  BtnTodos->setEnabled(false);
-  connect(BtnTodos, &QPushButton::clicked, this, [this] {
-    if (OnTodos) Application().Run([this] { OnTodos(); });
-  });
-  BtnCerrar = new QPushButton(QStringLiteral("Cerrar"), this);
-  BtnCerrar->setObjectName(QStringLiteral("BtnCerrar"));
-  connect(BtnCerrar, &QPushButton::clicked, this, &QDialog::close);
-  bottom->addWidget(BtnTodos);
-  bottom->addWidget(BtnCerrar);
-  layout->addLayout(bottom);
+  AgregarPie(layout);
 }
 
 void TFrmPendientes::Mostrar(std::vector<PendingCause> causes) {
@@ -101,8 +84,4 @@ void TFrmPendientes::Mostrar(std::vector<PendingCause> causes) {
                                 .arg(documents)
                                 .arg(attempts)
                                 .arg(FCausas.size()));
-}
-
-void TFrmPendientes::MostrarEstado(const QString& text) {
-  LblEstado->setText(text);
 }

@@ -3,35 +3,28 @@
 // oldest failure, last attempt) sorted by documents. A double click on a cause asks the owner to
 // show its rows on the grid; "Todos" asks it to go back. The window does not touch the dataset.
 
-#include <QDialog>
 #include <functional>
 #include <vector>
 
+#include "module/DrillDownWindow.h"
 #include "module/Worklist.h"
 
 class QLabel;
-class QPushButton;
 class QTableWidget;
 
-class TFrmPendientes final : public QDialog {
+class TFrmPendientes final : public TFrmDrillDown {
   Q_OBJECT
 
  public:
   explicit TFrmPendientes(QWidget* owner);
 
   void Mostrar(std::vector<brivel::worklist::PendingCause> causes);
-  // The line under the table: what the grid shows now.
-  void MostrarEstado(const QString& text);
   const std::vector<brivel::worklist::PendingCause>& Causas() const { return FCausas; }
 
   std::function<void(int cause)> OnFiltrarCausa;  // index into Causas()
-  std::function<void()> OnTodos;
 
   QTableWidget* TblPendientes = nullptr;
   QLabel* LblTotales = nullptr;
-  QLabel* LblEstado = nullptr;
-  QPushButton* BtnTodos = nullptr;
-  QPushButton* BtnCerrar = nullptr;
 
  private:
   std::vector<brivel::worklist::PendingCause> FCausas;

@@ -49,15 +49,8 @@ void WorklistCommands::Mostrar() {
     FVentana->OnFiltrarCausa = [this](int cause) { FiltrarCausa(cause); };
     FVentana->OnTodos = [this] { Todos(); };
   }
-  FFiltro.Revisar();
   FVentana->Mostrar(brivel::worklist::GroupPending(rows));
-  FVentana->MostrarEstado(FFiltro.Activo()
-                              ? QStringLiteral("La grilla muestra una causa; \"Todos\" vuelve a la consulta")
-                              : QString());
-  FVentana->BtnTodos->setEnabled(FFiltro.Activo());
-  FVentana->show();
-  FVentana->raise();
-  FVentana->activateWindow();
+  FFiltro.Presentar(*FVentana);
 }
 
 void WorklistCommands::FiltrarCausa(int cause) {
@@ -80,8 +73,5 @@ void WorklistCommands::FiltrarCausa(int cause) {
 }
 
 void WorklistCommands::Todos() {
-  if (!FFiltro.Todos() || !FVentana) return;
-  FVentana->BtnTodos->setEnabled(false);
-  FVentana->MostrarEstado(
-      QStringLiteral("La grilla muestra toda la consulta (%1 registros)").arg(FDataSet.RecordCount()));
+  FFiltro.Todos(FVentana);
 }

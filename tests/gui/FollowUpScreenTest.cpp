@@ -66,17 +66,7 @@ class FollowUpScreen : public ScreenFixture {
              t.code, QString::fromUtf8(t.message),
              h.guid ? QVariant(QString::fromLatin1(h.guid)) : QVariant(),
              QStringLiteral("U%1").arg(sequence)});
-    AddUser(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("D"), QStringLiteral("SSSSSNNNN"),
-            {1, 2});
-    LoadTexts texts;
-    texts.user = QStringLiteral("DIANA");
-    texts.password = QStringLiteral("d1");
-    texts.userType = QStringLiteral("1DSSSSSNNNN");
-    ASSERT_NE(Show(texts), nullptr);
-    // The service address is read when the company changes.
-    SetServiceAddress(1, DocsimUrl());
-    SelectCompany(QStringLiteral("2"));
-    SelectCompany(QStringLiteral("1"));
+    ShowAs(QString());
   }
 
   // The keys that `sql` selects, read from the database file by a connection of the test's own.
@@ -110,14 +100,6 @@ class FollowUpScreen : public ScreenFixture {
   }
 
   QStringList Messages() { return (*desktop_)->MessageTexts(); }
-
-  static void DoubleClick(QTableWidget* table, int row) {
-    QTest::qWait(50);
-    const QRect at = table->visualItemRect(table->item(row, 0));
-    ASSERT_FALSE(at.isEmpty());
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
-    QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
-  }
 };
 
 TEST_F(FollowUpScreen, PendientesEqualsAnIndependentQueryAndDrillsDownAndBack) {
@@ -160,7 +142,7 @@ TEST_F(FollowUpScreen, PendientesEqualsAnIndependentQueryAndDrillsDownAndBack) {
     EXPECT_EQ(cell(r, 2), c.attempts);
     EXPECT_FALSE(cell(r, 3).isEmpty());
     EXPECT_LE(cell(r, 3), cell(r, 4));
-    DoubleClick(table, r);
+    DoubleClickRow(table, r);
     Pump();
     EXPECT_TRUE((*desktop_)->MessageTexts().isEmpty())
         << (*desktop_)->MessageTexts().join(u'|').toStdString();
