@@ -5,13 +5,13 @@
 
 #include <QString>
 #include <memory>
-#include <optional>
+
+#include "module/QbeDrillDown.h"
 
 class QWidget;
 class TClientDataSet;
 class TFrmResumenFallos;
 class TKSDBQbe;
-struct TCampoQBE;
 
 class FailureSummaryCommands final {
  public:
@@ -34,20 +34,8 @@ class FailureSummaryCommands final {
   TFrmResumenFallos* Ventana() const { return FVentana; }
 
  private:
-  TCampoQBE& Campo(const char* field) const;
-  void Consultar();
-
-  struct Anterior {
-    QString expresionMensaje;
-    QString expresionCodigo;
-    QString commandText;
-    QString codEmpr;
-    QString filtrada;  // the command the drill-down left on the grid
-  };
-
   QWidget* FOwner;
-  TKSDBQbe& FQbe;
   TClientDataSet& FDataSet;
   TFrmResumenFallos* FVentana = nullptr;  // owned by FOwner
-  std::optional<Anterior> FAnterior;
+  QbeDrillDown FFiltro;
 };

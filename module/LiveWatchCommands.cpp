@@ -10,6 +10,7 @@
 
 #include "module/DesktopNotice.h"
 #include "module/FailureCause.h"
+#include "module/WireValues.h"
 #include "platform/Application.h"
 #include "platform/DesktopServices.h"
 #include "platform/db/TClientDataSet.h"
@@ -18,6 +19,8 @@
 #include "wire/IAppServer.h"
 
 using namespace brivel;
+using brivel::wirevalues::IntOf;
+using brivel::wirevalues::TextOf;
 
 namespace {
 
@@ -26,16 +29,6 @@ int FieldIndex(const google::protobuf::RepeatedPtrField<wire::FieldDef>& fields,
     if (QString::fromStdString(fields[i].name()).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
       return i;
   return -1;
-}
-
-qint64 IntOf(const wire::Row& row, int at) {
-  if (at < 0 || at >= row.values_size()) return 0;
-  const wire::Value& v = row.values(at);
-  return v.kind_case() == wire::Value::kFloatValue ? static_cast<qint64>(v.float_value()) : v.int_value();
-}
-
-QString TextOf(const wire::Row& row, int at) {
-  return at < 0 || at >= row.values_size() ? QString() : QString::fromStdString(row.values(at).text_value());
 }
 
 }  // namespace

@@ -27,8 +27,10 @@
 #include "module/DocumentFolder.h"
 #include "module/DocumentPreviewCommands.h"
 #include "module/FailureSummaryCommands.h"
+#include "module/HistoryCommands.h"
 #include "module/LiveWatchCommands.h"
 #include "module/RptGnLgpav.h"
+#include "module/WorklistCommands.h"
 #include "notes/KNotas.h"
 #include "platform/Application.h"
 #include "platform/BusyCursor.h"
@@ -134,6 +136,9 @@ void TFrmGnLgpav::CrearDetalle() {
   message->Data().SetReadOnly(true);
   message->setMinimumHeight(80);
   general->addRow(QStringLiteral("Mensaje Retorno"), message);
+  SpdBttnHistorialDetalle = new QPushButton(QStringLiteral("Historial del documento"), area);
+  SpdBttnHistorialDetalle->setObjectName(QStringLiteral("SpdBttnHistorialDetalle"));
+  general->addRow(QString(), SpdBttnHistorialDetalle);
   auto* left = new QWidget(area);
   left->setLayout(general);
   layout->addWidget(left, 3);
@@ -198,6 +203,12 @@ void TFrmGnLgpav::CrearComandos() {
   MnuVerificarDocumentos->setObjectName(QStringLiteral("MnuVerificarDocumentos"));
   connect(MnuVerificarDocumentos, &QAction::triggered, this,
           [this] { Application().Run([this] { MnuVerificarDocumentosClick(); }); });
+  FPendientes = std::make_unique<WorklistCommands>(this, *DBQbe1, *DtmGnLgpav->SClntDtStGnLgpav,
+                                                   [] { return Application().Tag(); });
+  MnuPendientes = new QAction(QStringLiteral("Pendientes"), this);
+  MnuPendientes->setObjectName(QStringLiteral("MnuPendientes"));
+  connect(MnuPendientes, &QAction::triggered, this,
+          [this] { Application().Run([this] { MnuPendientesClick(); }); });
   auto button = [this](const char* name, QAction* action, QStyle::StandardPixmap icon) {
     auto* b = new QToolButton(PnlMenu);
     b->setObjectName(QString::fromLatin1(name));
@@ -212,6 +223,24 @@ void TFrmGnLgpav::CrearComandos() {
   };
   SpdBttnVistaPrevia = button("SpdBttnVistaPrevia", MnuVistaPrevia, QStyle::SP_FileDialogContentsView);
   SpdBttnResumenFallos = button("SpdBttnResumenFallos", MnuResumenFallos, QStyle::SP_FileDialogListView);
+  SpdBttnPendientes = button("SpdBttnPendientes", MnuPendientes, QStyle::SP_MessageBoxWarning);
+  FHistorial =
+      std::make_unique<HistoryCommands>(this, *DtmGnLgpav->SClntDtStGnLgpav, [this](const HistoryEntry& e) {
+        brivel::docservice::DocumentKey key;
+        key.url = FURLHTTPRIO;
+        key.radicado = e.radicado;
+        key.expediente = e.expediente;
+        key.identificador = e.identificador;
+        VisualizarDocumento(key, e.file);
+      });
+  MnuHistorial = new QAction(QStringLiteral("Historial del documento"), this);
+  MnuHistorial->setObjectName(QStringLiteral("MnuHistorial"));
+  connect(MnuHistorial, &QAction::triggered, this,
+          [this] { Application().Run([this] { MnuHistorialClick(); }); });
+  connect(SpdBttnHistorialDetalle, &QPushButton::clicked, MnuHistorial, &QAction::trigger);
+  SpdBttnHistorial = button("SpdBttnHistorial", MnuHistorial, QStyle::SP_FileDialogDetailedView);
+  DBGFrm->setContextMenuPolicy(Qt::ActionsContextMenu);
+  DBGFrm->addAction(MnuHistorial);
   FEnVivo = std::make_unique<LiveWatchCommands>(
       this, *DtmGnLgpav->SClntDtStGnLgpav, TDtmGnLgpav::SqlGnLgpav(), [] { return Application().Tag(); });
   FEnVivo->Accion()->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
@@ -227,6 +256,8 @@ void TFrmGnLgpav::AgregarComandos() {
   Correo1->addSeparator();
   Correo1->addAction(MnuResumenFallos);
   Correo1->addAction(MnuVerificarDocumentos);
+  Correo1->addAction(MnuPendientes);
+  Correo1->addAction(MnuHistorial);
   Correo1->addAction(FEnVivo->Accion());
   FVistaPrevia->Iniciar(gStCodUsua);
 }
@@ -237,6 +268,14 @@ void TFrmGnLgpav::MnuVistaPreviaClick(bool visible) {
 
 void TFrmGnLgpav::MnuResumenFallosClick() {
   FResumenFallos->Mostrar();
+}
+
+void TFrmGnLgpav::MnuPendientesClick() {
+  FPendientes->Mostrar();
+}
+
+void TFrmGnLgpav::MnuHistorialClick() {
+  FHistorial->Mostrar();
 }
 
 void TFrmGnLgpav::MnuVerificarDocumentosClick() {
@@ -305,23 +344,26 @@ std::optional<brivel::docservice::DocumentKey> TFrmGnLgpav::DocumentKeyOfRow() c
 }
 
 void TFrmGnLgpav::SpdBttnPreviewClick() {
-  using brivel::docservice::FetchStatus;
   const std::optional<brivel::docservice::DocumentKey> key = DocumentKeyOfRow();
   if (!key)
     throw rtl::Exception(QStringLiteral(
         "El registro no tiene radicado, expediente e identificador del documento: no hay documento "
         "para visualizar"));
-  const QString storedName = dtsFrm->DataSet()->FieldByName(QStringLiteral("NOM_FILE"))->AsString();
+  VisualizarDocumento(*key, dtsFrm->DataSet()->FieldByName(QStringLiteral("NOM_FILE"))->AsString());
+}
+
+void TFrmGnLgpav::VisualizarDocumento(const brivel::docservice::DocumentKey& key, const QString& storedName) {
+  using brivel::docservice::FetchStatus;
   // The document goes to its private file as it arrives: only a whole one takes the name.
   const QString file = brivel::PrivateDocumentPath(storedName);
   const brivel::docservice::FetchedDocument document =
-      DocumentFetchWindow::Fetch(this, brivel::docservice::CurrentDocumentService(), *key,
+      DocumentFetchWindow::Fetch(this, brivel::docservice::CurrentDocumentService(), key,
                                  QStringLiteral("Obteniendo el documento %1 del servicio de documentos...")
                                      .arg(brivel::SafeTempFileName(storedName)),
                                  file);
   FServiceOnline = document.status != FetchStatus::kUnreachable && document.status != FetchStatus::kOffline;
   if (document.status == FetchStatus::kCancelled) return;
-  if (document.status != FetchStatus::kOk) throw rtl::Exception(brivel::FetchFailureMessage(document, *key));
+  if (document.status != FetchStatus::kOk) throw rtl::Exception(brivel::FetchFailureMessage(document, key));
   FUltimoDocumento = file;
   if (!brivel::Desktop().OpenDocument(file)) {
     const QString suffix = QFileInfo(file).suffix();

@@ -17,6 +17,7 @@ class DocumentCheckCommands;
 class DocumentPreviewCommands;
 class DocumentPreviewPane;
 class FailureSummaryCommands;
+class HistoryCommands;
 class LiveWatchCommands;
 class QAction;
 class QGroupBox;
@@ -26,6 +27,7 @@ class QSplitter;
 class QToolButton;
 class THTTPrioClientObject;
 class TRptGnLgpav;
+class WorklistCommands;
 
 class TFrmGnLgpav : public TfrmFormaMaestro {
   Q_OBJECT
@@ -45,6 +47,9 @@ class TFrmGnLgpav : public TfrmFormaMaestro {
   // document is not there, it cannot be written or no program opens it; a cancelled fetch leaves
   // nothing behind and says nothing.
   void SpdBttnPreviewClick();
+  // Fetches, writes and opens the document of `key` as "Visualizar" does; `storedName` is the
+  // row's original file name.
+  void VisualizarDocumento(const brivel::docservice::DocumentKey& key, const QString& storedName);
   // The filing data of the current row, or nullopt when a part is missing.
   std::optional<brivel::docservice::DocumentKey> DocumentKeyOfRow() const;
   // The printed log: spbPreview and Imprimir3 preview it, spbReporte and Imprimir1 print it on the
@@ -66,6 +71,12 @@ class TFrmGnLgpav : public TfrmFormaMaestro {
   // "En vivo" (its commands live in their own unit).
   LiveWatchCommands& EnVivo() { return *FEnVivo; }
   DocumentCheckCommands& VerificarDocumentos() { return *FVerificarDocumentos; }
+  // "Pendientes" (its commands live in their own unit).
+  void MnuPendientesClick();
+  WorklistCommands& Pendientes() { return *FPendientes; }
+  // "Historial del documento" of the current row (its commands live in their own unit).
+  void MnuHistorialClick();
+  HistoryCommands& Historial() { return *FHistorial; }
 
   QPushButton* SpdBttnPreview = nullptr;
   QGroupBox* GrpBxPavik = nullptr;
@@ -74,9 +85,14 @@ class TFrmGnLgpav : public TfrmFormaMaestro {
   QAction* MnuVistaPrevia = nullptr;
   QAction* MnuResumenFallos = nullptr;
   QAction* MnuVerificarDocumentos = nullptr;
+  QAction* MnuPendientes = nullptr;
+  QAction* MnuHistorial = nullptr;
+  QPushButton* SpdBttnHistorialDetalle = nullptr;
   QToolButton* SpdBttnVistaPrevia = nullptr;
   QToolButton* SpdBttnResumenFallos = nullptr;
   QToolButton* SpdBttnEnVivo = nullptr;
+  QToolButton* SpdBttnPendientes = nullptr;
+  QToolButton* SpdBttnHistorial = nullptr;
 
  protected:
   void FormCreate() override;
@@ -98,6 +114,8 @@ class TFrmGnLgpav : public TfrmFormaMaestro {
   std::unique_ptr<DocumentCheckCommands> FVerificarDocumentos;
   std::unique_ptr<DocumentPreviewCommands> FVistaPrevia;
   std::unique_ptr<LiveWatchCommands> FEnVivo;
+  std::unique_ptr<WorklistCommands> FPendientes;
+  std::unique_ptr<HistoryCommands> FHistorial;
 };
 
 // The live screen, or nullptr outside a load.

@@ -62,7 +62,7 @@ QChartView* Grafica(QWidget* parent, const char* name) {
 
 }  // namespace
 
-TFrmResumenFallos::TFrmResumenFallos(QWidget* owner) : QDialog(owner) {
+TFrmResumenFallos::TFrmResumenFallos(QWidget* owner) : TFrmDrillDown(owner) {
   setObjectName(QStringLiteral("FrmResumenFallos"));
   setWindowTitle(QStringLiteral("Resumen de fallos"));
   setAttribute(Qt::WA_DeleteOnClose, false);
@@ -100,22 +100,7 @@ TFrmResumenFallos::TFrmResumenFallos(QWidget* owner) : QDialog(owner) {
   split->addWidget(charts);
   layout->addWidget(split, 1);
 
-  auto* bottom = new QHBoxLayout;
-  LblEstado = new QLabel(this);
-  LblEstado->setObjectName(QStringLiteral("LblEstado"));
-  bottom->addWidget(LblEstado, 1);
-  BtnTodos = new QPushButton(QStringLiteral("Todos"), this);
-  BtnTodos->setObjectName(QStringLiteral("BtnTodos"));
-  BtnTodos->setEnabled(false);
-  connect(BtnTodos, &QPushButton::clicked, this, [this] {
-    if (OnTodos) Application().Run([this] { OnTodos(); });
-  });
-  BtnCerrar = new QPushButton(QStringLiteral("Cerrar"), this);
-  BtnCerrar->setObjectName(QStringLiteral("BtnCerrar"));
-  connect(BtnCerrar, &QPushButton::clicked, this, &QDialog::close);
-  bottom->addWidget(BtnTodos);
-  bottom->addWidget(BtnCerrar);
-  layout->addLayout(bottom);
+  AgregarPie(layout);
 }
 
 void TFrmResumenFallos::Mostrar(const FailureSummary& summary) {
@@ -126,10 +111,6 @@ void TFrmResumenFallos::Mostrar(const FailureSummary& summary) {
                           .arg(summary.causes.size()));
   LlenarTabla();
   LlenarGraficas();
-}
-
-void TFrmResumenFallos::MostrarEstado(const QString& text) {
-  LblEstado->setText(text);
 }
 
 void TFrmResumenFallos::LlenarTabla() {

@@ -4,17 +4,16 @@
 // a line of failures per month. A double click on a cause asks the owner to filter the grid to it;
 // "Todos" asks it to go back. The window does not touch the dataset itself.
 
-#include <QDialog>
 #include <functional>
 
+#include "module/DrillDownWindow.h"
 #include "module/FailureSummary.h"
 
 class QLabel;
-class QPushButton;
 class QTableWidget;
 class QChartView;
 
-class TFrmResumenFallos final : public QDialog {
+class TFrmResumenFallos final : public TFrmDrillDown {
   Q_OBJECT
 
  public:
@@ -22,20 +21,14 @@ class TFrmResumenFallos final : public QDialog {
 
   // Shows `summary` in the table and the charts.
   void Mostrar(const brivel::failures::FailureSummary& summary);
-  // The line under the table: which filter the grid has now.
-  void MostrarEstado(const QString& text);
   const brivel::failures::FailureSummary& Resumen() const { return FResumen; }
 
   std::function<void(int cause)> OnFiltrarCausa;  // index into Resumen().causes
-  std::function<void()> OnTodos;
 
   QTableWidget* TblCausas = nullptr;
   QChartView* ChrtCausas = nullptr;
   QChartView* ChrtMeses = nullptr;
   QLabel* LblTotales = nullptr;
-  QLabel* LblEstado = nullptr;
-  QPushButton* BtnTodos = nullptr;
-  QPushButton* BtnCerrar = nullptr;
 
  private:
   void LlenarTabla();

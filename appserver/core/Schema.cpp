@@ -149,7 +149,12 @@ std::vector<Migration> BuildMigrations() {
       "CREATE TRIGGER GN_LGPAV_AVISO AFTER INSERT ON GN_LGPAV FOR EACH STATEMENT "
       "EXECUTE FUNCTION brivel_aviso_lgpav()",
   };
-  return {v1, v2, v3, v4};
+  // The worklist looks for a later success of each failed document's identifier.
+  Migration v5 = Numbered(5, QStringLiteral("Índice de los pendientes del log"));
+  v5.statements = {
+      "CREATE INDEX GN_LGPAV_PENDIENTE ON GN_LGPAV (ADJ_GUID, COD_RETO, ACT_HORA)",
+  };
+  return {v1, v2, v3, v4, v5};
 }
 
 void Exec(QSqlDatabase& db, const QString& sql) {

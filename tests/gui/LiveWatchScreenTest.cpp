@@ -93,12 +93,6 @@ class LiveWatchScreen : public ScreenFixture {
   std::unique_ptr<brivel::appserver::ServerHost> host_;
 };
 
-// With BRIVEL_SCREENSHOTS set, `w` goes to a PNG there.
-void Picture(QWidget* w, const char* name) {
-  if (const QString folder = qEnvironmentVariable("BRIVEL_SCREENSHOTS"); !folder.isEmpty() && w)
-    w->grab().save(folder + u'/' + QLatin1String(name) + QStringLiteral(".png"));
-}
-
 TEST_F(LiveWatchScreen, NewRowsArriveBelowWithoutMovingTheUserAndAreCounted) {
   Transfer(1, 1, 0, QStringLiteral("Transferido"));
   Transfer(1, 2, 504, QStringLiteral("Timeout after 30 s on 10.1.2.3"), 2);  // a known cause

@@ -12,7 +12,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTcpServer>
+#include <QTest>
 
 #include "appserver/core/LocalAppServer.h"
 #include "docservice/DocumentService.h"
@@ -279,4 +281,31 @@ void ScreenFixture::SelectCompany(const QString& code) {
 
 void ScreenFixture::Pump() {
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+void ScreenFixture::Picture(QWidget* w, const char* name) {
+  if (const QString folder = qEnvironmentVariable("BRIVEL_SCREENSHOTS"); !folder.isEmpty() && w)
+    w->grab().save(folder + u'/' + QLatin1String(name) + QStringLiteral(".png"));
+}
+
+void ScreenFixture::DoubleClickRow(QTableWidget* table, int row) {
+  QTest::qWait(50);
+  const QRect at = table->visualItemRect(table->item(row, 0));
+  ASSERT_FALSE(at.isEmpty());
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+  QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+}
+
+void ScreenFixture::ShowAs(const QString& serviceUrl) {
+  AddUser(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("D"), QStringLiteral("SSSSSNNNN"),
+          {1, 2});
+  LoadTexts t;
+  t.user = QStringLiteral("DIANA");
+  t.password = QStringLiteral("d1");
+  t.userType = QStringLiteral("1DSSSSSNNNN");
+  ASSERT_NE(Show(t), nullptr);
+  // The address is read when the company changes.
+  SetServiceAddress(1, serviceUrl.isEmpty() ? DocsimUrl() : serviceUrl);
+  SelectCompany(QStringLiteral("2"));
+  SelectCompany(QStringLiteral("1"));
 }

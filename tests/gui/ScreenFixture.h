@@ -19,6 +19,7 @@
 
 class TClientDataSet;
 class QAbstractItemModel;
+class QTableWidget;
 
 struct LoadTexts {
   QString protocol = QStringLiteral("DCOM");
@@ -48,6 +49,9 @@ class ScreenFixture : public ::testing::Test {
   // Rows of GN_LGPAV that `where` selects, read from the database file by a query of its own.
   int CountLog(const QString& where);
 
+  // The screen shown to DIANA (type D, both companies) on company 1, whose integration service is
+  // at `serviceUrl` (empty: the stand-in).
+  void ShowAs(const QString& serviceUrl);
   // Loads the module and shows the screen (its start-up runs on the first showing).
   QWidget* Show(const LoadTexts& texts);
   template <class T = QWidget>
@@ -64,6 +68,10 @@ class ScreenFixture : public ::testing::Test {
   // Unloads the module as the host does when it closes.
   void Unload();
   void Pump();
+  // With BRIVEL_SCREENSHOTS set, `w` goes to a PNG there.
+  static void Picture(QWidget* w, const char* name);
+  // Double-clicks the first cell of `row` of a window's table, as the user drills down.
+  static void DoubleClickRow(QTableWidget* table, int row);
 
   // Where the screen's connection went, and the late-bound calls it made (method, first argument
   // texts), in order.

@@ -78,12 +78,6 @@ QByteArray Png() {
   return bytes;
 }
 
-// With BRIVEL_SCREENSHOTS set, `w` goes to a PNG there.
-void Picture(QWidget* w, const char* name) {
-  if (const QString folder = qEnvironmentVariable("BRIVEL_SCREENSHOTS"); !folder.isEmpty() && w)
-    w->grab().save(folder + u'/' + QLatin1String(name) + QStringLiteral(".png"));
-}
-
 // ms is a hang bound on a normal build, stretched on slow builds.
 bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
   QElapsedTimer clock;
@@ -123,27 +117,6 @@ struct Docsim {
 
 class ScreenInsight : public ScreenFixture {
  protected:
-  void ShowAs(const QString& serviceUrl) {
-    AddUser(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("D"), QStringLiteral("SSSSSNNNN"),
-            {1, 2});
-    LoadTexts t;
-    t.user = QStringLiteral("DIANA");
-    t.password = QStringLiteral("d1");
-    t.userType = QStringLiteral("1DSSSSSNNNN");
-    ASSERT_NE(Show(t), nullptr);
-    // The address is read when the company changes.
-    SetServiceAddress(1, serviceUrl.isEmpty() ? DocsimUrl() : serviceUrl);
-    SelectCompany(QStringLiteral("2"));
-    SelectCompany(QStringLiteral("1"));
-  }
-  // Double-clicks the first cell of a cause in the failure summary, as the user drills down.
-  static void DoubleClickCause(QTableWidget* table, int row) {
-    QTest::qWait(50);
-    const QRect at = table->visualItemRect(table->item(row, 0));
-    ASSERT_FALSE(at.isEmpty());
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
-    QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
-  }
   void Fail(int sequence, int code, const QString& message) {
     Sql(QStringLiteral("UPDATE GN_LGPAV SET COD_RETO = ?, MEN_RETO = ? WHERE RMT_LOGE = ?"),
         {code, message, sequence});
@@ -305,7 +278,7 @@ TEST_F(ScreenInsight, FailureSummaryGroupsCausesAndFiltersTheGridToOne) {
     int row;
     QList<int> sequences;
   } cases[] = {{0, {1, 2, 3}}, {1, {5, 6}}, {2, {4}}};
-  auto doubleClick = [table](int row) { DoubleClickCause(table, row); };
+  auto doubleClick = [table](int row) { DoubleClickRow(table, row); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
     doubleClick(c.row);
@@ -378,7 +351,7 @@ TEST_F(ScreenInsight, FailureSummaryReopenedAfterANewQueryKeepsThatQuery) {
   auto* estado = window->findChild<QLabel*>(QStringLiteral("LblEstado"));
   ASSERT_TRUE(table && todos && estado);
   ASSERT_EQ(table->rowCount(), 2);
-  DoubleClickCause(table, 0);
+  DoubleClickRow(table, 0);
   Pump();
   ASSERT_EQ(GridModel()->rowCount(), 2);
   window->close();
@@ -398,7 +371,7 @@ TEST_F(ScreenInsight, FailureSummaryReopenedAfterANewQueryKeepsThatQuery) {
   EXPECT_TRUE(LogDataSet()->CommandText().contains(QStringLiteral("RMT_LOGE >= 2")));
 
   // A drill-down from there goes back to it.
-  DoubleClickCause(table, 0);
+  DoubleClickRow(table, 0);
   Pump();
   EXPECT_EQ(GridModel()->rowCount(), 2);
   ASSERT_TRUE(todos->isEnabled());
