@@ -210,8 +210,12 @@ TEST_F(BackgroundFetchTest, ClosingWhileRowsArriveStopsTheFetchAndAFailureFailsW
     EXPECT_FALSE(ds.Active());
     return;
   }
+  // The second packet is held until the open has returned: the failure cannot overtake it.
+  Hold(1);
   ds.Open();
   EXPECT_GE(ds.RecordCount(), 1);
+  ASSERT_TRUE(WaitUntilHeld(2));
+  Release();
   // Every later need of the whole result fails the same way, until the dataset is closed.
   EXPECT_TRUE(failsWithTheServersMessage([&] { ds.FetchAll(); }));
   EXPECT_EQ(ds.RecordCount(), 2);
