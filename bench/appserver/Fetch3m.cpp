@@ -9,6 +9,8 @@
 
 #include "appserver/core/ServerCore.h"
 #include "appserver/server/ServerHost.h"
+#include "bench/appserver/BenchData.h"
+#include "bench/appserver/BenchRun.h"
 #include "data/USClientDataSet.h"
 #include "data/USDCOMConnection.h"
 #include "rtl/Exceptions.h"
@@ -18,7 +20,6 @@ namespace brivel::bench {
 namespace {
 
 constexpr int kRows = 3000000;
-const char* const kPassword = "clave-bench-3m";
 
 // Realistic rows written by the shell itself (a client insert of three million rows would take
 // longer than the measurement): second-resolution times, accents, NULLs in several columns.
@@ -69,16 +70,6 @@ double RunShell(const QString& file, const QByteArray& script) {
 
 }  // namespace
 
-bool LogIn(SDCOMConnection& connection, const QString& address, const char* password) {
-  connection.SetComputerName(address);
-  connection.SetServerGUID("{907B211F-16A9-4557-B3AA-A2F27DB79C17}");
-  connection.SetServerName("KGnLgpavBD.KGnLgpav");
-  connection.SetConnected(true);
-  QVariantList login{QVariantList{"1", "BENCH", password, "D", 1, "KGnLgpav", "127.0.0.1", "TCP"},
-                     QVariantList(), QString()};
-  return connection.Invoke("ProgramLogin", login).toInt() != 1;
-}
-
 Fetch3m MeasureFetch3m(const char* select, const char* sqlitePragmas, int rounds) {
   Fetch3m out;
   QTemporaryDir dir;
@@ -98,7 +89,8 @@ Fetch3m MeasureFetch3m(const char* select, const char* sqlitePragmas, int rounds
   listen.listen = "127.0.0.1:0";
   appserver::ServerHost host(core, listen);
   SDCOMConnection connection;
-  if (!LogIn(connection, host.Address(), kPassword)) {
+  double loginMs = 0;
+  if (!Login(connection, host.Address(), &loginMs)) {
     std::fprintf(stderr, "fetch3m: no se pudo iniciar sesión\n");
     return out;
   }

@@ -5,12 +5,7 @@
 
 #include <QString>
 
-class SDCOMConnection;
-
 namespace brivel::bench {
-
-// Connects to the bench server at `address` and logs in as BENCH; true iff the login succeeded.
-bool LogIn(SDCOMConnection& connection, const QString& address, const char* password);
 
 struct Fetch3m {
   int rows = 0;         // rows the dataset held after the open
