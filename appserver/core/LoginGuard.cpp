@@ -58,18 +58,18 @@ void LoginGuard::Succeeded(const QString& user, const QString& peer) {
   failures_.erase(PeerKey(peer));
 }
 
-LoginGuard::Check::Check(LoginGuard& guard) : guard_(guard) {
-  std::unique_lock lock(guard_.mutex_);
-  guard_.freed_.wait(lock, [&] { return guard_.checking_ < qMax(1, guard_.limits_.concurrentChecks); });
-  ++guard_.checking_;
+void LoginGuard::Take(int& places) {
+  std::unique_lock lock(mutex_);
+  freed_.wait(lock, [&] { return places < qMax(1, limits_.concurrentChecks); });
+  ++places;
 }
 
-LoginGuard::Check::~Check() {
+void LoginGuard::Give(int& places) {
   {
-    std::lock_guard lock(guard_.mutex_);
-    --guard_.checking_;
+    std::lock_guard lock(mutex_);
+    --places;
   }
-  guard_.freed_.notify_one();
+  freed_.notify_all();  // waiters of both kinds share the condition
 }
 
 }  // namespace brivel::appserver

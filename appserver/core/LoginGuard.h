@@ -30,10 +30,23 @@ class LoginGuard final {
   // Holds one of the password-check places for its lifetime.
   class Check final {
    public:
-    explicit Check(LoginGuard& guard);
-    ~Check();
+    explicit Check(LoginGuard& guard) : guard_(guard) { guard_.Take(guard_.checking_); }
+    ~Check() { guard_.Give(guard_.checking_); }
     Check(const Check&) = delete;
     Check& operator=(const Check&) = delete;
+
+   private:
+    LoginGuard& guard_;
+  };
+
+  // Holds one of as many login places as there are check places, taken before a login takes a
+  // database connection: logins waiting their turn wait here, holding none.
+  class Turn final {
+   public:
+    explicit Turn(LoginGuard& guard) : guard_(guard) { guard_.Take(guard_.entered_); }
+    ~Turn() { guard_.Give(guard_.entered_); }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
 
    private:
     LoginGuard& guard_;
@@ -45,11 +58,14 @@ class LoginGuard final {
     qint64 lastMs = 0;
   };
   qint64 WaitMs(const Failures& f, qint64 now) const;
+  void Take(int& places);
+  void Give(int& places);
 
   LoginLimits limits_;
   std::mutex mutex_;
   std::condition_variable freed_;
   int checking_ = 0;
+  int entered_ = 0;
   std::map<QString, Failures> failures_;  // "U:" + user, "P:" + peer
 };
 

@@ -548,6 +548,9 @@ grpc::Status AppServerService::Run(grpc::ServerContext* context, HeldSession& he
       return grpc::Status::OK;
     }
   }
+  // A login waits its turn before it takes a database connection for its password check.
+  std::optional<LoginGuard::Turn> turn;
+  if (place) turn.emplace(core_.Logins());
   return Guard(context, "Invoke", &held, [&] { *reply = held.session->Invoke(request, ControlOf(context)); });
 }
 
