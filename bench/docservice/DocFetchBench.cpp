@@ -179,7 +179,13 @@ int main(int argc, char** argv) {
   }
   index.close();
 
+  // The stand-in keeps its encoded copies in its temporary folder, which a killed process leaves
+  // behind: under the bench's own, it goes with it.
   QProcess docsim;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  QDir().mkpath(dir.filePath("tmp"));
+  env.insert("TMPDIR", dir.filePath("tmp"));
+  docsim.setProcessEnvironment(env);
   docsim.start(QDir(QCoreApplication::applicationDirPath()).filePath("brivel-docsim"),
                {"--root", root, "--port", "0"});
   QString url;
