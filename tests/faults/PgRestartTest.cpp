@@ -57,8 +57,12 @@ TEST(PgRestart, OpenSessionsWorkAgainAfterTheDatabaseRestartsAndSayItIsDownMeanw
   HeldApply apply(db, luis, kRows);
   ASSERT_TRUE(apply.Start(luis)) << "la aplicación no llegó a la última fila";
   cluster.Stop();
+  // Whole or nothing: the apply fails with the database's words and leaves nothing, or, when the
+  // stopping database ends the lock's holder first and the apply's statements were already sent
+  // (pipelined), it commits whole before its own backend ends.
   const QString applyError = ErrorOf([&] { apply.Outcome(); });
-  EXPECT_TRUE(applyError.startsWith(kNotAnswering)) << applyError.toStdString();
+  const bool appliedWhole = applyError.isEmpty();
+  if (!appliedWhole) EXPECT_TRUE(applyError.startsWith(kNotAnswering)) << applyError.toStdString();
   apply.Release();
 
   // Down: every call says so, with the engine's reason.
@@ -83,9 +87,11 @@ TEST(PgRestart, OpenSessionsWorkAgainAfterTheDatabaseRestartsAndSayItIsDownMeanw
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(rows.rows.size(), s.logRows);
   }
-  // The interrupted apply left nothing; applied again it applies whole.
-  EXPECT_EQ(db.Scalar("SELECT SUM(CAN_NIVE) FROM GN_ARBOL").toInt(), 0);
-  EXPECT_EQ(luis.ApplyUpdates(apply.Request()).error_count(), 0);
+  // The interrupted apply left nothing and, applied again, applies whole; or it was whole already.
+  if (!appliedWhole) {
+    EXPECT_EQ(db.Scalar("SELECT SUM(CAN_NIVE) FROM GN_ARBOL").toInt(), 0);
+    EXPECT_EQ(luis.ApplyUpdates(apply.Request()).error_count(), 0);
+  }
   EXPECT_EQ(db.Scalar("SELECT SUM(CAN_NIVE) FROM GN_ARBOL").toInt(), kRows);
   // The operator finds each connection the restart ended in the server's log.
   EXPECT_TRUE(server.Log().contains(QStringLiteral("conexión con la base de datos perdida: ")));
