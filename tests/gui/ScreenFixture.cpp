@@ -296,14 +296,19 @@ void ScreenFixture::DoubleClickRow(QTableWidget* table, int row) {
   QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
 }
 
-void ScreenFixture::ShowAs(const QString& serviceUrl) {
+LoadTexts ScreenFixture::Diana(const QString& criteria) {
   AddUser(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("D"), QStringLiteral("SSSSSNNNN"),
           {1, 2});
   LoadTexts t;
   t.user = QStringLiteral("DIANA");
   t.password = QStringLiteral("d1");
   t.userType = QStringLiteral("1DSSSSSNNNN");
-  ASSERT_NE(Show(t), nullptr);
+  t.criteria = criteria;
+  return t;
+}
+
+void ScreenFixture::ShowAs(const QString& serviceUrl) {
+  ASSERT_NE(Show(Diana()), nullptr);
   // The address is read when the company changes.
   SetServiceAddress(1, serviceUrl.isEmpty() ? DocsimUrl() : serviceUrl);
   SelectCompany(QStringLiteral("2"));

@@ -51,6 +51,8 @@ class ScreenFixture : public ::testing::Test {
 
   // The screen shown to DIANA (type D, both companies) on company 1, whose integration service is
   // at `serviceUrl` (empty: the stand-in).
+  // DIANA (type D, every right but the group ones, companies 1 and 2), added, and her login texts.
+  LoadTexts Diana(const QString& criteria = QString());
   void ShowAs(const QString& serviceUrl);
   // Loads the module and shows the screen (its start-up runs on the first showing).
   QWidget* Show(const LoadTexts& texts);

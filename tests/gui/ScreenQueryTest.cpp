@@ -21,16 +21,6 @@ namespace {
 
 class ScreenQuery : public ScreenFixture {
  protected:
-  LoadTexts Diana(const QString& criteria = QString()) {
-    AddUser(QStringLiteral("DIANA"), QStringLiteral("d1"), QStringLiteral("D"), QStringLiteral("SSSSSNNNN"),
-            {1, 2});
-    LoadTexts t;
-    t.user = QStringLiteral("DIANA");
-    t.password = QStringLiteral("d1");
-    t.userType = QStringLiteral("1DSSSSSNNNN");
-    t.criteria = criteria;
-    return t;
-  }
   void Rows() {
     AddLogRow(1, 1, QStringLiteral("a.pdf"), "a");
     AddLogRow(1, 2, QStringLiteral("b.pdf"), "b");
